@@ -1,0 +1,39 @@
+# Two commands for a new machine: `make run` and `make test`.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build run test test-main test-extra bench package screenshot clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
+
+build: configure
+	@cmake --build $(BUILD) --parallel $(JOBS)
+
+run: build
+	@$(BUILD)/bin/pikomiru
+
+# Every test: the main suite, then the suites that need their own builds (sanitizers, Windows code under Wine).
+test: test-main test-extra
+
+test-main: build
+	@cd $(BUILD) && ctest --output-on-failure --parallel 2 --timeout 600
+
+test-extra: deps
+	@for s in scripts/test-*; do [ -x "$$s" ] || continue; echo "== $$s"; "$$s" || exit 1; done
+
+bench: build
+	@cmake --build $(BUILD) --target benchmarks
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+screenshot: build
+	@bash scripts/screenshot docs/main-window.png
+
+clean:
+	rm -rf $(BUILD) build-*

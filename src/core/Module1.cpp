@@ -1,0 +1,26 @@
+#include "core/Module1.h"
+
+#include "platform/Platform.h"
+
+QString FolderOfPath(QString& path, QChar separator)
+{
+    QString result;
+    qint16 taken = 0;
+    for (;;) {
+        // Checked before searching again: the 20th separator is refused even when it is the last.
+        if (taken >= 20)
+            return FolderOfPathError;
+        const qsizetype at = path.indexOf(separator);
+        if (at < 0)
+            return result;
+        result += path.left(at + 1);
+        path = path.mid(at + 1);
+        ++taken;
+    }
+}
+
+void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent)
+{
+    platform.messageBox(QStringLiteral("BMPファイルではありません"), QStringLiteral("ピコミル"),
+        platform::MessageIcon::Critical, platform::MessageButtons::Ok, parent);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Paths.h"
+
+#include <QString>
+#include <array>
+
+class QWidget;
+
+namespace platform {
+class Platform;
+}
+
+// State the windows share for the whole run. It is never saved; one instance lives as long as
+// the program and is handed to every window.
+struct Module1 {
+    // Full path of the file last clicked in the chooser; empty after its cancel button.
+    QString SelectedFile;
+    // Folder of the file last opened, ending with a separator, or "ERROR".
+    QString CurrentFolder;
+    // Path shown in each thumbnail slot, empty for an empty slot. Index with at(): it is checked.
+    std::array<QString, 10> ThumbPaths;
+    // Index in the thumbnail window's file list of the file in slot 0; steps of 10, never below 0.
+    qint16 PageStart = 0;
+};
+
+// The settings store's entries.
+namespace settings {
+inline const QString Application = QStringLiteral("Pikomiru");
+inline const QString Section = QStringLiteral("Setting");
+
+inline const QString Target = QStringLiteral("Target");
+inline const QString TargetImage = QStringLiteral("Image");
+inline const QString TargetPicture = QStringLiteral("Picture");
+
+inline const QString Preview = QStringLiteral("Preview");
+inline const QString PreviewOn = QStringLiteral("On");
+inline const QString PreviewOff = QStringLiteral("Off");
+
+inline const QString Folder = QStringLiteral("Folder");
+} // namespace settings
+
+// The folder part of path, up to and including its last separator; empty when it has none;
+// "ERROR" when it has 20 or more. Consumes path: afterwards it holds what followed the last
+// separator taken.
+QString FolderOfPath(QString& path, QChar separator = platform::nativeSeparator());
+
+inline const QString FolderOfPathError = QStringLiteral("ERROR");
+
+// The not-a-bitmap message; returns when the user has closed it.
+void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent = nullptr);

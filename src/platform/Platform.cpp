@@ -1,0 +1,92 @@
+#include "platform/Platform.h"
+
+#include "platform/Paths.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace platform {
+
+DroppedData droppedData(const QMimeData& mime)
+{
+    DroppedData data;
+    if (!mime.hasUrls())
+        return data;
+    const QList<QUrl> urls = mime.urls();
+    for (const QUrl& url : urls) {
+        // A file list holds files of the file system only; other links are not files.
+        if (!url.isLocalFile())
+            return {};
+        data.files.append(toNativePath(url.toLocalFile()));
+    }
+    data.isFileList = !data.files.isEmpty();
+    return data;
+}
+
+Platform::Platform(SettingsStore settings)
+    : settings_(std::move(settings))
+{
+}
+
+Platform::~Platform() = default;
+
+QString Platform::applicationTitle() { return QStringLiteral("ピコミル"); }
+
+int Platform::messageBox(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
+    QWidget* parent)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setText(text);
+    switch (icon) {
+    case MessageIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MessageIcon::None:
+        break;
+    }
+    if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == MessageButtons::YesNo)
+        return answer == QMessageBox::Yes ? AnswerYes : AnswerNo;
+    return AnswerOk;
+}
+
+void Platform::showModal(QDialog& dialog) { dialog.exec(); }
+
+void Platform::showModeless(QWidget& window) { window.show(); }
+
+void Platform::windowLoaded(QWidget& window) { loaded_.append(QPointer<QWidget>(&window)); }
+
+void Platform::unload(QWidget& window)
+{
+    loaded_.removeAll(QPointer<QWidget>(&window));
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        // A modal dialog belongs to the code that showed it; ending it returns there.
+        dialog->done(QDialog::Rejected);
+        return;
+    }
+    window.close();
+    window.deleteLater();
+}
+
+int Platform::loadedWindowCount() const
+{
+    int count = 0;
+    for (const QPointer<QWidget>& window : loaded_)
+        count += window.isNull() ? 0 : 1;
+    return count;
+}
+
+} // namespace platform

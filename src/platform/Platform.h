@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/SettingsStore.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QMimeData;
+class QWidget;
+
+// The one adapter between the windows and Qt / the operating system for everything a test must
+// control: message boxes, modal and modeless show, the settings store, the loaded windows.
+// Tests derive from it and answer instead of the user.
+namespace platform {
+
+enum class MessageIcon { None = 0, Critical = 16, Question = 32 };
+enum class MessageButtons { Ok = 0, YesNo = 4 };
+// Answers use the toolkit's codes.
+enum MessageAnswer { AnswerOk = 1, AnswerYes = 6, AnswerNo = 7 };
+
+// What was dropped on a surface: whether it is a list of files, and their native paths.
+struct DroppedData {
+    bool isFileList = false;
+    QStringList files;
+};
+DroppedData droppedData(const QMimeData& mime);
+
+// Outcome of printing a window's image on the default printer.
+enum class PrintResult { Printed, NoPrinter, Failed };
+
+class Platform {
+public:
+    explicit Platform(SettingsStore settings = SettingsStore());
+    virtual ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // The program's title, used where a message box is given none.
+    static QString applicationTitle();
+
+    SettingsStore& settings() { return settings_; }
+    const SettingsStore& settings() const { return settings_; }
+
+    // A modal message box; returns the answer (AnswerOk, AnswerYes, AnswerNo).
+    virtual int messageBox(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
+        QWidget* parent = nullptr);
+
+    // Shows a dialog modally; returns when it has been unloaded.
+    virtual void showModal(QDialog& dialog);
+    // Shows a window modelessly.
+    virtual void showModeless(QWidget& window);
+
+    // Loaded windows: each window registers itself when it is loaded; unloading or destroying it
+    // takes it off the count.
+    void windowLoaded(QWidget& window);
+    void unload(QWidget& window);
+    int loadedWindowCount() const;
+
+    // Prints the window's image on the default printer.
+    virtual PrintResult printWindowImage(QWidget& window);
+
+private:
+    SettingsStore settings_;
+    QList<QPointer<QWidget>> loaded_;
+};
+
+} // namespace platform

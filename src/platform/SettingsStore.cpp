@@ -1,0 +1,65 @@
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <memory>
+
+namespace platform {
+namespace {
+
+QString iniPath(const QString& folder, const QString& application)
+{
+    return QDir(folder).filePath(application + QLatin1Char('/') + application + QStringLiteral(".conf"));
+}
+
+std::unique_ptr<QSettings> open(const QString& folder, const QString& application)
+{
+#ifdef Q_OS_WIN
+    if (folder.isEmpty())
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, application, application);
+#endif
+    const QString base = folder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        : folder;
+    return std::make_unique<QSettings>(iniPath(base, application), QSettings::IniFormat);
+}
+
+QString entry(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+
+} // namespace
+
+SettingsStore::SettingsStore() = default;
+
+SettingsStore::SettingsStore(const QString& folder)
+    : folder_(folder)
+{
+}
+
+QString SettingsStore::get(const QString& application, const QString& section, const QString& key,
+    const QString& defaultValue) const
+{
+    const auto settings = open(folder_, application);
+    // A damaged or unreadable store gives the defaults rather than half-parsed values.
+    if (settings->status() != QSettings::NoError)
+        return defaultValue;
+    const QVariant value = settings->value(entry(section, key));
+    if (!value.isValid() || !value.canConvert<QString>())
+        return defaultValue;
+    return value.toString();
+}
+
+bool SettingsStore::save(const QString& application, const QString& section, const QString& key,
+    const QString& value)
+{
+    const auto settings = open(folder_, application);
+    if (settings->status() == QSettings::AccessError)
+        return false;
+    settings->setValue(entry(section, key), value);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+QString SettingsStore::location(const QString& application) const { return open(folder_, application)->fileName(); }
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/Window.h"
+
+#include "platform/Twips.h"
+
+#include <QCursor>
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+const char outerProperty[] = "pikomiru_outer_twips";
+const char controlProperty[] = "pikomiru_twips";
+
+QRect pixelRect(const QRectF& twips)
+{
+    const int left = wholePixels(twips.x());
+    const int top = wholePixels(twips.y());
+    // Width and height from the rounded edges, so that neighbouring controls meet without gaps.
+    const int right = wholePixels(twips.x() + twips.width());
+    const int bottom = wholePixels(twips.y() + twips.height());
+    return { left, top, std::max(0, right - left), std::max(0, bottom - top) };
+}
+
+QMargins frameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return { client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+        frame.bottom() - client.bottom() };
+}
+
+QRectF remembered(const QWidget& widget, const char* property, const QRect& actual)
+{
+    const QVariant stored = widget.property(property);
+    if (stored.isValid()) {
+        const QRectF twips = stored.toRectF();
+        if (pixelRect(twips) == actual)
+            return twips;
+    }
+    return twipsFromPixels(QRectF(actual));
+}
+
+} // namespace
+
+void setOuterGeometry(QWidget& window, const QRectF& twips)
+{
+    const QRect outer = pixelRect(twips);
+    const QMargins frame = frameMargins(window);
+    window.move(outer.topLeft());
+    window.resize(std::max(0, outer.width() - frame.left() - frame.right()),
+        std::max(0, outer.height() - frame.top() - frame.bottom()));
+    window.setProperty(outerProperty, twips);
+}
+
+void setOuterSize(QWidget& window, const QSizeF& twips)
+{
+    const QRectF current = outerGeometry(window);
+    setOuterGeometry(window, QRectF(current.topLeft(), twips));
+}
+
+QRectF outerGeometry(const QWidget& window) { return remembered(window, outerProperty, window.frameGeometry()); }
+
+void setGeometry(QWidget& control, const QRectF& twips)
+{
+    control.setGeometry(pixelRect(twips));
+    control.setProperty(controlProperty, twips);
+}
+
+QRectF geometry(const QWidget& control) { return remembered(control, controlProperty, control.geometry()); }
+
+QSizeF innerSize(const QWidget& client) { return twipsFromPixels(QSizeF(client.size())); }
+
+void showHourglass(QWidget& window) { window.setCursor(Qt::WaitCursor); }
+
+void showDefaultPointer(QWidget& window) { window.unsetCursor(); }
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+class QWidget;
+
+// Window and control geometry in twips. Qt keeps whole pixels, so the exact twip values last
+// set are remembered and read back for as long as the widget still has the geometry they gave.
+namespace platform {
+
+// Outer place and size of a top-level window, frame included where the window system reports one.
+void setOuterGeometry(QWidget& window, const QRectF& twips);
+void setOuterSize(QWidget& window, const QSizeF& twips);
+QRectF outerGeometry(const QWidget& window);
+
+// Place and size of a control inside its parent's client area.
+void setGeometry(QWidget& control, const QRectF& twips);
+QRectF geometry(const QWidget& control);
+
+// Inner (client) size of a widget.
+QSizeF innerSize(const QWidget& client);
+
+// Hourglass (busy) and default mouse pointer over a window.
+void showHourglass(QWidget& window);
+void showDefaultPointer(QWidget& window);
+
+} // namespace platform

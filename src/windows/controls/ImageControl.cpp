@@ -1,0 +1,93 @@
+#include "windows/controls/ImageControl.h"
+
+#include "windows/controls/DropTarget.h"
+
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+QSize ImageControl::pictureBound()
+{
+    QSize largest(0, 0);
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        const QSize pixels = screen->size() * screen->devicePixelRatio();
+        largest = largest.expandedTo(pixels);
+    }
+    return largest;
+}
+
+ImageControl::ImageControl(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void ImageControl::setPicture(const QImage& picture)
+{
+    pictureSize_ = picture.size();
+    const QSize screen = pictureBound();
+    const QSize kept(std::min(picture.width(), screen.width()), std::min(picture.height(), screen.height()));
+    if (!picture.isNull() && !screen.isEmpty() && kept != picture.size())
+        picture_ = picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else
+        picture_ = picture;
+    scaled_ = QPixmap();
+    update();
+}
+
+void ImageControl::setStretch(bool on)
+{
+    stretch_ = on;
+    update();
+}
+
+void ImageControl::setAcceptsFiles(bool on) { setAcceptDrops(on); }
+
+const QPixmap& ImageControl::scaledFor(const QSize& devicePixels)
+{
+    if (scaled_.size() != devicePixels) {
+        scaled_ = QPixmap::fromImage(
+            picture_.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return scaled_;
+}
+
+void ImageControl::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull() || width() <= 0 || height() <= 0)
+        return;
+    QPainter painter(this);
+    if (!stretch_) {
+        painter.drawImage(QPoint(0, 0), picture_);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize devicePixels(qRound(width() * ratio), qRound(height() * ratio));
+    QPixmap pixmap = scaledFor(devicePixels);
+    pixmap.setDevicePixelRatio(ratio);
+    painter.drawPixmap(QPoint(0, 0), pixmap);
+}
+
+void ImageControl::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QWidget::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}
+
+void ImageControl::dragEnterEvent(QDragEnterEvent* event) { droptarget::acceptFileDrag(event); }
+
+void ImageControl::dragMoveEvent(QDragMoveEvent* event) { droptarget::acceptFileDrag(event); }
+
+void ImageControl::dropEvent(QDropEvent* event) { emit dropped(droptarget::takeDrop(event)); }

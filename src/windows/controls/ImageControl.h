@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+// An image control: with stretch on it scales its picture to its whole area, aspect ratio not
+// kept; with stretch off it shows the picture at its own size in the top-left corner.
+// The scaled picture is made once per size and reused, so repaints and resizes to a size seen
+// before cost no rescale of the full picture.
+class ImageControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageControl(QWidget* parent = nullptr);
+
+    // A picture larger than the largest screen is kept reduced to it: stretched, it looks the same.
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+    // Size of the picture as it was loaded, before any reduction.
+    QSize pictureSize() const { return pictureSize_; }
+
+    // The largest picture worth keeping: the largest screen, in device pixels.
+    static QSize pictureBound();
+
+    void setStretch(bool on);
+    bool stretch() const { return stretch_; }
+
+    void setAcceptsFiles(bool on);
+
+signals:
+    void clicked();
+    void dropped(const platform::DroppedData& data);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    const QPixmap& scaledFor(const QSize& devicePixels);
+
+    QImage picture_;
+    QSize pictureSize_;
+    QPixmap scaled_;
+    bool stretch_ = false;
+    bool pressed_ = false;
+};

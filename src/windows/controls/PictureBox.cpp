@@ -1,0 +1,82 @@
+#include "windows/controls/PictureBox.h"
+
+#include "windows/controls/DropTarget.h"
+
+#include <QDragEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget* parent)
+    : QFrame(parent)
+{
+    setBorder(true);
+}
+
+void PictureBox::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    if (autoSize_)
+        fitToPicture();
+    update();
+}
+
+void PictureBox::setAutoSize(bool on)
+{
+    autoSize_ = on;
+    if (autoSize_)
+        fitToPicture();
+}
+
+void PictureBox::setBorder(bool fixedSingle)
+{
+    setFrameStyle(fixedSingle ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+    setLineWidth(fixedSingle ? 1 : 0);
+    if (autoSize_)
+        fitToPicture();
+}
+
+void PictureBox::setAcceptsFiles(bool on) { setAcceptDrops(on); }
+
+void PictureBox::fitToPicture()
+{
+    if (picture_.isNull())
+        return;
+    const int border = 2 * frameWidth();
+    resize(picture_.width() + border, picture_.height() + border);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    const QRect inside = contentsRect();
+    painter.setClipRect(inside & event->rect());
+    // Only the exposed part is drawn: a huge picture costs what is on screen, not its whole size.
+    const QRect target = QRect(inside.topLeft(), picture_.size()) & inside & event->rect();
+    if (target.isEmpty())
+        return;
+    painter.drawImage(target, picture_, target.translated(-inside.topLeft()));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QFrame::mousePressEvent(event);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QFrame::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}
+
+void PictureBox::dragEnterEvent(QDragEnterEvent* event) { droptarget::acceptFileDrag(event); }
+
+void PictureBox::dragMoveEvent(QDragMoveEvent* event) { droptarget::acceptFileDrag(event); }
+
+void PictureBox::dropEvent(QDropEvent* event) { emit dropped(droptarget::takeDrop(event)); }

@@ -1,0 +1,117 @@
+#include "core/Module1.h"
+#include "support/TestPlatform.h"
+
+#include <QtTest>
+
+namespace {
+
+// n folder levels below C:, then a file: n + 1 separators in all.
+QString deepPath(int levels, QChar sep)
+{
+    QString path = QStringLiteral("C:");
+    for (int i = 0; i < levels; ++i)
+        path += sep + QStringLiteral("d%1").arg(i);
+    return path + sep + QStringLiteral("cat.bmp");
+}
+
+QString deepFolder(int levels, QChar sep)
+{
+    QString path = deepPath(levels, sep);
+    return path.left(path.lastIndexOf(sep) + 1);
+}
+
+} // namespace
+
+class TestModule1 : public QObject {
+    Q_OBJECT
+private slots:
+    void folderOfPath_data();
+    void folderOfPath();
+    void folderOfPathNative_data();
+    void folderOfPathNative();
+    void thumbPathsHaveTenCheckedSlots();
+    void notBmpMessage();
+};
+
+void TestModule1::folderOfPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("file in folder") << R"(C:\pics\cat.bmp)" << R"(C:\pics\)" << "cat.bmp";
+    QTest::newRow("file in root") << R"(C:\cat.bmp)" << R"(C:\)" << "cat.bmp";
+    QTest::newRow("folder only") << R"(C:\pics\)" << R"(C:\pics\)" << "";
+    QTest::newRow("network path") << R"(\\srv\share\cat.bmp)" << R"(\\srv\share\)" << "cat.bmp";
+    QTest::newRow("no separator") << "cat.bmp" << "" << "cat.bmp";
+    QTest::newRow("forward slashes are characters") << "C:/pics/cat.bmp" << "" << "C:/pics/cat.bmp";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("19 separators") << deepPath(17, '\\') + R"(\x.bmp)"
+                                   << deepPath(17, '\\') + R"(\)" << "x.bmp";
+    QTest::newRow("20 separators") << deepPath(18, '\\') + R"(\x.bmp)" << "ERROR" << "x.bmp";
+    QTest::newRow("20 separators, the last at the end") << deepPath(18, '\\') + R"(\)" << "ERROR" << "";
+    QTest::newRow("25 separators") << deepPath(23, '\\') << "ERROR" << R"(d19\d20\d21\d22\cat.bmp)";
+}
+
+void TestModule1::folderOfPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QFETCH(QString, rest);
+    QCOMPARE(FolderOfPath(path, QLatin1Char('\\')), result);
+    QCOMPARE(path, rest);
+}
+
+void TestModule1::folderOfPathNative_data()
+{
+    const QChar sep = platform::nativeSeparator();
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("rest");
+    const auto native = [sep](QString text) { return text.replace(QLatin1Char('|'), sep); };
+
+    QTest::newRow("file in folder") << native("|home|u|pics|cat.bmp") << native("|home|u|pics|") << "cat.bmp";
+    QTest::newRow("file in root") << native("|cat.bmp") << native("|") << "cat.bmp";
+    QTest::newRow("folder only") << native("|pics|") << native("|pics|") << "";
+    QTest::newRow("two leading separators") << native("||srv|share|cat.bmp") << native("||srv|share|")
+                                            << "cat.bmp";
+    QTest::newRow("no separator") << "cat.bmp" << "" << "cat.bmp";
+    QTest::newRow("19 separators") << deepPath(18, sep) << deepFolder(18, sep) << "cat.bmp";
+    QTest::newRow("20 separators") << deepPath(19, sep) << "ERROR" << "cat.bmp";
+}
+
+void TestModule1::folderOfPathNative()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QFETCH(QString, rest);
+    QCOMPARE(FolderOfPath(path), result);
+    QCOMPARE(path, rest);
+}
+
+void TestModule1::thumbPathsHaveTenCheckedSlots()
+{
+    Module1 module;
+    QCOMPARE(module.ThumbPaths.size(), std::size_t(10));
+    for (const QString& slot : module.ThumbPaths)
+        QVERIFY(slot.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, module.ThumbPaths.at(10));
+    QCOMPARE(module.PageStart, qint16(0));
+    QVERIFY(module.SelectedFile.isEmpty());
+    QVERIFY(module.CurrentFolder.isEmpty());
+}
+
+void TestModule1::notBmpMessage()
+{
+    TestPlatform platform;
+    ShowNotBmpMessage(platform);
+    QCOMPARE(platform.messages.size(), 1);
+    const TestPlatform::Message& message = platform.messages.first();
+    QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(message.title, QStringLiteral("ピコミル"));
+    QCOMPARE(message.icon, platform::MessageIcon::Critical);
+    QCOMPARE(message.buttons, platform::MessageButtons::Ok);
+}
+
+QTEST_MAIN(TestModule1)
+#include "tst_module1.moc"

@@ -1,0 +1,55 @@
+#include "support/TestPlatform.h"
+
+#include "core/Module1.h"
+
+#include <QDialog>
+
+TestPlatform::TestPlatform()
+    : Platform(platform::SettingsStore(QString()))
+{
+    folder_ = temporary_.path();
+    settings() = platform::SettingsStore(folder_);
+}
+
+TestPlatform::TestPlatform(const QString& settingsFolder)
+    : Platform(platform::SettingsStore(settingsFolder))
+    , folder_(settingsFolder)
+{
+}
+
+int TestPlatform::messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
+    platform::MessageButtons buttons, QWidget*)
+{
+    messages.append({ text, title.isEmpty() ? applicationTitle() : title, icon, buttons });
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return buttons == platform::MessageButtons::YesNo ? platform::AnswerNo : platform::AnswerOk;
+}
+
+void TestPlatform::showModal(QDialog& dialog)
+{
+    modalShown.append(dialog.objectName());
+    if (onModal)
+        onModal(dialog);
+}
+
+platform::PrintResult TestPlatform::printWindowImage(QWidget& window)
+{
+    ++printCount;
+    if (printAnswer)
+        return *printAnswer;
+    return Platform::printWindowImage(window);
+}
+
+QString TestPlatform::stored(const QString& key) const
+{
+    const QString absent = QStringLiteral("\x01absent");
+    const QString value = settings().get(
+        settings::Application, settings::Section, key, absent);
+    return value == absent ? QString() : value;
+}
+
+void TestPlatform::setStored(const QString& key, const QString& value)
+{
+    settings().save(settings::Application, settings::Section, key, value);
+}

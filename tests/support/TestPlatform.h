@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+// The adapter as tests use it: settings in a temporary folder, message boxes answered from a
+// queue and recorded, modal dialogs handed to a script instead of blocking.
+class TestPlatform : public platform::Platform {
+public:
+    TestPlatform();
+    explicit TestPlatform(const QString& settingsFolder);
+
+    struct Message {
+        QString text;
+        QString title;
+        platform::MessageIcon icon;
+        platform::MessageButtons buttons;
+    };
+    QList<Message> messages;
+    // Answers for the next message boxes; when empty, OK boxes answer OK and Yes/No boxes No.
+    QList<int> answers;
+
+    // Runs for each modal dialog instead of its event loop; the dialog is unloaded afterwards.
+    // Without one, a dialog closes as if by its close box at once.
+    std::function<void(QDialog&)> onModal;
+    QStringList modalShown; // object names, in order
+
+    // When set, printing answers this instead of reaching a printer.
+    std::optional<platform::PrintResult> printAnswer;
+    int printCount = 0;
+
+    int messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
+        platform::MessageButtons buttons, QWidget* parent = nullptr) override;
+    void showModal(QDialog& dialog) override;
+    platform::PrintResult printWindowImage(QWidget& window) override;
+
+    // The folder holding the settings files.
+    QString settingsFolder() const { return folder_; }
+    // Stored text of a setting, or a null QString when absent.
+    QString stored(const QString& key) const;
+    void setStored(const QString& key, const QString& value);
+
+private:
+    QTemporaryDir temporary_;
+    QString folder_;
+};
