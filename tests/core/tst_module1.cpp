@@ -50,7 +50,7 @@ void TestModule1::folderOfPath_data()
                                    << deepPath(17, '\\') + R"(\)" << "x.bmp";
     QTest::newRow("20 separators") << deepPath(18, '\\') + R"(\x.bmp)" << "ERROR" << "x.bmp";
     QTest::newRow("20 separators, the last at the end") << deepPath(18, '\\') + R"(\)" << "ERROR" << "";
-    QTest::newRow("25 separators") << deepPath(23, '\\') << "ERROR" << R"(d19\d20\d21\d22\cat.bmp)";
+    QTest::newRow("24 separators") << deepPath(23, '\\') << "ERROR" << R"(d19\d20\d21\d22\cat.bmp)";
 }
 
 void TestModule1::folderOfPath()
