@@ -59,7 +59,11 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
     client_->installEventFilter(this);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The thumbnail window refers to this one; it must not outlive it.
+    delete form2_;
+}
 
 QAction* Form1::addItem(QMenu* menu, const char* name, const QString& caption, void (Form1::*handler)())
 {

@@ -1,0 +1,29 @@
+#include "windows/thumbs/FileList.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+void FileList::refresh()
+{
+    names_.clear();
+    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
+    // happens to run.
+    const QFileInfo folder(path_);
+    if (path_.isEmpty() || folder.isRelative() || !folder.isDir())
+        return;
+    // Without QDir::CaseSensitive the name filter ignores case.
+    QStringList names = QDir(path_).entryList({ pattern_ }, QDir::Files, QDir::NoSort);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
+        return order != 0 ? order < 0 : a < b;
+    });
+    if (names.size() > MaxCount)
+        names.erase(names.begin() + MaxCount, names.end());
+    names_ = std::move(names);
+}
