@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
 void FileList::refresh()
@@ -15,7 +16,12 @@ void FileList::refresh()
         return;
     // Without QDir::CaseSensitive the name filter ignores case.
     QStringList names = QDir(path_).entryList({ pattern_ }, QDir::Files, QDir::NoSort);
-    QCollator collator;
+    // The C locale's collator compares code points and ignores numeric mode; the program speaks
+    // Japanese, so sort as a Japanese user would then.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
