@@ -36,7 +36,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 screenshot: build
-	@bash scripts/screenshot docs/main-window.png
+	@bash scripts/screenshot docs/main-window.png $(SCREENSHOT_PICTURE)
 
 clean:
 	rm -rf $(BUILD) build-*
