@@ -23,8 +23,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +52,38 @@ long statusKb(const char* field)
     }
     return -1;
 }
+
+// Peak of the process's private (anonymous) resident memory while it runs, sampled every half
+// millisecond: unlike VmHWM it leaves out file pages mapped for reading, which the kernel can drop.
+class AnonymousPeak
+{
+public:
+    AnonymousPeak()
+        : peakKb_(statusKb("RssAnon"))
+        , sampler_([this] {
+            while (!stop_) {
+                const long kb = statusKb("RssAnon");
+                long seen = peakKb_;
+                while (kb > seen && !peakKb_.compare_exchange_weak(seen, kb)) { }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        })
+    {
+    }
+    ~AnonymousPeak() { stop(); }
+    long stop()
+    {
+        stop_ = true;
+        if (sampler_.joinable())
+            sampler_.join();
+        return peakKb_;
+    }
+
+private:
+    std::atomic<long> peakKb_;
+    std::atomic<bool> stop_ { false };
+    std::thread sampler_;
+};
 
 // Starts the high-water mark afresh from what is resident now, so that it measures the load only.
 bool resetPeak()
@@ -103,25 +138,28 @@ int child(int argc, char* argv[])
     Form1 main(module, platform);
 
     const long startKb = statusKb("VmRSS");
+    const long startAnonKb = statusKb("RssAnon");
     const bool peakReset = resetPeak();
+    AnonymousPeak anonymous;
     QElapsedTimer timer;
     timer.start();
     bool complete = false;
+    qint64 ns = 0;
     if (mode == "ours") {
         Form2 form(module, platform, main);
-        const qint64 ns = timer.nsecsElapsed();
+        ns = timer.nsecsElapsed();
         complete = true;
         for (int i = 0; i < FileCount; ++i)
             complete
                 = complete && !module.ThumbPaths.at(i).isEmpty() && !form.Image1.at(i)->picture().isNull();
-        std::printf(
-            "%lld %ld %ld %d %d\n", ns, startKb, statusKb("VmHWM"), peakReset, QThread::idealThreadCount());
     } else {
         complete = loadNaive(folder);
-        const qint64 ns = timer.nsecsElapsed();
-        std::printf(
-            "%lld %ld %ld %d %d\n", ns, startKb, statusKb("VmHWM"), peakReset, QThread::idealThreadCount());
+        ns = timer.nsecsElapsed();
     }
+    const long hwmKb = statusKb("VmHWM");
+    const long anonKb = anonymous.stop();
+    std::printf("%lld %ld %ld %d %d %ld\n", ns, startKb, hwmKb, peakReset, QThread::idealThreadCount(),
+        anonKb - startAnonKb);
     return complete ? 0 : 1;
 }
 
@@ -130,6 +168,7 @@ struct Measure
     double ms = 0;
     double peakMb = 0; // resident peak during the load, above what was resident before it
     double processMb = 0; // resident peak of the whole process
+    double anonymousMb = 0; // private resident peak during the load, above what was before it
     int threads = 0;
     bool ok = false;
 };
@@ -148,7 +187,7 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     process.waitForFinished(-1);
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
     Measure m;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 5)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 6)
         return m;
     m.ms = fields[0].toLongLong() / 1e6;
     const long startKb = fields[1].toLong();
@@ -156,6 +195,7 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     m.processMb = hwmKb / 1024.0;
     m.peakMb = fields[3].toInt() ? (hwmKb - startKb) / 1024.0 : -1;
     m.threads = fields[4].toInt();
+    m.anonymousMb = fields[5].toLong() / 1024.0;
     m.ok = true;
     return m;
 }
@@ -174,6 +214,7 @@ Measure median(std::vector<Measure> runs)
     m.ms = middle(&Measure::ms);
     m.peakMb = middle(&Measure::peakMb);
     m.processMb = middle(&Measure::processMb);
+    m.anonymousMb = middle(&Measure::anonymousMb);
     m.threads = runs.front().threads;
     m.ok = std::all_of(runs.begin(), runs.end(), [](const Measure& r) { return r.ok; });
     return m;
@@ -229,9 +270,12 @@ int parent(const QString& self)
         "naive = sequential QImageReader full loads, each QImage::scaled to the %d x %d cell\n", 80, 68);
     std::printf("ours  = Form2 constructed (its Load), all ten slots set\n");
     std::printf(
-        "memory = resident peak during the load above the resident size before it (whole process)\n\n");
-    std::printf("%-6s %-8s %10s %10s %8s %18s %18s %9s\n", "cores", "workers", "naive ms", "ours ms",
-        "speedup", "naive MB", "ours MB", "mem ratio");
+        "peak MB = VmHWM during the load above the resident size before it (mapped file pages count)\n");
+    std::printf("anon MB = private resident peak during the load above the start, sampled every 0.5 ms\n\n");
+    std::printf("%-5s %-7s %9s %8s %7s | %8s %8s %6s | %8s %8s %6s\n", "cores", "workers", "naive ms",
+        "ours ms", "speedup", "naive", "ours", "ratio", "naive", "ours", "ratio");
+    std::printf("%-5s %-7s %9s %8s %7s | %8s %8s %6s | %8s %8s %6s\n", "", "", "", "", "", "peak MB",
+        "peak MB", "", "anon MB", "anon MB", "");
     bool allOk = true;
     for (int cores : coreCounts) {
         std::vector<Measure> naiveRuns;
@@ -248,9 +292,11 @@ int parent(const QString& self)
             allOk = false;
             continue;
         }
-        std::printf("%-6d %-8d %10.1f %10.1f %7.1fx %9.1f (%6.1f) %9.1f (%6.1f) %9.3f\n", cores, ours.threads,
-            naive.ms, ours.ms, naive.ms / ours.ms, naive.peakMb, naive.processMb, ours.peakMb, ours.processMb,
-            naive.peakMb > 0 ? ours.peakMb / naive.peakMb : 0.0);
+        const auto ratio = [](double ours, double naive) { return naive > 0 ? ours / naive : 0.0; };
+        std::printf("%-5d %-7d %9.1f %8.1f %6.1fx | %8.1f %8.1f %6.3f | %8.1f %8.1f %6.3f\n", cores,
+            ours.threads, naive.ms, ours.ms, naive.ms / ours.ms, naive.peakMb, ours.peakMb,
+            ratio(ours.peakMb, naive.peakMb), naive.anonymousMb, ours.anonymousMb,
+            ratio(ours.anonymousMb, naive.anonymousMb));
     }
     return allOk ? 0 : 1;
 }
