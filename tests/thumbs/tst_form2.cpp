@@ -52,6 +52,8 @@ void checkPage(const Module1& module, const Form2& form, const QString& folder, 
     QCOMPARE(int(module.PageStart), pageStart);
     QCOMPARE(form.Command1[0]->isEnabled(), nextEnabled);
     QCOMPARE(form.Command1[1]->isEnabled(), previousEnabled);
+    // The hourglass is gone once the handler has returned.
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 void FileList::refresh()
 {
@@ -24,11 +26,19 @@ void FileList::refresh()
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int order = collator.compare(a, b);
+    // Keys made once per name: a folder of photos can hold thousands.
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        keyed.emplace_back(collator.sortKey(name), name);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
         // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
-        return order != 0 ? order < 0 : a < b;
+        return order != 0 ? order < 0 : a.second < b.second;
     });
+    names.clear();
+    for (const auto& entry : keyed)
+        names.append(entry.second);
     if (names.size() > MaxCount)
         names.erase(names.begin() + MaxCount, names.end());
     names_ = std::move(names);
