@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace thumbs {
+
 void FileList::refresh()
 {
     names_.clear();
@@ -43,3 +45,5 @@ void FileList::refresh()
         names.erase(names.begin() + MaxCount, names.end());
     names_ = std::move(names);
 }
+
+} // namespace thumbs

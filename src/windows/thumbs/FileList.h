@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace thumbs {
+
 // The thumbnail window's list of the files of one folder that match a pattern. It is never
 // shown; it only keeps the names, in the order a user expects (case ignored, numbers by value:
 // "2.bmp" before "10.bmp"), as they were at the last refresh.
@@ -29,3 +31,5 @@ private:
     QString pattern_;
     QStringList names_;
 };
+
+} // namespace thumbs

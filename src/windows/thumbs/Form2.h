@@ -23,7 +23,7 @@ public:
     ~Form2() override;
 
     std::array<QPushButton*, 2> Command1 {}; // 0 "次" (next page), 1 "前" (previous page)
-    FileList File1;
+    thumbs::FileList File1;
     std::array<ThumbnailImage*, 10> Image1 {};
 
     void Form_Load();
