@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # With プレビュー表示 on, ファイル(F) > 開く(O) through the chooser on a folder of 11 bitmaps opens the
 # thumbnail window; 次 shows the 11th bitmap alone, and clicking it puts it in the main window.
+set -euo pipefail
 source "$E2E_LIB"
 e2e_setup
 
@@ -23,22 +24,27 @@ for _ in $(seq 50); do [ "$(e2e_setting Preview)" = On ] && break; sleep 0.1; do
 # ファイル > 開く: the chooser. Click the first name of its file list, then 決定.
 e2e_click_menu "$MAIN_WID" 1
 e2e_click_menu_item 1
-chooser=$(e2e_wait_window '^フォルダ選択$')
+chooser=$(e2e_wait_window '^フォルダ選択( — ピコミル)?$')
 e2e_wait_painted "$chooser"
 e2e_geometry "$chooser"
 px() { echo $(( $1 * WIN_W / 3840 )); } # twips of the chooser's design to pixels
 shot=$E2E_WORK/chooser.png
 e2e_shot "$shot"
-list_x=$((WIN_X + $(px 1920))) list_y=$((WIN_Y + $(px 120))) list_w=$(px 1815) list_h=$(px 1890)
-first=$(e2e_text_runs "$shot" "$list_x" "$list_y" "$list_w" "$list_h" y 2 | e2e_run_centre "$list_y" 1) ||
-    e2e_fail "no file in the chooser's list"
-e2e_click $((list_x + list_w / 3)) "$first"
-e2e_wait_window "^$pics/pic01.bmp\$" > /dev/null
+# Inside the list's frame and left of its scroll bar; the rows of names touch, so take the top of the
+# first one.
+list_x=$((WIN_X + $(px 1920) + 4)) list_y=$((WIN_Y + $(px 120) + 3)) list_w=$(($(px 1815) / 2))
+list_h=$(($(px 1890) - 6))
+top=$(e2e_text_runs "$shot" "$list_x" "$list_y" "$list_w" "$list_h" y 0 | head -n1 | cut -d' ' -f1)
+[ -n "$top" ] || e2e_fail "no file in the chooser's list"
+e2e_click $((list_x + list_w / 2)) $((list_y + top + 4))
+# The window system's title carries the program's name after the caption.
+suffix='( — ピコミル)?$'
+e2e_wait_window "^$pics/pic01.bmp$suffix" > /dev/null
 e2e_click $((WIN_X + $(px 3007))) $((WIN_Y + $(px 2287)))
-e2e_wait_no_window '^フォルダ選択$|pic01.bmp$'
+e2e_wait_no_window "^フォルダ選択$suffix|pic01.bmp$suffix"
 
 # The thumbnail window of the folder, at its designed inner size of 6135 x 2370 twips.
-thumbs=$(e2e_wait_window "^$pics/\$")
+thumbs=$(e2e_wait_window "^$pics/$suffix")
 e2e_wait_painted "$thumbs"
 e2e_geometry "$thumbs"
 tx=$WIN_X ty=$WIN_Y tw=$WIN_W
