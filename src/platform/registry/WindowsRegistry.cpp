@@ -2,7 +2,6 @@
 
 #include "platform/win32/Text.h"
 
-#include <algorithm>
 #include <windows.h>
 
 namespace platform::registry {
@@ -31,7 +30,7 @@ QueryResult WindowsRegistry::queryValue(Key key, const std::string& name, std::s
         reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (status != ERROR_SUCCESS)
         return { status, TypeNone, {} };
-    buffer.resize(std::min<std::size_t>(size, bufferSize));
+    buffer.resize(size < bufferSize ? std::size_t(size) : bufferSize);
     return { status, std::uint32_t(type), buffer };
 }
 
