@@ -3,7 +3,10 @@
 namespace platform {
 namespace {
 
-QString iconResource(int size) { return QStringLiteral(":/icons/hicolor/%1x%1/apps/pikomiru.png").arg(size); }
+QString iconResource(int size)
+{
+    return QStringLiteral(":/icons/hicolor/%1x%1/apps/pikomiru.png").arg(size);
+}
 
 } // namespace
 
@@ -15,6 +18,9 @@ QIcon programIcon()
     return icon;
 }
 
-QImage programIconImage(int size) { return QImage(iconResource(size)); }
+QImage programIconImage(int size)
+{
+    return QImage(iconResource(size));
+}
 
 } // namespace platform

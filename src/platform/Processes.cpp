@@ -31,9 +31,15 @@ registry::Registry& Platform::registry()
     return *registry_;
 }
 
-bool Platform::startProgram(const QString& path) { return win32::startProgram(path.toStdString()); }
+bool Platform::startProgram(const QString& path)
+{
+    return win32::startProgram(path.toStdString());
+}
 
-bool Platform::fileExists(const QString& path) { return win32::ordinaryFileExists(path.toStdString()); }
+bool Platform::fileExists(const QString& path)
+{
+    return win32::ordinaryFileExists(path.toStdString());
+}
 
 #else
 
@@ -56,7 +62,10 @@ bool Platform::startProgram(const QString& path)
     return QProcess::startDetached(path, {});
 }
 
-bool Platform::fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool Platform::fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 #endif
 

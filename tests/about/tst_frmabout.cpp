@@ -26,9 +26,11 @@ const QString SecondKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Loca
 const QString Unavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
 
 // A registry below HKEY_LOCAL_MACHINE that records which keys are opened with which rights.
-class FakeRegistry : public registry::Registry {
+class FakeRegistry : public registry::Registry
+{
 public:
-    struct Value {
+    struct Value
+    {
         std::uint32_t type;
         std::string data;
     };
@@ -37,7 +39,8 @@ public:
     QList<std::uint32_t> rights;
     std::map<registry::Key, QString> handles;
 
-    long openKey(registry::Key root, const std::string& path, std::uint32_t access, registry::Key& key) override
+    long openKey(
+        registry::Key root, const std::string& path, std::uint32_t access, registry::Key& key) override
     {
         opened << QString::fromStdString(path);
         rights << access;
@@ -47,7 +50,8 @@ public:
         handles[key] = QString::fromStdString(path);
         return registry::Success;
     }
-    registry::QueryResult queryValue(registry::Key key, const std::string& name, std::size_t bufferSize) override
+    registry::QueryResult queryValue(
+        registry::Key key, const std::string& name, std::size_t bufferSize) override
     {
         if (!handles.count(key))
             return { registry::InvalidHandle, 0, {} };
@@ -68,7 +72,8 @@ private:
 
 // The adapter with the fake registry, a program start that records what it is asked to start,
 // and a file system of listed files.
-class AboutPlatform : public TestPlatform {
+class AboutPlatform : public TestPlatform
+{
 public:
     FakeRegistry fake;
     QStringList programs; // paths that start
@@ -97,12 +102,16 @@ public:
 };
 
 // Registry value data as a row gives it: -1 for no value at all.
-struct Entry {
+struct Entry
+{
     int type = -1;
     QByteArray data;
 };
 
-Entry sz(const QByteArray& text) { return { int(registry::TypeString), text + '\0' }; }
+Entry sz(const QByteArray& text)
+{
+    return { int(registry::TypeString), text + '\0' };
+}
 
 QByteArray dword(quint32 number)
 {
@@ -112,7 +121,10 @@ QByteArray dword(quint32 number)
     return bytes;
 }
 
-QString tool(const QString& folder) { return folder + platform::nativeSeparator() + QStringLiteral("MSINFO32.EXE"); }
+QString tool(const QString& folder)
+{
+    return folder + platform::nativeSeparator() + QStringLiteral("MSINFO32.EXE");
+}
 
 // Runs dialog.exec() and presses key in it once it is up; returns whether exec() returned.
 bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
@@ -141,7 +153,8 @@ bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt
 
 Q_DECLARE_METATYPE(Entry)
 
-class TestFrmAbout : public QObject {
+class TestFrmAbout : public QObject
+{
     Q_OBJECT
 private slots:
     void versionText_data();
@@ -256,7 +269,8 @@ void TestFrmAbout::frameAndIcon()
     const Qt::WindowFlags flags = about.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    QVERIFY(!(flags
+        & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(about.minimumSize(), about.maximumSize());
 
     QCOMPARE(about.Line1[1]->color(), QColor(128, 128, 128));
@@ -346,20 +360,28 @@ void TestFrmAbout::getKeyValue_data()
     QTest::addColumn<QString>("value");
 
     const QString before = QStringLiteral("before");
-    QTest::newRow("REG_SZ") << sz("C:\\Tools\\msinfo32.exe") << true << "true" << R"(C:\Tools\msinfo32.exe)";
-    QTest::newRow("REG_SZ Japanese") << sz("ツール") << true << "true" << "ツール";
-    QTest::newRow("REG_DWORD 300") << Entry { int(registry::TypeDword), dword(300) } << true << "true" << "300";
-    QTest::newRow("REG_DWORD 261") << Entry { int(registry::TypeDword), dword(261) } << true << "true" << "261";
+    QTest::newRow("REG_SZ") << sz("C:\\Tools\\msinfo32.exe") << true << "true"
+                            << R"(C:\Tools\msinfo32.exe)";
+    QTest::newRow("REG_SZ Japanese") << sz("ツール") << true << "true"
+                                     << "ツール";
+    QTest::newRow("REG_DWORD 300") << Entry { int(registry::TypeDword), dword(300) } << true << "true"
+                                   << "300";
+    QTest::newRow("REG_DWORD 261") << Entry { int(registry::TypeDword), dword(261) } << true << "true"
+                                   << "261";
     QTest::newRow("REG_EXPAND_SZ keeps the text as it was")
         << Entry { int(registry::TypeExpandString), "%ProgramFiles%\\x.exe" } << true << "true" << before;
-    QTest::newRow("1023 bytes and NUL: read whole") << sz(QByteArray(1023, 'a')) << true << "true"
-                                                    << QString(1023, 'a');
-    QTest::newRow("1024 bytes and NUL: too long") << sz(QByteArray(1024, 'a')) << true << "false" << "";
-    QTest::newRow("1025 bytes and NUL: too long") << sz(QByteArray(1025, 'a')) << true << "false" << "";
-    QTest::newRow("1024 bytes, no NUL") << Entry { int(registry::TypeString), QByteArray(1024, 'a') } << true
-                                        << "throws" << before;
-    QTest::newRow("no such value") << Entry {} << true << "false" << "";
-    QTest::newRow("no such key") << Entry {} << false << "false" << "";
+    QTest::newRow("1023 bytes and NUL: read whole")
+        << sz(QByteArray(1023, 'a')) << true << "true" << QString(1023, 'a');
+    QTest::newRow("1024 bytes and NUL: too long") << sz(QByteArray(1024, 'a')) << true << "false"
+                                                  << "";
+    QTest::newRow("1025 bytes and NUL: too long") << sz(QByteArray(1025, 'a')) << true << "false"
+                                                  << "";
+    QTest::newRow("1024 bytes, no NUL")
+        << Entry { int(registry::TypeString), QByteArray(1024, 'a') } << true << "throws" << before;
+    QTest::newRow("no such value") << Entry {} << true << "false"
+                                   << "";
+    QTest::newRow("no such key") << Entry {} << false << "false"
+                                 << "";
 }
 
 void TestFrmAbout::getKeyValue()
@@ -377,8 +399,8 @@ void TestFrmAbout::getKeyValue()
     frmAbout about(platform);
     QString keyVal = QStringLiteral("before");
     if (result == "throws") {
-        QVERIFY_THROWS_EXCEPTION(frmAbout::UnreadableValue,
-            about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
+        QVERIFY_THROWS_EXCEPTION(
+            frmAbout::UnreadableValue, about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
     } else {
         QCOMPARE(about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal), result == "true");
     }
@@ -418,17 +440,18 @@ void TestFrmAbout::startSysInfo_data()
         << QStringList { tool(folder + platform::nativeSeparator()) }
         << QStringList { tool(folder + platform::nativeSeparator()) }
         << QStringList { tool(folder + platform::nativeSeparator()) } << both << false;
-    QTest::newRow("second folder without the tool") << none << sz(folder.toUtf8()) << QStringList {}
-                                                    << QStringList { tool(folder) } << QStringList {} << both << true;
-    QTest::newRow("both missing") << none << none << QStringList {} << QStringList {} << QStringList {} << both
-                                  << true;
+    QTest::newRow("second folder without the tool")
+        << none << sz(folder.toUtf8()) << QStringList {} << QStringList { tool(folder) } << QStringList {}
+        << both << true;
+    QTest::newRow("both missing") << none << none << QStringList {} << QStringList {} << QStringList {}
+                                  << both << true;
     QTest::newRow("the tool exists but does not start")
         << none << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList {}
         << QStringList { tool(folder) } << both << true;
     QTest::newRow("first of another type: found and empty, start fails")
         << Entry { int(registry::TypeExpandString), QByteArray("%SystemRoot%\\msinfo32.exe\0", 27) }
-        << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) } << QStringList { "" }
-        << firstOnly << true;
+        << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
+        << QStringList { "" } << firstOnly << true;
     QTest::newRow("first a number: its digits are the path")
         << Entry { int(registry::TypeDword), dword(300) } << none << QStringList {} << QStringList {}
         << QStringList { "300" } << firstOnly << true;
@@ -440,10 +463,11 @@ void TestFrmAbout::startSysInfo_data()
         << QStringList { tool(folder) } << QStringList { tool(folder) } << both << false;
     QTest::newRow("first fills the buffer without NUL: the message, no fallback")
         << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << sz(folder.toUtf8())
-        << QStringList { tool(folder) } << QStringList { tool(folder) } << QStringList {} << firstOnly << true;
+        << QStringList { tool(folder) } << QStringList { tool(folder) } << QStringList {} << firstOnly
+        << true;
     QTest::newRow("second fills the buffer without NUL")
-        << none << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << QStringList {} << QStringList {}
-        << QStringList {} << both << true;
+        << none << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << QStringList {}
+        << QStringList {} << QStringList {} << both << true;
 }
 
 void TestFrmAbout::startSysInfo()

@@ -18,15 +18,17 @@ bool writeFile(const QString& path, const QByteArray& bytes, bool executable = f
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return !executable
+        || file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
 // A program that notes that it ran and with how many arguments, then waits until released.
-const QByteArray Script = "#!/bin/sh\n"
-                          "here=$(dirname \"$0\")\n"
-                          "echo \"$#\" > \"$here/started\"\n"
-                          "i=0; while [ ! -e \"$here/release\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
-                          "echo done > \"$here/finished\"\n";
+const QByteArray Script
+    = "#!/bin/sh\n"
+      "here=$(dirname \"$0\")\n"
+      "echo \"$#\" > \"$here/started\"\n"
+      "i=0; while [ ! -e \"$here/release\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+      "echo done > \"$here/finished\"\n";
 
 QByteArray contents(const QString& path)
 {
@@ -37,7 +39,8 @@ QByteArray contents(const QString& path)
 } // namespace
 
 // Program start, the file test and the registry file of the real adapter on this system.
-class TestProgramStart : public QObject {
+class TestProgramStart : public QObject
+{
     Q_OBJECT
 private slots:
     void startsExactlyThatProgramWithoutWaiting_data();
@@ -54,9 +57,12 @@ void TestProgramStart::startsExactlyThatProgramWithoutWaiting_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "tools" << "msinfo32";
-    QTest::newRow("spaces") << "system tools" << "ms info 32";
-    QTest::newRow("shell characters") << "a;b&c|d$(e)`f`" << "x'y\"z *?<>";
+    QTest::newRow("plain") << "tools"
+                           << "msinfo32";
+    QTest::newRow("spaces") << "system tools"
+                            << "ms info 32";
+    QTest::newRow("shell characters") << "a;b&c|d$(e)`f`"
+                                      << "x'y\"z *?<>";
 }
 
 void TestProgramStart::startsExactlyThatProgramWithoutWaiting()
@@ -130,7 +136,8 @@ void TestProgramStart::fileExists()
 
 void TestProgramStart::registryFileFromSettings()
 {
-    const QByteArray text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"V\"=\"x\"\n";
+    const QByteArray text
+        = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"V\"=\"x\"\n";
     // Without the setting: registry.reg in the program's configuration folder.
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
@@ -146,8 +153,8 @@ void TestProgramStart::registryFileFromSettings()
     // The setting names another file; it counts from the next opening.
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("other.reg"), QByteArray(text).replace("\\T]", "\\U]")));
-    QVERIFY(platform.settings().save(
-        settings::Application, registry::ExportFileSection, registry::ExportFileKey, dir.filePath("other.reg")));
+    QVERIFY(platform.settings().save(settings::Application, registry::ExportFileSection,
+        registry::ExportFileKey, dir.filePath("other.reg")));
     QCOMPARE(platform.registry().openKey(registry::LocalMachine, "SOFTWARE\\T", registry::KeyRead, key),
         registry::FileNotFound);
     QCOMPARE(platform.registry().openKey(registry::LocalMachine, "SOFTWARE\\U", registry::KeyRead, key),
@@ -161,14 +168,15 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
     QVERIFY(QDir(dir.path()).mkpath("system info"));
     const QString folder = dir.filePath("system info");
     QVERIFY(writeFile(folder + "/MSINFO32.EXE", Script, true));
-    QString reg = QStringLiteral("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools Location]\n"
-                                 "\"MSINFO\"=\"%1\"\n")
-                      .arg(folder);
+    QString reg
+        = QStringLiteral("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools Location]\n"
+                         "\"MSINFO\"=\"%1\"\n")
+              .arg(folder);
     QVERIFY(writeFile(dir.filePath("registry.reg"), reg.toUtf8()));
 
     TestPlatform platform;
-    QVERIFY(platform.settings().save(
-        settings::Application, registry::ExportFileSection, registry::ExportFileKey, dir.filePath("registry.reg")));
+    QVERIFY(platform.settings().save(settings::Application, registry::ExportFileSection,
+        registry::ExportFileKey, dir.filePath("registry.reg")));
     frmAbout about(platform);
     about.StartSysInfo();
     QVERIFY(platform.messages.isEmpty());

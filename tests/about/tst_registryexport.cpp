@@ -72,7 +72,10 @@ QByteArray dword(quint32 number)
     return bytes;
 }
 
-QByteArray sz(const QString& text) { return text.toUtf8() + '\0'; }
+QByteArray sz(const QString& text)
+{
+    return text.toUtf8() + '\0';
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -89,7 +92,8 @@ QByteArray utf16le(const QString& text)
 
 } // namespace
 
-class TestRegistryExport : public QObject {
+class TestRegistryExport : public QObject
+{
     Q_OBJECT
 private slots:
     void values_data();
@@ -123,17 +127,18 @@ void TestRegistryExport::values_data()
     QTest::addColumn<QByteArray>("data");
 
     const QString test = Hklm + QStringLiteral(R"(SOFTWARE\Pikomiru Test)");
-    QTest::newRow("string with escapes") << test << "Text" << true << TypeString
-                                         << sz(QStringLiteral(R"(C:\Program Files\Tool "A"\a.exe)"));
+    QTest::newRow("string with escapes")
+        << test << "Text" << true << TypeString << sz(QStringLiteral(R"(C:\Program Files\Tool "A"\a.exe)"));
     QTest::newRow("empty string") << test << "Empty" << true << TypeString << sz(QString());
-    QTest::newRow("Japanese string") << test << "Japanese" << true << TypeString << sz(QStringLiteral("ピコミル"));
-    QTest::newRow("lone backslashes kept") << test << "Hand written" << true << TypeString
-                                           << sz(QStringLiteral(R"(C:\Tools\x.exe)"));
+    QTest::newRow("Japanese string") << test << "Japanese" << true << TypeString
+                                     << sz(QStringLiteral("ピコミル"));
+    QTest::newRow("lone backslashes kept")
+        << test << "Hand written" << true << TypeString << sz(QStringLiteral(R"(C:\Tools\x.exe)"));
     QTest::newRow("default value") << test << "" << true << TypeString << sz(QStringLiteral("default"));
     QTest::newRow("dword") << test << "Number" << true << TypeDword << dword(300);
     QTest::newRow("dword with fewer digits") << test << "Short number" << true << TypeDword << dword(261);
-    QTest::newRow("hex over a continuation") << test << "Binary" << true << TypeBinary
-                                             << QByteArray("\x01\x02\xff\x0a\x0b", 5);
+    QTest::newRow("hex over a continuation")
+        << test << "Binary" << true << TypeBinary << QByteArray("\x01\x02\xff\x0a\x0b", 5);
     QTest::newRow("empty hex") << test << "Empty binary" << true << TypeBinary << QByteArray();
     QTest::newRow("expandable string from UTF-16")
         << test << "Expand" << true << TypeExpandString << QByteArray("%A%\0", 4);
@@ -141,22 +146,23 @@ void TestRegistryExport::values_data()
         << test << "Multi" << true << TypeMultiString << QByteArray("a\0b\0\0", 5);
     QTest::newRow("hex(b) with a trailing comment")
         << test << "Qword" << true << TypeQword << QByteArray("\x01\0\0\0\0\0\0\0", 8);
-    QTest::newRow("several continuations") << test << "Long list" << true << TypeBinary
-                                           << QByteArray("\x01\x02\x03", 3);
+    QTest::newRow("several continuations")
+        << test << "Long list" << true << TypeBinary << QByteArray("\x01\x02\x03", 3);
     QTest::newRow("spaces around =") << test << "Spaces" << true << TypeString
                                      << sz(QStringLiteral("around the equals sign"));
-    QTest::newRow("the last of two wins") << test << "Replaced" << true << TypeString << sz(QStringLiteral("second"));
+    QTest::newRow("the last of two wins")
+        << test << "Replaced" << true << TypeString << sz(QStringLiteral("second"));
     QTest::newRow("names ignore case") << test.toUpper() << "nUMBER" << true << TypeDword << dword(300);
     QTest::newRow("removed value") << test << "Removed" << false << 0u << QByteArray();
     QTest::newRow("deeper key") << test + QStringLiteral(R"(\Sub\Deeper)") << "Deep" << true << TypeString
                                 << sz(QStringLiteral("yes"));
     QTest::newRow("short root name") << Hklm + QStringLiteral(R"(SOFTWARE\Short Root)") << "Short" << true
                                      << TypeString << sz(QStringLiteral("root alias"));
-    QTest::newRow("current user") << QStringLiteral(R"(HKEY_CURRENT_USER\Software\Pikomiru Test)") << "User" << true
-                                  << TypeString << sz(QStringLiteral("hkcu"));
+    QTest::newRow("current user") << QStringLiteral(R"(HKEY_CURRENT_USER\Software\Pikomiru Test)") << "User"
+                                  << true << TypeString << sz(QStringLiteral("hkcu"));
 
-    for (const char* broken : { "Unterminated", "Bad dword", "Too long dword", "Bad hex", "Odd UTF-16", "No equals",
-             "Junk after", "Unknown kind" })
+    for (const char* broken : { "Unterminated", "Bad dword", "Too long dword", "Bad hex", "Odd UTF-16",
+             "No equals", "Junk after", "Unknown kind" })
         QTest::newRow(broken) << test << broken << false << 0u << QByteArray();
     QTest::newRow("value after a broken key line")
         << test + QStringLiteral(R"(\Sub\Deeper)") << "After broken key" << false << 0u << QByteArray();
@@ -260,8 +266,9 @@ void TestRegistryExport::fileEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
-    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Ä]\r\n"
-                                        "\"名前\"=\"ピコミル\"\r\n");
+    const QString text
+        = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Ä]\r\n"
+                         "\"名前\"=\"ピコミル\"\r\n");
     QTest::newRow("UTF-16 with byte-order mark, as regedit writes") << utf16le(text);
     QTest::newRow("UTF-16 without byte-order mark") << utf16le(text).mid(2);
     QTest::newRow("UTF-8") << text.toUtf8();
@@ -275,7 +282,8 @@ void TestRegistryExport::fileEncodings()
     const QString path = dir.filePath("registry.reg");
     QVERIFY(writeFile(path, bytes));
     const ExportContent content = readRegistryExport(path);
-    const ExportValue* value = content.value(keyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\Ä")), QStringLiteral("名前"));
+    const ExportValue* value
+        = content.value(keyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\Ä")), QStringLiteral("名前"));
     QVERIFY(value);
     QCOMPARE(value->data, sz(QStringLiteral("ピコミル")));
 }
@@ -340,7 +348,8 @@ void TestRegistryExport::bufferSize()
 {
     QFETCH(int, length);
     QFETCH(long, status);
-    const QString text = QStringLiteral("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"V\"=\"%1\"\n").arg(QString(length, 'x'));
+    const QString text
+        = QStringLiteral("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"V\"=\"%1\"\n").arg(QString(length, 'x'));
     ExportFileRegistry registry(parseRegistryExport(text));
     Key key = 0;
     QCOMPARE(registry.openKey(LocalMachine, "A", KeyRead, key), Success);

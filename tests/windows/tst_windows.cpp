@@ -74,7 +74,8 @@ bool writeTestValues()
     setString(key, L"", L"default");
     HKEY sub = nullptr;
     const std::wstring japanese = win32::wideFromUtf8(JapaneseKey);
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, japanese.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr)
+    if (RegCreateKeyExW(
+            HKEY_LOCAL_MACHINE, japanese.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr)
         == ERROR_SUCCESS) {
         setString(sub, L"名前", win32::wideFromUtf8(Kana));
         RegCloseKey(sub);
@@ -83,7 +84,8 @@ bool writeTestValues()
     return true;
 }
 
-struct Read {
+struct Read
+{
     long open = -1;
     long query = -1;
     std::uint32_t type = 0;
@@ -174,7 +176,10 @@ void registryTests()
     reg.closeKey(key);
 }
 
-std::wstring folderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+std::wstring folderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
 
 std::wstring modulePath()
 {

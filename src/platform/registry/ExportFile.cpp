@@ -15,7 +15,8 @@ const QChar Backslash = QLatin1Char('\\');
 // Larger files are not registry exports the program needs; reading one would only cost memory.
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
-struct RootName {
+struct RootName
+{
     Key handle;
     const char* longName;
     const char* shortName;
@@ -32,7 +33,10 @@ const RootName Roots[] = {
 // Rights that only read: KEY_READ, GENERIC_READ and the 32/64-bit view flags.
 constexpr std::uint32_t ReadOnlyRights = KeyRead | 0x80000000u | 0x0100u | 0x0200u;
 
-QString folded(const QString& text) { return text.toCaseFolded(); }
+QString folded(const QString& text)
+{
+    return text.toCaseFolded();
+}
 
 QString joinKey(const QString& parent, const QString& path)
 {
@@ -96,7 +100,8 @@ std::optional<QByteArray> hexBytes(const QString& list)
         const QString digits = item.trimmed();
         bool ok = false;
         const uint byte = digits.toUInt(&ok, 16);
-        if (!ok || digits.size() > 2 || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+        if (!ok || digits.size() > 2 || digits.startsWith(QLatin1Char('+'))
+            || digits.startsWith(QLatin1Char('-')))
             return std::nullopt;
         bytes.append(char(byte));
     }
@@ -393,6 +398,9 @@ QueryResult ExportFileRegistry::queryValue(Key key, const std::string& name, std
     return { Success, value->type, value->data.toStdString() };
 }
 
-void ExportFileRegistry::closeKey(Key key) { open_.erase(key); }
+void ExportFileRegistry::closeKey(Key key)
+{
+    open_.erase(key);
+}
 
 } // namespace platform::registry

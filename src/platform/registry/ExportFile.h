@@ -19,7 +19,8 @@ inline const QString ExportFileSection = QStringLiteral("Registry");
 inline const QString ExportFileKey = QStringLiteral("ExportFile");
 QString defaultExportFilePath();
 
-struct ExportValue {
+struct ExportValue
+{
     std::uint32_t type = TypeNone;
     // As the ANSI API returns it: texts in UTF-8 with their terminating NUL.
     QByteArray data;
@@ -27,7 +28,8 @@ struct ExportValue {
 
 // Keys by full path with the root's long name ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), values by name
 // ("" for the default value); both case-folded, as the registry ignores case.
-struct ExportContent {
+struct ExportContent
+{
     std::map<QString, std::map<QString, ExportValue>> keys;
 
     // A key exists when it is listed or when a listed key lies below it.
@@ -45,7 +47,8 @@ QString decodeExportFile(const QByteArray& bytes);
 // A missing, unreadable or oversized file holds no keys.
 ExportContent readRegistryExport(const QString& filePath);
 
-class ExportFileRegistry : public Registry {
+class ExportFileRegistry : public Registry
+{
 public:
     // Reads the file named by path afresh each time a key is opened, so edits count at once.
     explicit ExportFileRegistry(std::function<QString()> path);

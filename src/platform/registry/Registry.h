@@ -38,14 +38,16 @@ constexpr long AccessDenied = 5;
 constexpr long InvalidHandle = 6;
 constexpr long MoreData = 234;
 
-struct QueryResult {
+struct QueryResult
+{
     long status = FileNotFound;
     std::uint32_t type = TypeNone;
     // On success the data read, at most the buffer size given; empty otherwise.
     std::string data;
 };
 
-class Registry {
+class Registry
+{
 public:
     virtual ~Registry();
 

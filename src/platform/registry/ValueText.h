@@ -14,7 +14,8 @@ enum class ValueOutcome {
     NoTerminator, // the data filled the whole buffer without a NUL: not a text that can be read
 };
 
-struct ValueText {
+struct ValueText
+{
     ValueOutcome outcome = ValueOutcome::Unchanged;
     // REG_SZ: the bytes up to the first NUL, still in the registry's code page.
     // REG_DWORD: the unsigned number in decimal digits.

@@ -7,7 +7,10 @@
 namespace platform::registry {
 namespace {
 
-HKEY handle(Key key) { return reinterpret_cast<HKEY>(key); }
+HKEY handle(Key key)
+{
+    return reinterpret_cast<HKEY>(key);
+}
 
 } // namespace
 
@@ -34,7 +37,10 @@ QueryResult WindowsRegistry::queryValue(Key key, const std::string& name, std::s
     return { status, std::uint32_t(type), buffer };
 }
 
-void WindowsRegistry::closeKey(Key key) { RegCloseKey(handle(key)); }
+void WindowsRegistry::closeKey(Key key)
+{
+    RegCloseKey(handle(key));
+}
 
 std::string WindowsRegistry::textFromCodePage(const std::string& bytes) const
 {

@@ -5,7 +5,8 @@
 namespace platform::registry {
 
 // The Windows registry through RegOpenKeyExA, RegQueryValueExA and RegCloseKey.
-class WindowsRegistry : public Registry {
+class WindowsRegistry : public Registry
+{
 public:
     long openKey(Key root, const std::string& path, std::uint32_t access, Key& opened) override;
     QueryResult queryValue(Key key, const std::string& name, std::size_t bufferSize) override;

@@ -32,9 +32,21 @@ std::string fromWide(UINT codePage, const std::wstring& text)
 
 } // namespace
 
-std::wstring wideFromUtf8(const std::string& text) { return toWide(CP_UTF8, text); }
-std::string utf8FromWide(const std::wstring& text) { return fromWide(CP_UTF8, text); }
-std::string ansiFromUtf8(const std::string& text) { return fromWide(CP_ACP, toWide(CP_UTF8, text)); }
-std::string utf8FromAnsi(const std::string& text) { return fromWide(CP_UTF8, toWide(CP_ACP, text)); }
+std::wstring wideFromUtf8(const std::string& text)
+{
+    return toWide(CP_UTF8, text);
+}
+std::string utf8FromWide(const std::wstring& text)
+{
+    return fromWide(CP_UTF8, text);
+}
+std::string ansiFromUtf8(const std::string& text)
+{
+    return fromWide(CP_ACP, toWide(CP_UTF8, text));
+}
+std::string utf8FromAnsi(const std::string& text)
+{
+    return fromWide(CP_UTF8, toWide(CP_ACP, text));
+}
 
 } // namespace platform::win32

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A horizontal line control: from one point to another at a width in pixels, in one colour.
-class Line : public QWidget {
+class Line : public QWidget
+{
     Q_OBJECT
 public:
     explicit Line(QWidget* parent = nullptr);

@@ -49,8 +49,8 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
     return button;
 }
 
-Line* addLine(QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width,
-    const QColor& color)
+Line* addLine(
+    QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width, const QColor& color)
 {
     auto* line = new Line(parent);
     line->setObjectName(QString::fromLatin1(name));
@@ -60,7 +60,8 @@ Line* addLine(QWidget* parent, const char* name, const QPointF& from, const QPoi
 }
 
 // Closes an opened key however the reading ends.
-class OpenedKey {
+class OpenedKey
+{
 public:
     OpenedKey(registry::Registry& registry, registry::Key key)
         : registry_(registry)
@@ -96,8 +97,8 @@ frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
     platform_.windowLoaded(*this);
     // A fixed dialog frame with a close box only; as a dialog owned by the main window it stays
     // out of the task bar.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(platform::wholePixels(5730), platform::wholePixels(3555));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
@@ -110,15 +111,18 @@ frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
     picIcon->setPicture(platform::programIconImage(32));
     picIcon->setFocusPolicy(Qt::StrongFocus);
 
-    lblTitle = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
+    lblTitle
+        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
     lblVersion = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
     lblDescription = addLabel(
         this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), QRectF(1050, 1125, 3885, 1170), true);
     Line1[1] = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
     Line1[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
-    lblDisclaimer = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
+    lblDisclaimer
+        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
     cmdOK = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
-    cmdSysInfo = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
+    cmdSysInfo
+        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
@@ -150,9 +154,15 @@ void frmAbout::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void frmAbout::cmdOK_Click() { platform_.unload(*this); }
+void frmAbout::cmdOK_Click()
+{
+    platform_.unload(*this);
+}
 
-void frmAbout::cmdSysInfo_Click() { StartSysInfo(); }
+void frmAbout::cmdSysInfo_Click()
+{
+    StartSysInfo();
+}
 
 void frmAbout::StartSysInfo()
 {
@@ -161,7 +171,8 @@ void frmAbout::StartSysInfo()
     try {
         if (GetKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
             started = platform_.startProgram(SysInfoPath);
-        } else if (GetKeyValue(registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
+        } else if (GetKeyValue(
+                       registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
             const QString program = SysInfoPath + platform::nativeSeparator() + SysInfoProgram;
             if (platform_.fileExists(program)) {
                 SysInfoPath = program;
@@ -172,8 +183,8 @@ void frmAbout::StartSysInfo()
         started = false;
     }
     if (!started) {
-        platform_.messageBox(SysInfoUnavailable, QString(), platform::MessageIcon::None,
-            platform::MessageButtons::Ok, this);
+        platform_.messageBox(
+            SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
     }
 }
 
@@ -188,7 +199,8 @@ bool frmAbout::GetKeyValue(
         return false;
     }
     const OpenedKey opened(reg, hKey);
-    const registry::QueryResult read = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
+    const registry::QueryResult read
+        = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
     if (read.status != registry::Success) {
         KeyVal = QString();
         return false;

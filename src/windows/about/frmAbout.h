@@ -19,7 +19,8 @@ class Platform;
 QString VersionText(int major, int minor, int revision);
 
 // The About dialog: title, version, and the start of the system-information tool.
-class frmAbout : public QDialog {
+class frmAbout : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmAbout(platform::Platform& platform, QWidget* parent = nullptr);
@@ -29,7 +30,8 @@ public:
     void StartSysInfo();
 
     // A registry value that cannot be read as text: it fills the whole buffer without a NUL.
-    struct UnreadableValue : std::runtime_error {
+    struct UnreadableValue : std::runtime_error
+    {
         UnreadableValue();
     };
     // Reads the value SubKeyRef of the key KeyName below KeyRoot into KeyVal as text. False, with
