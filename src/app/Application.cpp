@@ -42,6 +42,13 @@ QStringList rawArguments(int argc, char* argv[])
 
 } // namespace
 
+bool installQtJapanese(QTranslator& translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 int runViewer(int argc, char* argv[])
 {
     const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
@@ -72,8 +79,9 @@ int runViewer(int argc, char* argv[])
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    if (!installQtJapanese(qtTranslator))
+        std::fprintf(stderr, "%s: Qt's Japanese texts (qtbase_ja) not found; its buttons stay in English\n",
+            qPrintable(program));
 
     // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
     const CommandLine line = parseCommandLine(QApplication::arguments());
