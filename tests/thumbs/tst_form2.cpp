@@ -69,13 +69,17 @@ struct Windows
     Module1 module;
     TestPlatform platform;
     std::unique_ptr<Form1> main;
+    QList<QPointer<Form2>> opened;
     Windows() { main = std::make_unique<Form1>(module, platform); }
+    // What Qt has not deleted yet after a close goes before the main window it refers to.
+    ~Windows() { qDeleteAll(opened); }
 
-    // Shown as the main window shows it; Qt deletes it on close, the main window at its end.
+    // Shown as the main window shows it.
     Form2* openThumbnails(const QString& folder)
     {
         module.CurrentFolder = folder;
         auto* form = new Form2(module, platform, *main);
+        opened.append(form);
         platform.showModeless(*form);
         return form;
     }
