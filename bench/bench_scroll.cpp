@@ -143,9 +143,9 @@ int main(int argc, char** argv)
     const QString largePath = dir.filePath(QStringLiteral("large.bmp"));
     const QString smallPath = dir.filePath(QStringLiteral("baseline.bmp"));
     large.save(largePath, "BMP");
-    large.copy(0, 0, 800, 600).save(smallPath, "BMP");
+    large.copy(0, 0, 1200, 900).save(smallPath, "BMP");
 
-    run("baseline: 800x600 picture", smallPath);
+    run("baseline: 1200x900 picture", smallPath);
     run("8000x6000 picture", largePath);
 
     // What painting the whole picture on every move would cost.

@@ -25,6 +25,8 @@ private slots:
     void unreadableFileOpensEmptyWithOneMessage();
     void barsMovePicture();
     void draggedThumbMovesPictureOnRelease();
+    void viewportShowsTheScrolledPart_data();
+    void viewportShowsTheScrolledPart();
     void frameIsFixedAndOnlyCloseBoxCloses();
     void firstShowKeepsHalfScreenAndFitsInnerArea();
 
@@ -245,6 +247,43 @@ void TestForm4::draggedThumbMovesPictureOnRelease()
     QVERIFY(released > 30);
     const double overhang = 12000 - platform::geometry(*view.Picture1).width();
     QCOMPARE(platform::geometry(*view.Picture2).left(), -(overhang / 100) * released);
+}
+
+void TestForm4::viewportShowsTheScrolledPart_data()
+{
+    QTest::addColumn<int>("hvalue");
+    QTest::addColumn<int>("vvalue");
+    QTest::addColumn<QColor>("topLeft");
+    QTest::addColumn<QColor>("bottomRight");
+    // The picture's quadrants, each larger than the viewport: cyan, red (top right), green (bottom
+    // left), blue (bottom right).
+    const QColor cyan(Qt::darkCyan);
+    QTest::newRow("start") << 0 << 0 << cyan << cyan;
+    QTest::newRow("right end") << 100 << 0 << QColor(Qt::red) << QColor(Qt::red);
+    QTest::newRow("bottom end") << 0 << 100 << QColor(Qt::green) << QColor(Qt::green);
+    QTest::newRow("both ends") << 100 << 100 << QColor(Qt::blue) << QColor(Qt::blue);
+}
+
+void TestForm4::viewportShowsTheScrolledPart()
+{
+    QFETCH(int, hvalue);
+    QFETCH(int, vvalue);
+    QFETCH(QColor, topLeft);
+    QFETCH(QColor, bottomRight);
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
+        fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
+    Form4 view(module, platform);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.HScroll1->setValue(hvalue);
+    view.VScroll1->setValue(vvalue);
+
+    const QImage shown = view.Picture1->grab().toImage();
+    const QPoint last(shown.width() - 3, shown.height() - 3);
+    QCOMPARE(QColor(shown.pixel(2, 2)), topLeft);
+    QCOMPARE(QColor(shown.pixel(last)), bottomRight);
 }
 
 void TestForm4::frameIsFixedAndOnlyCloseBoxCloses()
