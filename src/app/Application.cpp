@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "core/Module1.h"
 #include "core/Version.h"
+#include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/Form1.h"
@@ -74,6 +75,7 @@ int runViewer(int argc, char* argv[])
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
+    QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
