@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#ifdef __linux__
+#include <cstdlib>
+#include <sys/mman.h>
+#endif
 
 namespace bmp {
 namespace {
@@ -380,7 +384,7 @@ private:
 
 QImage allocate(const Header& h, qint64 width, qint64 height)
 {
-    return QImage(int(width), int(height), h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return allocatePicture(int(width), int(height), h.hasAlpha);
 }
 
 QString noMemory() { return QStringLiteral("not enough memory for the picture"); }
@@ -728,6 +732,26 @@ private:
 const uchar* bytesOf(const QByteArray& file) { return reinterpret_cast<const uchar*>(file.constData()); }
 
 } // namespace
+
+QImage allocatePicture(int width, int height, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+#ifdef __linux__
+    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding.
+    constexpr size_t hugePage = size_t(2) << 20;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes >= 4 * hugePage) {
+        void* memory = nullptr;
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        if (posix_memalign(&memory, hugePage, rounded) != 0)
+            return {};
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return QImage(static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
+                      [](void* p) { std::free(p); }, memory);
+    }
+#endif
+    return QImage(width, height, format);
+}
 
 Decoded decode(const uchar* data, qint64 size)
 {

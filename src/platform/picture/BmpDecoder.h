@@ -33,6 +33,9 @@ struct Decoded {
 // Largest picture accepted: 2^29 pixels (2 GiB decoded), e.g. 23170 x 23170.
 constexpr qint64 maxPixels = qint64(1) << 29;
 
+// An uninitialised RGB32 (ARGB32 with alpha) picture as the decoder allocates it; null when out of memory.
+QImage allocatePicture(int width, int height, bool alpha);
+
 Decoded decode(const QByteArray& file);
 Decoded decode(const uchar* data, qint64 size);
 // Reads the file through a memory map when it can, so the bytes are never copied.
