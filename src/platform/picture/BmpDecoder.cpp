@@ -70,7 +70,7 @@ struct Header {
     bool uncompressed() const { return encoding == Encoding::Rgb || encoding == Encoding::Bitfields; }
 };
 
-QString parse(const uchar* d, qint64 n, Header& h)
+QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
 {
     if (n < 18)
         return QStringLiteral("file too short for a BMP header");
@@ -113,7 +113,7 @@ QString parse(const uchar* d, qint64 n, Header& h)
     h.topDown = height < 0;
     h.width = width;
     h.height = height < 0 ? -height : height;
-    if (h.width * h.height > maxPixels)
+    if (h.width * h.height > std::min(pixelLimit, maxPixels))
         return QStringLiteral("picture too large (%1 x %2)").arg(h.width).arg(h.height);
 
     switch (compression) {
@@ -214,10 +214,11 @@ QString parse(const uchar* d, qint64 n, Header& h)
     }
 
     constexpr quint32 embeddedProfile = 0x4d424544u; // 'MBED'
+    constexpr qint64 maxProfileBytes = qint64(16) << 20;
     if (headerSize == 124 && u32(ih + 56) == embeddedProfile) {
         const qint64 start = 14 + qint64(u32(ih + 112));
         const qint64 size = u32(ih + 116);
-        if (size > 0 && start + size <= n)
+        if (size > 0 && size <= maxProfileBytes && start + size <= n)
             h.iccProfile = QByteArray::fromRawData(reinterpret_cast<const char*>(d + start), int(size));
     }
     return {};
@@ -404,7 +405,13 @@ public:
     bool done() const { return y_ >= h_; }
     int x() const { return x_; }
     int room() const { return w_ - x_; }
-    void put(QRgb c) { row_[x_++] = c; }
+    // The next n pixels of the row (n <= room()), taken as one span so the row pointer stays in a register.
+    QRgb* take(int n)
+    {
+        QRgb* at = row_ + x_;
+        x_ += n;
+        return at;
+    }
 
     // Skips to stored row y (clamped to the end) and column x (clamped to the width).
     void skipTo(qint64 y, qint64 x)
@@ -448,18 +455,13 @@ void decodeRle(const Header& h, const uchar* p, const uchar* end, QImage& image)
             if (end - p < 1 + valueBytes)
                 break;
             const int n = std::min(count, out.room());
-            if (h.encoding == Encoding::Rle8) {
-                const QRgb c = pal[p[1]];
-                for (int i = 0; i < n; ++i)
-                    out.put(c);
-            } else if (h.encoding == Encoding::Rle4) {
+            QRgb* dst = out.take(n);
+            if (h.encoding == Encoding::Rle4) {
                 const QRgb c[2] = { pal[p[1] >> 4], pal[p[1] & 15] };
                 for (int i = 0; i < n; ++i)
-                    out.put(c[i & 1]);
+                    dst[i] = c[i & 1];
             } else {
-                const QRgb c = bgr(p + 1);
-                for (int i = 0; i < n; ++i)
-                    out.put(c);
+                std::fill(dst, dst + n, h.encoding == Encoding::Rle8 ? pal[p[1]] : bgr(p + 1));
             }
             p += 1 + valueBytes;
             continue;
@@ -481,15 +483,16 @@ void decodeRle(const Header& h, const uchar* p, const uchar* end, QImage& image)
             const int n = int(std::min<qint64>(
                 { qint64(code), qint64(out.room()),
                   h.encoding == Encoding::Rle4 ? present * 2 : present / valueBytes }));
+            QRgb* dst = out.take(n);
             if (h.encoding == Encoding::Rle8) {
                 for (int i = 0; i < n; ++i)
-                    out.put(pal[p[i]]);
+                    dst[i] = pal[p[i]];
             } else if (h.encoding == Encoding::Rle4) {
                 for (int i = 0; i < n; ++i)
-                    out.put(pal[(i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4]);
+                    dst[i] = pal[(i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4];
             } else {
                 for (int i = 0; i < n; ++i)
-                    out.put(bgr(p + 3 * i));
+                    dst[i] = bgr(p + 3 * i);
             }
             if (present < bytes)
                 break;
@@ -535,7 +538,7 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& im
             qint64 run = 0;
             for (;;) {
                 const huffman::Code code = huffman::lookup(white, peek(huffman::peekBits));
-                if (code.run < 0 || pos >= totalBits) {
+                if (code.run < 0 || pos + code.length > totalBits) {
                     failed = true;
                     break;
                 }
@@ -546,10 +549,9 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& im
             }
             if (failed)
                 break;
-            const QRgb c = h.palette[white ? 0 : 1];
             const int n = int(std::min<qint64>(run, out.room()));
-            for (int i = 0; i < n; ++i)
-                out.put(c);
+            QRgb* dst = out.take(n);
+            std::fill(dst, dst + n, h.palette[white ? 0 : 1]);
             white = !white;
         }
         if (!failed)
@@ -558,7 +560,7 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& im
     out.finish();
 }
 
-Decoded decodeEmbedded(const Header& h, const uchar* data)
+Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
 {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + h.dataOffset),
                                                int(std::min<qint64>(h.dataSize, INT_MAX)));
@@ -567,7 +569,7 @@ Decoded decodeEmbedded(const Header& h, const uchar* data)
     const char* format = h.encoding == Encoding::Jpeg ? "jpeg" : "png";
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
+    if (size.isValid() && qint64(size.width()) * size.height() > std::min(pixelLimit, maxPixels))
         return { {}, QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()) };
     reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)));
     QImage image = reader.read();
@@ -590,10 +592,10 @@ void applyProfile(const Header& h, QImage& image)
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
-Decoded decodeFull(const Header& h, const uchar* data)
+Decoded decodeFull(const Header& h, const uchar* data, qint64 pixelLimit)
 {
     if (h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png) {
-        Decoded embedded = decodeEmbedded(h, data);
+        Decoded embedded = decodeEmbedded(h, data, pixelLimit);
         applyProfile(h, embedded.image);
         return embedded;
     }
@@ -663,7 +665,7 @@ QImage reduce(const Header& h, qint64 srcW, qint64 srcH, int dstW, int dstH, Row
     return out;
 }
 
-Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound)
+Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qint64 pixelLimit)
 {
     const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
     const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
@@ -681,7 +683,7 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound)
         applyProfile(h, out);
         return { out, {} };
     }
-    Decoded full = decodeFull(h, data);
+    Decoded full = decodeFull(h, data, pixelLimit);
     if (!full.ok())
         return full;
     const QImage& image = full.image;
@@ -753,22 +755,22 @@ QImage allocatePicture(int width, int height, bool alpha)
     return QImage(width, height, format);
 }
 
-Decoded decode(const uchar* data, qint64 size)
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
 {
     Header h;
-    QString error = parse(data, size, h);
+    QString error = parse(data, size, pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
-    return decodeFull(h, data);
+    return decodeFull(h, data, pixelLimit);
 }
 
-Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound)
+Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit)
 {
     Header h;
-    QString error = parse(data, size, h);
+    QString error = parse(data, size, pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
-    return decodeReduced(h, data, bound);
+    return decodeReduced(h, data, bound, pixelLimit);
 }
 
 Decoded decode(const QByteArray& file) { return decode(bytesOf(file), file.size()); }

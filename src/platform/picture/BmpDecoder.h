@@ -37,14 +37,15 @@ constexpr qint64 maxPixels = qint64(1) << 29;
 QImage allocatePicture(int width, int height, bool alpha);
 
 Decoded decode(const QByteArray& file);
-Decoded decode(const uchar* data, qint64 size);
+// pixelLimit lowers the largest picture accepted (never above maxPixels).
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
 // Reads the file through a memory map when it can, so the bytes are never copied.
 Decoded decodeFile(const QString& path);
 
 // Decodes straight to a picture reduced, in each direction on its own, to no more than bound
 // (never enlarged): stretched to any size within bound it looks as the full picture would.
 // Uncompressed files are read only at the rows the reduced picture samples.
-Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound);
+Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit = maxPixels);
 Decoded decodeScaled(const QByteArray& file, const QSize& bound);
 Decoded decodeFileScaled(const QString& path, const QSize& bound);
 
