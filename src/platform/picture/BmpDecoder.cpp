@@ -568,6 +568,8 @@ Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
     buffer.open(QIODevice::ReadOnly);
     const char* format = h.encoding == Encoding::Jpeg ? "jpeg" : "png";
     QImageReader reader(&buffer, format);
+    // Only the named reader: a stream that is not what the header says is refused, not sniffed.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > std::min(pixelLimit, maxPixels))
         return { {}, QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()) };
