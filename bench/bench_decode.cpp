@@ -42,7 +42,10 @@ quint32 sample(int x, int y)
     return (r << 16) | (g << 8) | b;
 }
 
-int paletteIndex(int x, int y, int colours) { return ((x / 9) + (y / 7) * 3) % colours; }
+int paletteIndex(int x, int y, int colours)
+{
+    return ((x / 9) + (y / 7) * 3) % colours;
+}
 
 QByteArray header(int bpp, quint32 compression, int colours, int extra, qint64 pixelBytes)
 {
@@ -69,7 +72,8 @@ QByteArray header(int bpp, quint32 compression, int colours, int extra, qint64 p
 void appendPalette(QByteArray& out, int colours)
 {
     for (int i = 0; i < colours; ++i)
-        put32(out, sample(i * width / std::max(1, colours - 1), (i * 37 % colours) * height / colours) & 0xffffff);
+        put32(out,
+            sample(i * width / std::max(1, colours - 1), (i * 37 % colours) * height / colours) & 0xffffff);
 }
 
 QByteArray uncompressed(int bpp)
@@ -93,9 +97,15 @@ QByteArray uncompressed(int bpp)
         for (int x = 0; x < width; ++x) {
             const quint32 c = sample(x, row);
             switch (bpp) {
-            case 1: p[x / 8] |= uchar(paletteIndex(x, row, 2) << (7 - x % 8)); break;
-            case 4: p[x / 2] |= uchar(paletteIndex(x, row, 16) << (x % 2 ? 0 : 4)); break;
-            case 8: p[x] = uchar(paletteIndex(x, row, 256)); break;
+            case 1:
+                p[x / 8] |= uchar(paletteIndex(x, row, 2) << (7 - x % 8));
+                break;
+            case 4:
+                p[x / 2] |= uchar(paletteIndex(x, row, 16) << (x % 2 ? 0 : 4));
+                break;
+            case 8:
+                p[x] = uchar(paletteIndex(x, row, 256));
+                break;
             case 16: {
                 const quint16 v = quint16(((c >> 8) & 0xf800) | ((c >> 5) & 0x07e0) | ((c & 0xff) >> 3));
                 qToLittleEndian(v, p + 2 * x);
@@ -106,7 +116,9 @@ QByteArray uncompressed(int bpp)
                 p[3 * x + 1] = uchar(c >> 8);
                 p[3 * x + 2] = uchar(c >> 16);
                 break;
-            default: qToLittleEndian(c, p + 4 * x); break;
+            default:
+                qToLittleEndian(c, p + 4 * x);
+                break;
             }
         }
     }
@@ -133,7 +145,7 @@ QByteArray rle8()
             }
             int literal = 1;
             while (x + literal < width && literal < 255
-                   && row[size_t(x + literal)] != row[size_t(x + literal - 1)])
+                && row[size_t(x + literal)] != row[size_t(x + literal - 1)])
                 ++literal;
             if (literal < 3) {
                 pixels.append(char(1)).append(char(row[size_t(x)]));
@@ -200,7 +212,8 @@ volatile qint64 sink = 0;
 int main()
 {
     QTemporaryDir dir;
-    struct Kind {
+    struct Kind
+    {
         const char* name;
         QString path;
     };
@@ -223,23 +236,23 @@ int main()
     std::printf("Decoding %d x %d pictures, median of %d runs (ms)\n", width, height, runs);
     std::printf("Qt = QImageReader::read (allocation limit lifted), in Qt's own format (Mono/Indexed8 for "
                 "palettes); Qt+RGB32 = that converted to the RGB32 we deliver\n");
-    std::printf("%-12s %8s %8s %8s %9s %8s %8s %9s %10s\n", "kind", "file MB", "ours", "Qt", "Qt+RGB32", "floor",
-                "ours/Qt", "ours/Qt+", "ours/floor");
+    std::printf("%-12s %8s %8s %8s %9s %8s %8s %9s %10s\n", "kind", "file MB", "ours", "Qt", "Qt+RGB32",
+        "floor", "ours/Qt", "ours/Qt+", "ours/floor");
     for (const Kind& k : kinds) {
         const double ours = medianMs([&] { sink += bmp::decodeFile(k.path).image.width(); });
         const double qt = medianMs([&] { sink += qtRead(k.path).width(); });
-        const double qtConverted = medianMs([&] {
-            sink += qtRead(k.path).convertToFormat(QImage::Format_RGB32).width();
-        });
+        const double qtConverted
+            = medianMs([&] { sink += qtRead(k.path).convertToFormat(QImage::Format_RGB32).width(); });
         const double floor = medianMs([&] { floorWork(k.path); });
         std::printf("%-12s %8.1f %8.1f %8.1f %9.1f %8.1f %8.2f %9.2f %10.2f\n", k.name,
-                    QFileInfo(k.path).size() / 1e6, ours, qt, qtConverted, floor, ours / qt, ours / qtConverted,
-                    ours / floor);
+            QFileInfo(k.path).size() / 1e6, ours, qt, qtConverted, floor, ours / qt, ours / qtConverted,
+            ours / floor);
     }
 
     const QSize bound(256, 192);
-    std::printf("\nThumbnails to %d x %d (ms): decodeFileScaled against full decode + QImage::scaled (smooth)\n",
-                bound.width(), bound.height());
+    std::printf(
+        "\nThumbnails to %d x %d (ms): decodeFileScaled against full decode + QImage::scaled (smooth)\n",
+        bound.width(), bound.height());
     std::printf("%-12s %8s %12s %8s\n", "kind", "scaled", "full+scaled", "ratio");
     for (const Kind& k : kinds) {
         const double scaled = medianMs([&] { sink += bmp::decodeFileScaled(k.path, bound).image.width(); });

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (full.ok() == full.image.isNull())
         __builtin_trap();
     const bmp::Decoded scaled = bmp::decodeScaled(data, qint64(size), QSize(23, 17), pixelLimit);
-    if (scaled.ok() != full.ok() || (scaled.ok() && (scaled.image.width() > 23 || scaled.image.height() > 17)))
+    if (scaled.ok() != full.ok()
+        || (scaled.ok() && (scaled.image.width() > 23 || scaled.image.height() > 17)))
         __builtin_trap();
     return 0;
 }

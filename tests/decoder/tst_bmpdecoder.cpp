@@ -17,7 +17,10 @@ namespace {
 
 constexpr QRgb undefinedPixel = 0xff000000u;
 
-QString suiteFile(const QString& name) { return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite/") + name; }
+QString suiteFile(const QString& name)
+{
+    return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite/") + name;
+}
 
 void put16(QByteArray& out, quint16 v)
 {
@@ -34,7 +37,8 @@ void put32(QByteArray& out, quint32 v)
 }
 
 // A BMP file put together field by field.
-struct Bmp {
+struct Bmp
+{
     int headerSize = 40;
     qint32 width = 4;
     qint32 height = 4; // negative: stored top-down
@@ -125,7 +129,8 @@ QVector<QRgb> greyPalette(int n)
 {
     QVector<QRgb> p;
     for (int i = 0; i < n; ++i)
-        p << qRgb(i * 255 / std::max(1, n - 1), i * 255 / std::max(1, n - 1), 255 - i * 255 / std::max(1, n - 1));
+        p << qRgb(
+            i * 255 / std::max(1, n - 1), i * 255 / std::max(1, n - 1), 255 - i * 255 / std::max(1, n - 1));
     return p;
 }
 
@@ -144,7 +149,8 @@ double meanDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
 }
@@ -157,7 +163,8 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-class TestBmpDecoder : public QObject {
+class TestBmpDecoder : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -174,12 +181,14 @@ private slots:
         };
         const qint64 any = bmp::maxPixels;
         QTest::newRow("empty") << QByteArray() << any << "too short";
-        QTest::newRow("not a bitmap") << QByteArray("GIF89a............................") << any << "not a BMP";
+        QTest::newRow("not a bitmap")
+            << QByteArray("GIF89a............................") << any << "not a BMP";
         QTest::newRow("100 bytes claiming 60000 x 60000")
             << bomb({ 40, 60000, 60000, 24, 0, {}, {}, {} }) << any << "too large";
         QTest::newRow("100 bytes claiming 60000 x 60000 RLE8")
             << bomb({ 40, 60000, 60000, 8, 1, {}, {}, {} }) << any << "too large";
-        QTest::newRow("OS/2 65535 x 65535") << bomb({ 12, 65535, 65535, 8, 0, {}, {}, {} }) << any << "too large";
+        QTest::newRow("OS/2 65535 x 65535")
+            << bomb({ 12, 65535, 65535, 8, 0, {}, {}, {} }) << any << "too large";
         QTest::newRow("top-down INT_MIN rows")
             << bomb({ 40, 1, INT_MIN, 24, 0, {}, {}, {} }) << any << "too large";
         QTest::newRow("100 bytes claiming 20000 x 20000 1-bit")
@@ -187,21 +196,21 @@ private slots:
         QTest::newRow("below the caller's limit")
             << Bmp { 40, 100, 100, 24, 0, {}, {}, rows(100, 100, 24, [](int, int) { return 0u; }) }.bytes()
             << qint64(5000) << "too large";
-        QTest::newRow("header size 41") << Bmp { 41, 4, 4, 24, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any
-                                        << "header size";
-        QTest::newRow("3 bits per pixel") << Bmp { 40, 4, 4, 3, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any
-                                          << "bit depth";
-        QTest::newRow("RLE8 at 24 bits") << Bmp { 40, 4, 4, 24, 1, {}, {}, QByteArray(64, 'x') }.bytes() << any
-                                         << "bit depth";
-        QTest::newRow("compression 9") << Bmp { 40, 4, 4, 24, 9, {}, {}, QByteArray(64, 'x') }.bytes() << any
-                                       << "compression";
+        QTest::newRow("header size 41")
+            << Bmp { 41, 4, 4, 24, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any << "header size";
+        QTest::newRow("3 bits per pixel")
+            << Bmp { 40, 4, 4, 3, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any << "bit depth";
+        QTest::newRow("RLE8 at 24 bits")
+            << Bmp { 40, 4, 4, 24, 1, {}, {}, QByteArray(64, 'x') }.bytes() << any << "bit depth";
+        QTest::newRow("compression 9")
+            << Bmp { 40, 4, 4, 24, 9, {}, {}, QByteArray(64, 'x') }.bytes() << any << "compression";
         QTest::newRow("zero width") << Bmp { 40, 0, 4, 24, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any
                                     << "width";
-        QTest::newRow("top-down RLE") << Bmp { 40, 4, -4, 8, 1, greyPalette(2), {}, rle8(4, 4, [](int, int) {
-                                             return 1;
-                                         }) }.bytes()
-                                      << any << "top-down";
-        QByteArray pastEnd = Bmp { 40, 4, 4, 24, 0, {}, {}, rows(4, 4, 24, [](int, int) { return 0u; }) }.bytes();
+        QTest::newRow("top-down RLE")
+            << Bmp { 40, 4, -4, 8, 1, greyPalette(2), {}, rle8(4, 4, [](int, int) { return 1; }) }.bytes()
+            << any << "top-down";
+        QByteArray pastEnd
+            = Bmp { 40, 4, 4, 24, 0, {}, {}, rows(4, 4, 24, [](int, int) { return 0u; }) }.bytes();
         qToLittleEndian<quint32>(quint32(pastEnd.size() + 1), pastEnd.data() + 10);
         QTest::newRow("pixel offset past the end") << pastEnd << any << "offset";
         QByteArray inHeader = pastEnd;
@@ -218,8 +227,8 @@ private slots:
             = bmp::decode(reinterpret_cast<const uchar*>(file.constData()), file.size(), pixelLimit);
         QVERIFY(decoded.image.isNull());
         QVERIFY2(decoded.error.contains(reason), qPrintable(decoded.error));
-        const bmp::Decoded scaled = bmp::decodeScaled(reinterpret_cast<const uchar*>(file.constData()),
-                                                      file.size(), QSize(16, 16), pixelLimit);
+        const bmp::Decoded scaled = bmp::decodeScaled(
+            reinterpret_cast<const uchar*>(file.constData()), file.size(), QSize(16, 16), pixelLimit);
         QCOMPARE(scaled.error, decoded.error);
     }
 
@@ -271,7 +280,8 @@ private slots:
             const int topRight = part.image.width() - 1;
             for (int i = 0; i < got.size(); ++i)
                 if (got[i] != want[i] && got[i] != undefinedPixel)
-                    QFAIL(qPrintable(QStringLiteral("cut %1: pixel %2 neither decoded nor black").arg(cut).arg(i)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("cut %1: pixel %2 neither decoded nor black").arg(cut).arg(i)));
             if (cut == pixelsAt)
                 QCOMPARE(got, QVector<QRgb>(got.size(), undefinedPixel));
             else if (cut < whole.size() - 8)
@@ -302,13 +312,14 @@ private slots:
         const QRgb r = pal[0], g = pal[1], b = pal[2], k = undefinedPixel;
         // Bottom row first: 2 red, delta (1, 1) lands on row 2 at x 3; 1 green; end of line; 4 blue; end.
         const QByteArray skips("\x02\x00\x00\x02\x01\x01\x01\x01\x00\x00\x04\x02\x00\x01", 14);
-        QTest::newRow("RLE8 delta and early end")
-            << Bmp { 40, 4, 3, 8, 1, pal, {}, skips }.bytes() << QVector<QRgb> { b, b, b, b, k, k, k, g, r, r, k, k };
+        QTest::newRow("RLE8 delta and early end") << Bmp { 40, 4, 3, 8, 1, pal, {}, skips }.bytes()
+                                                  << QVector<QRgb> { b, b, b, b, k, k, k, g, r, r, k, k };
         const QByteArray overrun("\x09\x01\x00\x00\x00\x05\x00\x01\x02\x01\x02\x00\x00\x01", 14);
         QTest::newRow("RLE8 runs past the row are cut")
             << Bmp { 40, 3, 2, 8, 1, pal, {}, overrun }.bytes() << QVector<QRgb> { r, g, b, g, g, g };
         QTest::newRow("RLE4 literal cut by the end of the file")
-            << Bmp { 40, 4, 1, 4, 2, pal, {}, QByteArray("\x00\x04\x12", 3) }.bytes() << QVector<QRgb> { g, b, k, k };
+            << Bmp { 40, 4, 1, 4, 2, pal, {}, QByteArray("\x00\x04\x12", 3) }.bytes()
+            << QVector<QRgb> { g, b, k, k };
         QTest::newRow("index beyond the palette")
             << Bmp { 40, 4, 1, 8, 0, pal, {}, QByteArray("\x00\x02\x03\xff", 4) }.bytes()
             << QVector<QRgb> { r, b, k, k };
@@ -364,7 +375,7 @@ private slots:
         put32(px, 0x80ff0000u);
         // Alpha bitfields (6) after a 40-byte header, and a v5 header with its alpha mask.
         for (const Bmp& file : { Bmp { 40, 1, 1, 32, 6, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px },
-                                 Bmp { 124, 1, 1, 32, 3, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px } }) {
+                 Bmp { 124, 1, 1, 32, 3, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px } }) {
             const bmp::Decoded decoded = bmp::decode(file.bytes());
             QVERIFY2(decoded.ok(), qPrintable(decoded.error));
             QCOMPARE(decoded.image.format(), QImage::Format_ARGB32);
@@ -392,11 +403,10 @@ private slots:
         QFETCH(QSize, bound);
         QFETCH(QSize, expected);
         const QImage picture = fixtures::picture(source, Qt::darkCyan, true);
-        const QByteArray rle = Bmp { 40, source.width(), source.height(), 8, 1, greyPalette(256), {},
-                                     rle8(source.width(), source.height(), [&](int x, int y) {
-                                         return qGray(picture.pixel(x, y));
-                                     }) }
-                                   .bytes();
+        const QByteArray rle = Bmp {
+            40, source.width(), source.height(), 8, 1, greyPalette(256), {},
+            rle8(source.width(), source.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); })
+        }.bytes();
         for (const QByteArray& file : { fixtures::bmp24(picture), rle }) {
             const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
             QVERIFY2(scaled.ok(), qPrintable(scaled.error));
@@ -439,7 +449,8 @@ private slots:
                     picture.setPixel(x, y, colour(x, y));
             bottomUp = fixtures::bmp24(picture);
         } else {
-            const QVector<QRgb> pal = bpp == 1 ? QVector<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) } : greyPalette(256);
+            const QVector<QRgb> pal
+                = bpp == 1 ? QVector<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) } : greyPalette(256);
             auto index = [&](int x, int y) {
                 const QRgb c = colour(x, y);
                 return bpp == 1 ? quint32(qGray(c) > 100) : quint32(std::min(255, qGray(c)));
@@ -465,16 +476,17 @@ private slots:
         QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
         // Corners lie in the flat quadrants.
         for (const QPoint& p : { QPoint(0, 0), QPoint(bound.width() - 1, 0), QPoint(0, bound.height() - 1),
-                                 QPoint(bound.width() - 1, bound.height() - 1) })
-            QCOMPARE(scaled.image.pixel(p), full.pixel(p.x() * w / bound.width(), p.y() * h / bound.height()));
+                 QPoint(bound.width() - 1, bound.height() - 1) })
+            QCOMPARE(
+                scaled.image.pixel(p), full.pixel(p.x() * w / bound.width(), p.y() * h / bound.height()));
         QCOMPARE(pixelsOf(bmp::decodeScaled(topDown, bound).image), pixelsOf(scaled.image));
     }
 
     // Worker threads decode at once; each gets what a lone decode gives.
     void concurrentDecodes()
     {
-        const QStringList names = { "g/pal8.bmp",    "g/pal4rle.bmp",     "g/rgb16-565.bmp", "q/rgb24prof2.bmp",
-                                    "q/rgba64.bmp",  "q/pal1huffmsb.bmp", "q/rgb24png.bmp",  "g/rgb32bf.bmp" };
+        const QStringList names = { "g/pal8.bmp", "g/pal4rle.bmp", "g/rgb16-565.bmp", "q/rgb24prof2.bmp",
+            "q/rgba64.bmp", "q/pal1huffmsb.bmp", "q/rgb24png.bmp", "g/rgb32bf.bmp" };
         QStringList jobs;
         for (int i = 0; i < 8; ++i)
             jobs += names;
@@ -482,7 +494,8 @@ private slots:
             return platform::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
         });
         for (int i = 0; i < jobs.size(); ++i) {
-            const QImage alone = platform::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
+            const QImage alone
+                = platform::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
             QVERIFY(!alone.isNull());
             QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
         }

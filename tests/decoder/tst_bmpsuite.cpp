@@ -13,7 +13,10 @@
 
 namespace {
 
-QString suiteDir() { return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite"); }
+QString suiteDir()
+{
+    return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite");
+}
 
 // file -> accepted reference pictures, from the suite's map.
 QMap<QString, QStringList> referenceMap()
@@ -54,7 +57,8 @@ int largestDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             for (int shift : { 0, 8, 16, 24 })
                 if (qAlpha(p[x]) || qAlpha(q[x]))
-                    largest = std::max(largest, std::abs(int((p[x] >> shift) & 0xff) - int((q[x] >> shift) & 0xff)));
+                    largest = std::max(
+                        largest, std::abs(int((p[x] >> shift) & 0xff) - int((q[x] >> shift) & 0xff)));
     }
     return largest;
 }
@@ -103,7 +107,8 @@ const QStringList mayRefuse = {
 
 } // namespace
 
-class TestBmpSuite : public QObject {
+class TestBmpSuite : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -119,7 +124,8 @@ private slots:
         QTest::addColumn<QStringList>("references");
         const QMap<QString, QStringList> map = referenceMap();
         for (const char* group : { "g", "q", "b" }) {
-            const QStringList files = QDir(suiteDir() + "/" + group).entryList({ "*.bmp" }, QDir::Files, QDir::Name);
+            const QStringList files
+                = QDir(suiteDir() + "/" + group).entryList({ "*.bmp" }, QDir::Files, QDir::Name);
             for (const QString& name : files) {
                 const QString file = QString::fromLatin1(group) + "/" + name;
                 QTest::newRow(qPrintable(file)) << file << map.value(file);
@@ -136,19 +142,22 @@ private slots:
         const bool loaded = load.ok();
         if (loaded) {
             QVERIFY(!load.picture.isNull());
-            QVERIFY(load.picture.format() == QImage::Format_RGB32 || load.picture.format() == QImage::Format_ARGB32);
+            QVERIFY(load.picture.format() == QImage::Format_RGB32
+                || load.picture.format() == QImage::Format_ARGB32);
         } else {
             QVERIFY(load.picture.isNull());
         }
 
         if (file.startsWith("g/")) {
             QVERIFY2(loaded, qPrintable(load.error));
-            QVERIFY2(!matchingReference(file, load.picture, references).isEmpty(), qPrintable(references.join(',')));
+            QVERIFY2(!matchingReference(file, load.picture, references).isEmpty(),
+                qPrintable(references.join(',')));
         } else if (file.startsWith("q/")) {
             if (!loaded)
                 QVERIFY2(mayRefuse.contains(file), qPrintable(load.error));
             else
-                QVERIFY2(!matchingReference(file, load.picture, references).isEmpty(), qPrintable(references.join(',')));
+                QVERIFY2(!matchingReference(file, load.picture, references).isEmpty(),
+                    qPrintable(references.join(',')));
         } else if (loaded && !references.isEmpty()) {
             // A bad file that loads still shows what its reference shows.
             QVERIFY(!matchingReference(file, load.picture, references).isEmpty());
@@ -163,7 +172,7 @@ private slots:
         if (loaded) {
             QCOMPARE(run.exitCode(), 0);
             QVERIFY(samePixels(QImage(out).convertToFormat(QImage::Format_ARGB32),
-                               load.picture.convertToFormat(QImage::Format_ARGB32)));
+                load.picture.convertToFormat(QImage::Format_ARGB32)));
         } else {
             QCOMPARE(run.exitCode(), 1);
             QCOMPARE(err.count('\n'), 1);

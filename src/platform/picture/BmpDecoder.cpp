@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,9 +25,18 @@ constexpr QRgb undefinedPixel = 0xff000000u;
 
 enum class Encoding { Rgb, Bitfields, Rle8, Rle4, Rle24, Huffman1D, Jpeg, Png };
 
-quint16 u16(const uchar* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const uchar* p) { return qFromLittleEndian<quint32>(p); }
-qint32 i32(const uchar* p) { return qFromLittleEndian<qint32>(p); }
+quint16 u16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+qint32 i32(const uchar* p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
 
 int trailingZeros(quint32 v)
 {
@@ -39,7 +49,8 @@ int trailingZeros(quint32 v)
 }
 
 // One colour channel of a bitfields pixel, widened to 8 bits as round(v * 255 / max).
-struct Channel {
+struct Channel
+{
     quint32 mask = 0;
     int shift = 0;
     quint64 max = 0;
@@ -53,7 +64,8 @@ struct Channel {
     quint32 scale(quint64 v) const { return quint32((v * 510 + max) / (2 * max)); }
 };
 
-struct Header {
+struct Header
+{
     qint64 width = 0;
     qint64 height = 0;
     bool topDown = false;
@@ -64,7 +76,7 @@ struct Header {
     std::array<QRgb, 256> palette {};
     qint64 dataOffset = 0;
     qint64 dataSize = 0; // bytes of pixel data the file holds
-    qint64 stride = 0;   // bytes per stored row, uncompressed only
+    qint64 stride = 0; // bytes per stored row, uncompressed only
     QByteArray iccProfile;
 
     bool uncompressed() const { return encoding == Encoding::Rgb || encoding == Encoding::Bitfields; }
@@ -113,18 +125,34 @@ QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
     h.topDown = height < 0;
     h.width = width;
     h.height = height < 0 ? -height : height;
-    if (h.width * h.height > std::min(pixelLimit, maxPixels))
+    // Rows of 32-bit pixels must stay addressable with an int.
+    if (h.width * h.height > std::min(pixelLimit, maxPixels) || h.width > INT_MAX / 4)
         return QStringLiteral("picture too large (%1 x %2)").arg(h.width).arg(h.height);
 
     switch (compression) {
-    case 0: h.encoding = Encoding::Rgb; break;
-    case 1: h.encoding = Encoding::Rle8; break;
-    case 2: h.encoding = Encoding::Rle4; break;
-    case 3: h.encoding = os2 ? Encoding::Huffman1D : Encoding::Bitfields; break;
-    case 4: h.encoding = os2 ? Encoding::Rle24 : Encoding::Jpeg; break;
-    case 5: h.encoding = Encoding::Png; break;
-    case 6: h.encoding = Encoding::Bitfields; break;
-    default: return QStringLiteral("unsupported compression %1").arg(compression);
+    case 0:
+        h.encoding = Encoding::Rgb;
+        break;
+    case 1:
+        h.encoding = Encoding::Rle8;
+        break;
+    case 2:
+        h.encoding = Encoding::Rle4;
+        break;
+    case 3:
+        h.encoding = os2 ? Encoding::Huffman1D : Encoding::Bitfields;
+        break;
+    case 4:
+        h.encoding = os2 ? Encoding::Rle24 : Encoding::Jpeg;
+        break;
+    case 5:
+        h.encoding = Encoding::Png;
+        break;
+    case 6:
+        h.encoding = Encoding::Bitfields;
+        break;
+    default:
+        return QStringLiteral("unsupported compression %1").arg(compression);
     }
     bool depthOk = false;
     switch (h.encoding) {
@@ -132,13 +160,25 @@ QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
         depthOk = h.bpp == 1 || h.bpp == 2 || h.bpp == 4 || h.bpp == 8 || h.bpp == 16 || h.bpp == 24
             || h.bpp == 32 || h.bpp == 64;
         break;
-    case Encoding::Bitfields: depthOk = h.bpp == 16 || h.bpp == 32; break;
-    case Encoding::Rle8: depthOk = h.bpp == 8; break;
-    case Encoding::Rle4: depthOk = h.bpp == 4; break;
-    case Encoding::Rle24: depthOk = h.bpp == 24; break;
-    case Encoding::Huffman1D: depthOk = h.bpp == 1; break;
+    case Encoding::Bitfields:
+        depthOk = h.bpp == 16 || h.bpp == 32;
+        break;
+    case Encoding::Rle8:
+        depthOk = h.bpp == 8;
+        break;
+    case Encoding::Rle4:
+        depthOk = h.bpp == 4;
+        break;
+    case Encoding::Rle24:
+        depthOk = h.bpp == 24;
+        break;
+    case Encoding::Huffman1D:
+        depthOk = h.bpp == 1;
+        break;
     case Encoding::Jpeg:
-    case Encoding::Png: depthOk = true; break;
+    case Encoding::Png:
+        depthOk = true;
+        break;
     }
     if (!depthOk)
         return QStringLiteral("unsupported bit depth %1 for compression %2").arg(h.bpp).arg(compression);
@@ -210,7 +250,9 @@ QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
         // The last row's padding may be missing; its pixels may not.
         const qint64 needed = h.stride * (h.height - 1) + (h.width * h.bpp + 7) / 8;
         if (needed > h.dataSize)
-            return QStringLiteral("file truncated: %1 bytes of pixels, %2 present").arg(needed).arg(h.dataSize);
+            return QStringLiteral("file truncated: %1 bytes of pixels, %2 present")
+                .arg(needed)
+                .arg(h.dataSize);
     }
 
     constexpr quint32 embeddedProfile = 0x4d424544u; // 'MBED'
@@ -240,7 +282,8 @@ const std::array<quint8, 8193>& linearToSrgb()
 }
 
 // Turns one stored row of an uncompressed picture into 32-bit pixels.
-class RowConverter {
+class RowConverter
+{
 public:
     explicit RowConverter(const Header& h)
         : h_(h)
@@ -257,17 +300,31 @@ public:
         } else if (h.bpp == 24) {
             kind_ = Kind::Bgr24;
         } else if (h.bpp == 32) {
-            const bool standard
-                = h.red.mask == 0xff0000u && h.green.mask == 0xff00u && h.blue.mask == 0xffu;
+            const bool standard = h.red.mask == 0xff0000u && h.green.mask == 0xff00u && h.blue.mask == 0xffu;
             if (standard && h.alpha.mask == 0)
                 kind_ = Kind::Xrgb32;
             else if (standard && h.alpha.mask == 0xff000000u)
                 kind_ = Kind::Argb32;
             else if ((h.red.max == 255 || !h.red.max) && (h.green.max == 255 || !h.green.max)
-                     && (h.blue.max == 255 || !h.blue.max) && (h.alpha.max == 255 || !h.alpha.max))
+                && (h.blue.max == 255 || !h.blue.max) && (h.alpha.max == 255 || !h.alpha.max))
                 kind_ = Kind::Shift32;
+            else if (h.red.max <= 0xffff && h.green.max <= 0xffff && h.blue.max <= 0xffff
+                && h.alpha.max <= 0xffff)
+                kind_ = Kind::Tables32;
             else
                 kind_ = Kind::Masks32;
+            if (kind_ == Kind::Tables32) {
+                // Channels up to 16 bits wide: one small table per channel instead of a division per pixel.
+                const Channel* channels[4] = { &h.alpha, &h.red, &h.green, &h.blue };
+                for (int c = 0; c < 4; ++c) {
+                    const Channel& ch = *channels[c];
+                    std::vector<quint8>& t = channelTables_[size_t(c)];
+                    t.resize(size_t(ch.max) + 1, c == 0 ? 255 : 0);
+                    if (ch.max)
+                        for (quint64 v = 0; v <= ch.max; ++v)
+                            t[size_t(v)] = quint8(ch.scale(v));
+                }
+            }
         } else {
             kind_ = Kind::Rgba64;
         }
@@ -324,10 +381,20 @@ public:
                 dst[x] = t[u16(s + 2 * x)];
             break;
         }
-        case Kind::Bgr24:
-            for (int x = 0; x < w; ++x, s += 3)
+        case Kind::Bgr24: {
+            // Four pixels from three little-endian words: B0G0R0B1 G1R1B2G2 R2B3G3R3.
+            int x = 0;
+            for (; x + 4 <= w; x += 4, s += 12) {
+                const quint32 a = u32(s), b = u32(s + 4), c = u32(s + 8);
+                dst[x] = 0xff000000u | (a & 0xffffffu);
+                dst[x + 1] = 0xff000000u | (a >> 24) | ((b & 0xffffu) << 8);
+                dst[x + 2] = 0xff000000u | (b >> 16) | ((c & 0xffu) << 16);
+                dst[x + 3] = 0xff000000u | (c >> 8);
+            }
+            for (; x < w; ++x, s += 3)
                 dst[x] = 0xff000000u | (uint(s[2]) << 16) | (uint(s[1]) << 8) | s[0];
             break;
+        }
         case Kind::Xrgb32:
             for (int x = 0; x < w; ++x)
                 dst[x] = u32(s + 4 * x) | 0xff000000u;
@@ -340,8 +407,21 @@ public:
             for (int x = 0; x < w; ++x) {
                 const quint32 v = u32(s + 4 * x);
                 dst[x] = opaque | (((v & h_.alpha.mask) >> h_.alpha.shift) << 24)
-                    | (((v & h_.red.mask) >> h_.red.shift) << 16) | (((v & h_.green.mask) >> h_.green.shift) << 8)
-                    | ((v & h_.blue.mask) >> h_.blue.shift);
+                    | (((v & h_.red.mask) >> h_.red.shift) << 16)
+                    | (((v & h_.green.mask) >> h_.green.shift) << 8) | ((v & h_.blue.mask) >> h_.blue.shift);
+            }
+            break;
+        }
+        case Kind::Tables32: {
+            const Channel* c[4] = { &h_.alpha, &h_.red, &h_.green, &h_.blue };
+            const quint8* t[4] = { channelTables_[0].data(), channelTables_[1].data(),
+                channelTables_[2].data(), channelTables_[3].data() };
+            for (int x = 0; x < w; ++x) {
+                const quint32 v = u32(s + 4 * x);
+                dst[x] = (uint(t[0][(v & c[0]->mask) >> c[0]->shift]) << 24)
+                    | (uint(t[1][(v & c[1]->mask) >> c[1]->shift]) << 16)
+                    | (uint(t[2][(v & c[2]->mask) >> c[2]->shift]) << 8)
+                    | t[3][(v & c[3]->mask) >> c[3]->shift];
             }
             break;
         }
@@ -366,13 +446,12 @@ public:
     }
 
 private:
-    enum class Kind { Palette, Table16, Bgr24, Xrgb32, Argb32, Shift32, Masks32, Rgba64 };
+    enum class Kind { Palette, Table16, Bgr24, Xrgb32, Argb32, Shift32, Tables32, Masks32, Rgba64 };
 
     QRgb pixel(quint32 v) const
     {
-        auto channel = [v](const Channel& c, quint32 none) {
-            return c.max ? c.scale((v & c.mask) >> c.shift) : none;
-        };
+        auto channel
+            = [v](const Channel& c, quint32 none) { return c.max ? c.scale((v & c.mask) >> c.shift) : none; };
         return (channel(h_.alpha, 255) << 24) | (channel(h_.red, 0) << 16) | (channel(h_.green, 0) << 8)
             | channel(h_.blue, 0);
     }
@@ -381,6 +460,7 @@ private:
     int width_;
     Kind kind_ = Kind::Palette;
     std::vector<QRgb> table16_;
+    std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
 };
 
 QImage allocate(const Header& h, qint64 width, qint64 height)
@@ -388,11 +468,15 @@ QImage allocate(const Header& h, qint64 width, qint64 height)
     return allocatePicture(int(width), int(height), h.hasAlpha);
 }
 
-QString noMemory() { return QStringLiteral("not enough memory for the picture"); }
+QString noMemory()
+{
+    return QStringLiteral("not enough memory for the picture");
+}
 
 // Writes a run-length stream in stored (bottom-up) row order. Every pixel is written exactly once: the
 // cursor only moves forward, and what it passes over without a code gets the undefined value.
-class RunWriter {
+class RunWriter
+{
 public:
     explicit RunWriter(QImage& image)
         : image_(image)
@@ -480,9 +564,8 @@ void decodeRle(const Header& h, const uchar* p, const uchar* end, QImage& image)
         } else {
             const qint64 bytes = h.encoding == Encoding::Rle4 ? (code + 1) / 2 : qint64(code) * valueBytes;
             const qint64 present = std::min<qint64>(bytes, end - p);
-            const int n = int(std::min<qint64>(
-                { qint64(code), qint64(out.room()),
-                  h.encoding == Encoding::Rle4 ? present * 2 : present / valueBytes }));
+            const int n = int(std::min<qint64>({ qint64(code), qint64(out.room()),
+                h.encoding == Encoding::Rle4 ? present * 2 : present / valueBytes }));
             QRgb* dst = out.take(n);
             if (h.encoding == Encoding::Rle8) {
                 for (int i = 0; i < n; ++i)
@@ -562,8 +645,8 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& im
 
 Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + h.dataOffset),
-                                               int(std::min<qint64>(h.dataSize, INT_MAX)));
+    QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(data + h.dataOffset), int(std::min<qint64>(h.dataSize, INT_MAX)));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const char* format = h.encoding == Encoding::Jpeg ? "jpeg" : "png";
@@ -577,7 +660,7 @@ Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
     QImage image = reader.read();
     if (image.isNull())
         return { {},
-                 QStringLiteral("embedded %1 unreadable: %2").arg(QLatin1String(format), reader.errorString()) };
+            QStringLiteral("embedded %1 unreadable: %2").arg(QLatin1String(format), reader.errorString()) };
     const bool alpha = image.hasAlphaChannel();
     image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return { image, {} };
@@ -693,16 +776,16 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
     const int ht = std::min(image.height(), std::max(1, bound.height()));
     if (w == image.width() && ht == image.height())
         return full;
-    QImage out = reduce(h, image.width(), image.height(), w, ht, [&](qint64 y) {
-        return reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
-    });
+    QImage out = reduce(h, image.width(), image.height(), w, ht,
+        [&](qint64 y) { return reinterpret_cast<const QRgb*>(image.constScanLine(int(y))); });
     if (out.isNull())
         return { {}, noMemory() };
     return { out, {} };
 }
 
 // Keeps the file open and mapped (or read) for as long as the decoder looks at its bytes.
-class FileBytes {
+class FileBytes
+{
 public:
     explicit FileBytes(const QString& path)
         : file_(path)
@@ -733,7 +816,10 @@ private:
     QString error_;
 };
 
-const uchar* bytesOf(const QByteArray& file) { return reinterpret_cast<const uchar*>(file.constData()); }
+const uchar* bytesOf(const QByteArray& file)
+{
+    return reinterpret_cast<const uchar*>(file.constData());
+}
 
 } // namespace
 
@@ -750,8 +836,9 @@ QImage allocatePicture(int width, int height, bool alpha)
         if (posix_memalign(&memory, hugePage, rounded) != 0)
             return {};
         madvise(memory, rounded, MADV_HUGEPAGE);
-        return QImage(static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
-                      [](void* p) { std::free(p); }, memory);
+        return QImage(
+            static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
+            [](void* p) { std::free(p); }, memory);
     }
 #endif
     return QImage(width, height, format);
@@ -775,7 +862,10 @@ Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 
     return decodeReduced(h, data, bound, pixelLimit);
 }
 
-Decoded decode(const QByteArray& file) { return decode(bytesOf(file), file.size()); }
+Decoded decode(const QByteArray& file)
+{
+    return decode(bytesOf(file), file.size());
+}
 
 Decoded decodeScaled(const QByteArray& file, const QSize& bound)
 {

@@ -24,8 +24,9 @@
 // All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {
 
-struct Decoded {
-    QImage image;  // RGB32, or ARGB32 when the picture has alpha; null on failure
+struct Decoded
+{
+    QImage image; // RGB32, or ARGB32 when the picture has alpha; null on failure
     QString error; // short reason when the file is refused; empty on success
     bool ok() const { return error.isEmpty(); }
 };

@@ -8,7 +8,8 @@ namespace bmp::huffman {
 // Longest code in bits; lookups take this many bits, most significant first.
 constexpr int peekBits = 13;
 
-struct Code {
+struct Code
+{
     qint16 run = -1; // pixels; -1 for no code
     quint8 length = 0;
 };
