@@ -4,6 +4,7 @@
 #include "platform/picture/BmpDecoder.h"
 #include "support/Fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,6 +382,31 @@ private slots:
             QCOMPARE(decoded.image.format(), QImage::Format_ARGB32);
             QCOMPARE(decoded.image.pixel(0, 0), qRgba(255, 0, 0, 128));
         }
+    }
+
+    // Embedded PNG goes to Qt's reader; its alpha survives the full and the scaled decode.
+    void embeddedPng()
+    {
+        QImage picture(60, 40, QImage::Format_ARGB32);
+        picture.fill(qRgba(10, 200, 30, 100));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        const QByteArray file = Bmp { 124, 60, 40, 0, 5, {}, {}, png }.bytes();
+        const bmp::Decoded full = bmp::decode(file);
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        QCOMPARE(full.image.format(), QImage::Format_ARGB32);
+        QCOMPARE(full.image.pixel(59, 39), qRgba(10, 200, 30, 100));
+        const bmp::Decoded scaled = bmp::decodeScaled(file, QSize(16, 16));
+        QVERIFY2(scaled.ok(), qPrintable(scaled.error));
+        QCOMPARE(scaled.image.size(), QSize(16, 16));
+        QCOMPARE(scaled.image.format(), QImage::Format_ARGB32);
+        QCOMPARE(scaled.image.pixel(8, 8), qRgba(10, 200, 30, 100));
+        // A stream that is not the PNG the header names is refused, not sniffed for another format.
+        QByteArray gif("GIF89a");
+        gif.append(64, '\0');
+        QVERIFY(!bmp::decode(Bmp { 124, 60, 40, 0, 5, {}, {}, gif }.bytes()).ok());
     }
 
     // Each direction on its own to no more than the bound, never enlarged; the same for every encoding.

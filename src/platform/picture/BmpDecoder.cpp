@@ -706,9 +706,9 @@ Decoded decodeFull(const Header& h, const uchar* data, qint64 pixelLimit)
 // Box filter over the columns; over the rows, up to four rows sampled evenly within each output row's
 // span, so a thumbnail reads only a fraction of a large file.
 template <typename RowSource>
-QImage reduce(const Header& h, qint64 srcW, qint64 srcH, int dstW, int dstH, RowSource&& rowAt)
+QImage reduce(bool alpha, qint64 srcW, qint64 srcH, int dstW, int dstH, RowSource&& rowAt)
 {
-    QImage out = allocate(h, dstW, dstH);
+    QImage out = allocatePicture(dstW, dstH, alpha);
     if (out.isNull())
         return out;
     std::vector<int> colStart(size_t(dstW) + 1);
@@ -758,7 +758,7 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
         const RowConverter converter(h);
         std::vector<QRgb> row(size_t(h.width));
         const uchar* pixels = data + h.dataOffset;
-        QImage out = reduce(h, h.width, h.height, dstW, dstH, [&](qint64 y) {
+        QImage out = reduce(h.hasAlpha, h.width, h.height, dstW, dstH, [&](qint64 y) {
             const qint64 stored = h.topDown ? y : h.height - 1 - y;
             converter.convert(pixels + stored * h.stride, row.data());
             return row.data();
@@ -776,7 +776,7 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
     const int ht = std::min(image.height(), std::max(1, bound.height()));
     if (w == image.width() && ht == image.height())
         return full;
-    QImage out = reduce(h, image.width(), image.height(), w, ht,
+    QImage out = reduce(image.hasAlphaChannel(), image.width(), image.height(), w, ht,
         [&](qint64 y) { return reinterpret_cast<const QRgb*>(image.constScanLine(int(y))); });
     if (out.isNull())
         return { {}, noMemory() };
