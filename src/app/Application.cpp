@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "core/Module1.h"
 #include "core/Version.h"
+#include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/Form1.h"
@@ -73,6 +74,7 @@ int runViewer(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
     QApplication::setApplicationDisplayName(platform::Platform::applicationTitle());
+    QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
