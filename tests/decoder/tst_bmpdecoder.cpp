@@ -508,6 +508,36 @@ private slots:
         QCOMPARE(pixelsOf(bmp::decodeScaled(topDown, bound).image), pixelsOf(scaled.image));
     }
 
+    // A run-length picture reduces to exactly what the same picture stored uncompressed does.
+    void scaledRunLength_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("bound");
+        QTest::newRow("both reduced") << QSize(300, 200) << QSize(64, 48);
+        QTest::newRow("rows only") << QSize(50, 200) << QSize(64, 48);
+        QTest::newRow("columns only") << QSize(300, 20) << QSize(64, 48);
+        QTest::newRow("to one pixel") << QSize(30, 20) << QSize(1, 1);
+    }
+
+    void scaledRunLength()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, bound);
+        const int w = source.width(), h = source.height();
+        auto index = [&](int x, int y) { return ((x / 7) * 31 + (y / 5) * 17) % 256; };
+        const QVector<QRgb> pal = greyPalette(256);
+        const QByteArray rle = Bmp { 40, w, h, 8, 1, pal, {}, rle8(w, h, index) }.bytes();
+        const QByteArray plain = Bmp {
+            40, w, h, 8, 0, pal, {}, rows(w, h, 8, [&](int x, int y) { return quint32(index(x, y)); })
+        }.bytes();
+        QCOMPARE(pixelsOf(bmp::decode(rle).image), pixelsOf(bmp::decode(plain).image));
+        const bmp::Decoded fromRle = bmp::decodeScaled(rle, bound);
+        const bmp::Decoded fromPlain = bmp::decodeScaled(plain, bound);
+        QVERIFY2(fromRle.ok(), qPrintable(fromRle.error));
+        QCOMPARE(fromRle.image.size(), fromPlain.image.size());
+        QCOMPARE(pixelsOf(fromRle.image), pixelsOf(fromPlain.image));
+    }
+
     // Worker threads decode at once; each gets what a lone decode gives.
     void concurrentDecodes()
     {

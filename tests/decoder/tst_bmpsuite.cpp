@@ -163,6 +163,18 @@ private slots:
             QVERIFY(!matchingReference(file, load.picture, references).isEmpty());
         }
 
+        // The thumbnail path agrees: the same picture when it fits the bound, the bound's size when not.
+        const platform::PictureLoad whole = platform::loadPictureScaled(path, QSize(100000, 100000));
+        const platform::PictureLoad small = platform::loadPictureScaled(path, QSize(16, 8));
+        QCOMPARE(whole.error, load.error);
+        QCOMPARE(small.error, load.error);
+        if (loaded) {
+            QVERIFY(samePixels(whole.picture.convertToFormat(QImage::Format_ARGB32),
+                load.picture.convertToFormat(QImage::Format_ARGB32)));
+            QCOMPARE(small.picture.size(), load.picture.size().boundedTo(QSize(16, 8)));
+            QCOMPARE(small.picture.format(), load.picture.format());
+        }
+
         // The command-line tool says the same: the picture as PNG, or one line of reason and status 1.
         const QString out = tool.filePath(QFileInfo(file).baseName() + ".png");
         QProcess run;

@@ -473,17 +473,45 @@ QString noMemory()
     return QStringLiteral("not enough memory for the picture");
 }
 
-// Writes a run-length stream in stored (bottom-up) row order. Every pixel is written exactly once: the
-// cursor only moves forward, and what it passes over without a code gets the undefined value.
+// Where a run-length decoder puts its rows, in stored (bottom-up) order: each row is begun, written
+// whole, then ended.
+class RowTarget
+{
+public:
+    virtual ~RowTarget() = default;
+    virtual QRgb* begin(int storedRow) = 0;
+    virtual void end(int storedRow, const QRgb* row) = 0;
+};
+
+// Rows straight into the picture.
+class ImageRows : public RowTarget
+{
+public:
+    explicit ImageRows(QImage& image)
+        : image_(image)
+    {
+    }
+    QRgb* begin(int storedRow) override
+    {
+        return reinterpret_cast<QRgb*>(image_.scanLine(image_.height() - 1 - storedRow));
+    }
+    void end(int, const QRgb*) override { }
+
+private:
+    QImage& image_;
+};
+
+// Writes a run-length stream row by row. Every pixel is written exactly once: the cursor only moves
+// forward, and what it passes over without a code gets the undefined value.
 class RunWriter
 {
 public:
-    explicit RunWriter(QImage& image)
-        : image_(image)
-        , w_(image.width())
-        , h_(image.height())
+    RunWriter(RowTarget& rows, int width, int height)
+        : rows_(rows)
+        , w_(width)
+        , h_(height)
     {
-        row_ = rowAt(0);
+        row_ = rows_.begin(0);
     }
 
     bool done() const { return y_ >= h_; }
@@ -502,9 +530,10 @@ public:
     {
         while (y_ < h_ && y_ < y) {
             std::fill(row_ + x_, row_ + w_, undefinedPixel);
+            rows_.end(y_, row_);
             ++y_;
             x_ = 0;
-            row_ = y_ < h_ ? rowAt(y_) : nullptr;
+            row_ = y_ < h_ ? rows_.begin(y_) : nullptr;
         }
         if (y_ < h_) {
             const int to = int(std::min<qint64>(std::max<qint64>(x, x_), w_));
@@ -517,9 +546,7 @@ public:
     int y() const { return y_; }
 
 private:
-    QRgb* rowAt(int y) { return reinterpret_cast<QRgb*>(image_.scanLine(h_ - 1 - y)); }
-
-    QImage& image_;
+    RowTarget& rows_;
     int w_, h_;
     int x_ = 0, y_ = 0;
     QRgb* row_ = nullptr;
@@ -527,9 +554,9 @@ private:
 
 // RLE8, RLE4 and RLE24: pairs of (count, value), or an escape (0, code): 0 end of row, 1 end of picture,
 // 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
-void decodeRle(const Header& h, const uchar* p, const uchar* end, QImage& image)
+void decodeRle(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
 {
-    RunWriter out(image);
+    RunWriter out(rows, int(h.width), int(h.height));
     const QRgb* pal = h.palette.data();
     const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
     auto bgr = [](const uchar* q) { return 0xff000000u | (uint(q[2]) << 16) | (uint(q[1]) << 8) | q[0]; };
@@ -587,9 +614,9 @@ void decodeRle(const Header& h, const uchar* p, const uchar* end, QImage& image)
 
 // Modified Huffman: each row alternates white and black runs, starting with white (palette index 0);
 // rows may be preceded by end-of-line codes (eleven or more zero bits, then a one).
-void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& image)
+void decodeHuffman(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
 {
-    RunWriter out(image);
+    RunWriter out(rows, int(h.width), int(h.height));
     const qint64 totalBits = qint64(end - p) * 8;
     qint64 pos = 0;
     auto peek = [&](int bits) {
@@ -643,6 +670,15 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, QImage& im
     out.finish();
 }
 
+void decodeRunLength(const Header& h, const uchar* data, RowTarget& rows)
+{
+    const uchar* pixels = data + h.dataOffset;
+    if (h.encoding == Encoding::Huffman1D)
+        decodeHuffman(h, pixels, pixels + h.dataSize, rows);
+    else
+        decodeRle(h, pixels, pixels + h.dataSize, rows);
+}
+
 Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
 {
     QByteArray bytes = QByteArray::fromRawData(
@@ -694,77 +730,166 @@ Decoded decodeFull(const Header& h, const uchar* data, qint64 pixelLimit)
             const int y = int(h.topDown ? r : h.height - 1 - r);
             converter.convert(pixels + r * h.stride, reinterpret_cast<QRgb*>(image.scanLine(y)));
         }
-    } else if (h.encoding == Encoding::Huffman1D) {
-        decodeHuffman(h, pixels, pixels + h.dataSize, image);
     } else {
-        decodeRle(h, pixels, pixels + h.dataSize, image);
+        ImageRows rows(image);
+        decodeRunLength(h, data, rows);
     }
     applyProfile(h, image);
     return { image, {} };
 }
 
 // Box filter over the columns; over the rows, up to four rows sampled evenly within each output row's
-// span, so a thumbnail reads only a fraction of a large file.
-template <typename RowSource>
-QImage reduce(bool alpha, qint64 srcW, qint64 srcH, int dstW, int dstH, RowSource&& rowAt)
+// span, so a thumbnail reads only a fraction of a large file. Rows come in one direction (top to bottom
+// or bottom to top); those that are not sampled are passed over. Scratch: one output row of sums.
+class Reducer
 {
-    QImage out = allocatePicture(dstW, dstH, alpha);
-    if (out.isNull())
-        return out;
-    std::vector<int> colStart(size_t(dstW) + 1);
-    for (int i = 0; i <= dstW; ++i)
-        colStart[size_t(i)] = int(srcW * i / dstW);
-    std::vector<quint64> sums(size_t(dstW) * 4);
-    for (int oy = 0; oy < dstH; ++oy) {
-        const qint64 y0 = srcH * oy / dstH;
-        const qint64 y1 = std::max(y0 + 1, srcH * (oy + 1) / dstH);
-        const qint64 span = y1 - y0;
-        const int samples = int(std::min<qint64>(span, 4));
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int s = 0; s < samples; ++s) {
-            const QRgb* src = rowAt(y0 + (2 * s + 1) * span / (2 * samples));
-            for (int ox = 0; ox < dstW; ++ox) {
-                quint64 a = 0, r = 0, g = 0, b = 0;
-                for (int x = colStart[size_t(ox)]; x < colStart[size_t(ox) + 1]; ++x) {
-                    const QRgb c = src[x];
-                    a += qAlpha(c);
-                    r += qRed(c);
-                    g += qGreen(c);
-                    b += qBlue(c);
-                }
-                quint64* acc = &sums[size_t(ox) * 4];
-                acc[0] += a;
-                acc[1] += r;
-                acc[2] += g;
-                acc[3] += b;
-            }
+public:
+    Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
+        : dstW_(dstW)
+        , topToBottom_(topToBottom)
+        , out_(allocatePicture(dstW, dstH, alpha))
+        , colStart_(size_t(dstW) + 1)
+        , sums_(size_t(dstW) * 4)
+    {
+        for (int i = 0; i <= dstW; ++i)
+            colStart_[size_t(i)] = int(srcW * i / dstW);
+        for (int oy = 0; oy < dstH; ++oy) {
+            const qint64 y0 = srcH * oy / dstH;
+            const qint64 span = std::max<qint64>(1, srcH * (oy + 1) / dstH - y0);
+            const int samples = int(std::min<qint64>(span, 4));
+            for (int k = 0; k < samples; ++k)
+                samples_.push_back({ y0 + (2 * k + 1) * span / (2 * samples), oy });
         }
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(oy));
-        for (int ox = 0; ox < dstW; ++ox) {
-            const quint64 count = quint64(colStart[size_t(ox) + 1] - colStart[size_t(ox)]) * samples;
-            const quint64* acc = &sums[size_t(ox) * 4];
+        next_ = topToBottom ? 0 : qint64(samples_.size()) - 1;
+    }
+
+    bool ok() const { return !out_.isNull(); }
+    // The rows it samples, top to bottom.
+    std::vector<qint64> rows() const
+    {
+        std::vector<qint64> ys;
+        for (const Sample& s : samples_)
+            ys.push_back(s.y);
+        return ys;
+    }
+
+    void feed(qint64 y, const QRgb* row)
+    {
+        if (next_ < 0 || next_ >= qint64(samples_.size()) || samples_[size_t(next_)].y != y)
+            return;
+        const int oy = samples_[size_t(next_)].oy;
+        next_ += topToBottom_ ? 1 : -1;
+        if (oy != rowOpen_) {
+            flush();
+            rowOpen_ = oy;
+        }
+        ++count_;
+        for (int ox = 0; ox < dstW_; ++ox) {
+            quint64 a = 0, r = 0, g = 0, b = 0;
+            for (int x = colStart_[size_t(ox)]; x < colStart_[size_t(ox) + 1]; ++x) {
+                const QRgb c = row[x];
+                a += qAlpha(c);
+                r += qRed(c);
+                g += qGreen(c);
+                b += qBlue(c);
+            }
+            quint64* acc = &sums_[size_t(ox) * 4];
+            acc[0] += a;
+            acc[1] += r;
+            acc[2] += g;
+            acc[3] += b;
+        }
+    }
+
+    QImage finish()
+    {
+        flush();
+        return out_;
+    }
+
+private:
+    struct Sample
+    {
+        qint64 y;
+        int oy;
+    };
+
+    void flush()
+    {
+        if (rowOpen_ < 0)
+            return;
+        auto* dst = reinterpret_cast<QRgb*>(out_.scanLine(rowOpen_));
+        for (int ox = 0; ox < dstW_; ++ox) {
+            const quint64 count = quint64(colStart_[size_t(ox) + 1] - colStart_[size_t(ox)]) * count_;
+            const quint64* acc = &sums_[size_t(ox) * 4];
             auto avg = [count](quint64 v) { return int((v + count / 2) / count); };
             dst[ox] = qRgba(avg(acc[1]), avg(acc[2]), avg(acc[3]), avg(acc[0]));
         }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        count_ = 0;
+        rowOpen_ = -1;
     }
-    return out;
-}
+
+    int dstW_;
+    bool topToBottom_;
+    QImage out_;
+    std::vector<int> colStart_;
+    std::vector<quint64> sums_;
+    std::vector<Sample> samples_;
+    qint64 next_ = 0;
+    int rowOpen_ = -1;
+    int count_ = 0;
+};
+
+// Run-length rows into one row of scratch, handed to the reducer as each is finished.
+class ReducedRows : public RowTarget
+{
+public:
+    ReducedRows(Reducer& reducer, qint64 width, qint64 height)
+        : reducer_(reducer)
+        , row_(size_t(width))
+        , height_(height)
+    {
+    }
+    QRgb* begin(int) override { return row_.data(); }
+    void end(int storedRow, const QRgb* row) override { reducer_.feed(height_ - 1 - storedRow, row); }
+
+private:
+    Reducer& reducer_;
+    std::vector<QRgb> row_;
+    qint64 height_;
+};
 
 Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qint64 pixelLimit)
 {
     const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
     const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
-    if (h.uncompressed() && (dstW < h.width || dstH < h.height)) {
-        const RowConverter converter(h);
-        std::vector<QRgb> row(size_t(h.width));
-        const uchar* pixels = data + h.dataOffset;
-        QImage out = reduce(h.hasAlpha, h.width, h.height, dstW, dstH, [&](qint64 y) {
-            const qint64 stored = h.topDown ? y : h.height - 1 - y;
-            converter.convert(pixels + stored * h.stride, row.data());
-            return row.data();
-        });
-        if (out.isNull())
-            return { {}, noMemory() };
+    const bool smaller = dstW < h.width || dstH < h.height;
+    const bool embedded = h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png;
+    if (smaller && !embedded) {
+        QImage out;
+        if (h.uncompressed()) {
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, true);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            const RowConverter converter(h);
+            std::vector<QRgb> row(size_t(h.width));
+            const uchar* pixels = data + h.dataOffset;
+            for (qint64 y : reducer.rows()) {
+                const qint64 stored = h.topDown ? y : h.height - 1 - y;
+                converter.convert(pixels + stored * h.stride, row.data());
+                reducer.feed(y, row.data());
+            }
+            out = reducer.finish();
+        } else {
+            // Run-length rows arrive bottom to top; only the sampled ones reach the reducer.
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, false);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            ReducedRows rows(reducer, h.width, h.height);
+            decodeRunLength(h, data, rows);
+            out = reducer.finish();
+        }
         applyProfile(h, out);
         return { out, {} };
     }
@@ -776,11 +901,12 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
     const int ht = std::min(image.height(), std::max(1, bound.height()));
     if (w == image.width() && ht == image.height())
         return full;
-    QImage out = reduce(image.hasAlphaChannel(), image.width(), image.height(), w, ht,
-        [&](qint64 y) { return reinterpret_cast<const QRgb*>(image.constScanLine(int(y))); });
-    if (out.isNull())
+    Reducer reducer(image.width(), image.height(), w, ht, image.hasAlphaChannel(), true);
+    if (!reducer.ok())
         return { {}, noMemory() };
-    return { out, {} };
+    for (qint64 y : reducer.rows())
+        reducer.feed(y, reinterpret_cast<const QRgb*>(image.constScanLine(int(y))));
+    return { reducer.finish(), {} };
 }
 
 // Keeps the file open and mapped (or read) for as long as the decoder looks at its bytes.
