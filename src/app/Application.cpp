@@ -73,7 +73,8 @@ int runViewer(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
-    QApplication::setApplicationDisplayName(platform::Platform::applicationTitle());
+    // No display name: Qt would add it to every window's caption, and a caption such as the scroll
+    // view's chosen path is shown exactly as the window sets it.
     QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 

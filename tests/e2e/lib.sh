@@ -46,7 +46,9 @@ e2e_setting() {
 e2e_start_app() {
     "$E2E_BIN/pikomiru" "$@" > "$E2E_WORK/app.log" 2>&1 &
     APP_PID=$!
-    MAIN_WID=$(e2e_wait_window '^ピコミル$')
+    e2e_wait_window '^ピコミル$' > /dev/null
+    # A message box at start-up has the same title; the main window is the one below it.
+    MAIN_WID=$(xdotool search --onlyvisible --name '^ピコミル$' | head -n1)
     e2e_wait_painted "$MAIN_WID"
 }
 
@@ -182,6 +184,14 @@ e2e_menu_item_checked() {
     dark=$(convert "$POPUP_SHOT" -crop "14x10+$((WIN_X + 7))+$((y - 5))" +repage -colorspace Gray \
         -threshold 50% -negate -format '%[fx:mean*140]' info: | cut -d. -f1)
     [ "${dark:-0}" -ge 10 ]
+}
+
+# Ends the program through ファイル(F) > 終了(X). (xdotool windowclose destroys the X window, which
+# Qt outlives.)
+e2e_quit() {
+    e2e_focus "$MAIN_WID"
+    e2e_click_menu "$MAIN_WID" 1
+    e2e_click_menu_item 3
 }
 
 # Waits for the program to end; prints its exit code.
