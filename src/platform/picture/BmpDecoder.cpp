@@ -1,42 +1,1017 @@
 #include "platform/picture/BmpDecoder.h"
 
+#include "platform/picture/Huffman1D.h"
+
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#ifdef __linux__
+#include <cstdlib>
+#include <sys/mman.h>
+#endif
 
-// Stand-in on Qt's reader until our own decoder is in.
 namespace bmp {
+namespace {
+
+constexpr QRgb undefinedPixel = 0xff000000u;
+
+enum class Encoding { Rgb, Bitfields, Rle8, Rle4, Rle24, Huffman1D, Jpeg, Png };
+
+quint16 u16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+qint32 i32(const uchar* p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
+
+int trailingZeros(quint32 v)
+{
+    int n = 0;
+    while (!(v & 1u)) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// One colour channel of a bitfields pixel, widened to 8 bits as round(v * 255 / max).
+struct Channel
+{
+    quint32 mask = 0;
+    int shift = 0;
+    quint64 max = 0;
+
+    void set(quint32 m)
+    {
+        mask = m;
+        shift = m ? trailingZeros(m) : 0;
+        max = m >> shift;
+    }
+    quint32 scale(quint64 v) const { return quint32((v * 510 + max) / (2 * max)); }
+};
+
+struct Header
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    bool topDown = false;
+    int bpp = 0;
+    Encoding encoding = Encoding::Rgb;
+    Channel red, green, blue, alpha;
+    bool hasAlpha = false;
+    std::array<QRgb, 256> palette {};
+    qint64 dataOffset = 0;
+    qint64 dataSize = 0; // bytes of pixel data the file holds
+    qint64 stride = 0; // bytes per stored row, uncompressed only
+    QByteArray iccProfile;
+
+    bool uncompressed() const { return encoding == Encoding::Rgb || encoding == Encoding::Bitfields; }
+};
+
+QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
+{
+    if (n < 18)
+        return QStringLiteral("file too short for a BMP header");
+    if (d[0] != 'B' || d[1] != 'M')
+        return QStringLiteral("not a BMP file");
+    const qint64 offBits = u32(d + 10);
+    const quint32 headerSize = u32(d + 14);
+    static constexpr quint32 knownSizes[] = { 12, 16, 40, 52, 56, 64, 108, 124 };
+    if (std::find(std::begin(knownSizes), std::end(knownSizes), headerSize) == std::end(knownSizes))
+        return QStringLiteral("unsupported header size %1").arg(headerSize);
+    if (14 + qint64(headerSize) > n)
+        return QStringLiteral("file ends inside the header");
+
+    const uchar* ih = d + 14;
+    const bool core = headerSize == 12;
+    // OS/2 2.x headers reuse compression numbers 3 and 4 for Huffman 1D and RLE24.
+    const bool os2 = headerSize == 16 || headerSize == 64;
+    qint64 width, height;
+    if (core) {
+        width = u16(ih + 4);
+        height = u16(ih + 6);
+    } else {
+        width = i32(ih + 4);
+        height = i32(ih + 8);
+    }
+    const int planes = u16(ih + (core ? 8 : 12));
+    h.bpp = u16(ih + (core ? 10 : 14));
+    quint32 compression = 0, sizeImage = 0, colorsUsed = 0;
+    if (headerSize >= 40) {
+        compression = u32(ih + 16);
+        sizeImage = u32(ih + 20);
+        colorsUsed = u32(ih + 32);
+    }
+    if (planes != 1)
+        return QStringLiteral("bad plane count %1").arg(planes);
+    if (width <= 0)
+        return QStringLiteral("bad width %1").arg(width);
+    if (height == 0)
+        return QStringLiteral("bad height 0");
+    h.topDown = height < 0;
+    h.width = width;
+    h.height = height < 0 ? -height : height;
+    // Rows of 32-bit pixels must stay addressable with an int.
+    if (h.width * h.height > std::min(pixelLimit, maxPixels) || h.width > INT_MAX / 4)
+        return QStringLiteral("picture too large (%1 x %2)").arg(h.width).arg(h.height);
+
+    switch (compression) {
+    case 0:
+        h.encoding = Encoding::Rgb;
+        break;
+    case 1:
+        h.encoding = Encoding::Rle8;
+        break;
+    case 2:
+        h.encoding = Encoding::Rle4;
+        break;
+    case 3:
+        h.encoding = os2 ? Encoding::Huffman1D : Encoding::Bitfields;
+        break;
+    case 4:
+        h.encoding = os2 ? Encoding::Rle24 : Encoding::Jpeg;
+        break;
+    case 5:
+        h.encoding = Encoding::Png;
+        break;
+    case 6:
+        h.encoding = Encoding::Bitfields;
+        break;
+    default:
+        return QStringLiteral("unsupported compression %1").arg(compression);
+    }
+    bool depthOk = false;
+    switch (h.encoding) {
+    case Encoding::Rgb:
+        depthOk = h.bpp == 1 || h.bpp == 2 || h.bpp == 4 || h.bpp == 8 || h.bpp == 16 || h.bpp == 24
+            || h.bpp == 32 || h.bpp == 64;
+        break;
+    case Encoding::Bitfields:
+        depthOk = h.bpp == 16 || h.bpp == 32;
+        break;
+    case Encoding::Rle8:
+        depthOk = h.bpp == 8;
+        break;
+    case Encoding::Rle4:
+        depthOk = h.bpp == 4;
+        break;
+    case Encoding::Rle24:
+        depthOk = h.bpp == 24;
+        break;
+    case Encoding::Huffman1D:
+        depthOk = h.bpp == 1;
+        break;
+    case Encoding::Jpeg:
+    case Encoding::Png:
+        depthOk = true;
+        break;
+    }
+    if (!depthOk)
+        return QStringLiteral("unsupported bit depth %1 for compression %2").arg(h.bpp).arg(compression);
+    const bool runLength = h.encoding == Encoding::Rle8 || h.encoding == Encoding::Rle4
+        || h.encoding == Encoding::Rle24 || h.encoding == Encoding::Huffman1D;
+    if (runLength && h.topDown)
+        return QStringLiteral("compressed picture stored top-down");
+
+    qint64 paletteStart = 14 + qint64(headerSize);
+    quint32 masks[4] = {};
+    if (h.encoding == Encoding::Bitfields) {
+        if (headerSize >= 52) {
+            masks[0] = u32(ih + 40);
+            masks[1] = u32(ih + 44);
+            masks[2] = u32(ih + 48);
+            if (headerSize >= 56)
+                masks[3] = u32(ih + 52);
+        } else {
+            const int count = compression == 6 ? 4 : 3;
+            if (paletteStart + 4 * count > n)
+                return QStringLiteral("file ends inside the bit masks");
+            for (int i = 0; i < count; ++i)
+                masks[i] = u32(d + paletteStart + 4 * i);
+            paletteStart += 4 * count;
+        }
+        if (h.bpp == 16)
+            for (quint32& m : masks)
+                m &= 0xffffu;
+    } else if (h.bpp == 16) {
+        masks[0] = 0x7c00u;
+        masks[1] = 0x03e0u;
+        masks[2] = 0x001fu;
+    } else if (h.bpp == 32) {
+        masks[0] = 0xff0000u;
+        masks[1] = 0xff00u;
+        masks[2] = 0xffu;
+    }
+    h.red.set(masks[0]);
+    h.green.set(masks[1]);
+    h.blue.set(masks[2]);
+    h.alpha.set(masks[3]);
+    h.hasAlpha = masks[3] != 0 || h.bpp == 64;
+
+    h.palette.fill(undefinedPixel);
+    if (h.bpp <= 8 && h.encoding != Encoding::Jpeg && h.encoding != Encoding::Png) {
+        const qint64 full = qint64(1) << h.bpp;
+        const qint64 wanted = colorsUsed && colorsUsed < full ? colorsUsed : full;
+        const int entry = core ? 3 : 4;
+        // A palette ends where the pixels start, whatever its header claims.
+        const qint64 limit = offBits >= paletteStart && offBits <= n ? offBits : n;
+        const qint64 count = std::min(wanted, std::max<qint64>(0, (limit - paletteStart) / entry));
+        for (qint64 i = 0; i < count; ++i) {
+            const uchar* p = d + paletteStart + i * entry;
+            h.palette[size_t(i)] = qRgb(p[2], p[1], p[0]);
+        }
+    }
+
+    if (offBits < 14 + qint64(headerSize))
+        return QStringLiteral("pixel data offset %1 inside the header").arg(offBits);
+    if (offBits > n)
+        return QStringLiteral("pixel data offset beyond the end of the file");
+    h.dataOffset = offBits;
+    h.dataSize = n - offBits;
+    if ((h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png) && sizeImage && sizeImage < h.dataSize)
+        h.dataSize = sizeImage;
+
+    if (h.uncompressed()) {
+        h.stride = (h.width * h.bpp + 31) / 32 * 4;
+        // The last row's padding may be missing; its pixels may not.
+        const qint64 needed = h.stride * (h.height - 1) + (h.width * h.bpp + 7) / 8;
+        if (needed > h.dataSize)
+            return QStringLiteral("file truncated: %1 bytes of pixels, %2 present")
+                .arg(needed)
+                .arg(h.dataSize);
+    }
+
+    constexpr quint32 embeddedProfile = 0x4d424544u; // 'MBED'
+    constexpr qint64 maxProfileBytes = qint64(16) << 20;
+    if (headerSize == 124 && u32(ih + 56) == embeddedProfile) {
+        const qint64 start = 14 + qint64(u32(ih + 112));
+        const qint64 size = u32(ih + 116);
+        if (size > 0 && size <= maxProfileBytes && start + size <= n)
+            h.iccProfile = QByteArray::fromRawData(reinterpret_cast<const char*>(d + start), int(size));
+    }
+    return {};
+}
+
+// Linear-light s2.13 fixed point (64-bit pixels) to sRGB 8-bit.
+const std::array<quint8, 8193>& linearToSrgb()
+{
+    static const std::array<quint8, 8193> table = [] {
+        std::array<quint8, 8193> t {};
+        for (int i = 0; i <= 8192; ++i) {
+            const double l = i / 8192.0;
+            const double s = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+            t[size_t(i)] = quint8(std::lround(std::clamp(s, 0.0, 1.0) * 255));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Turns one stored row of an uncompressed picture into 32-bit pixels.
+class RowConverter
+{
+public:
+    explicit RowConverter(const Header& h)
+        : h_(h)
+        , width_(int(h.width))
+    {
+        if (h.bpp <= 8) {
+            kind_ = Kind::Palette;
+        } else if (h.bpp == 16) {
+            // One table for every 16-bit value: any mask layout costs a lookup per pixel.
+            kind_ = Kind::Table16;
+            table16_.resize(65536);
+            for (quint32 v = 0; v < 65536; ++v)
+                table16_[v] = pixel(v);
+        } else if (h.bpp == 24) {
+            kind_ = Kind::Bgr24;
+        } else if (h.bpp == 32) {
+            const bool standard = h.red.mask == 0xff0000u && h.green.mask == 0xff00u && h.blue.mask == 0xffu;
+            if (standard && h.alpha.mask == 0)
+                kind_ = Kind::Xrgb32;
+            else if (standard && h.alpha.mask == 0xff000000u)
+                kind_ = Kind::Argb32;
+            else if ((h.red.max == 255 || !h.red.max) && (h.green.max == 255 || !h.green.max)
+                && (h.blue.max == 255 || !h.blue.max) && (h.alpha.max == 255 || !h.alpha.max))
+                kind_ = Kind::Shift32;
+            else if (h.red.max <= 0xffff && h.green.max <= 0xffff && h.blue.max <= 0xffff
+                && h.alpha.max <= 0xffff)
+                kind_ = Kind::Tables32;
+            else
+                kind_ = Kind::Masks32;
+            if (kind_ == Kind::Tables32) {
+                // Channels up to 16 bits wide: one small table per channel instead of a division per pixel.
+                const Channel* channels[4] = { &h.alpha, &h.red, &h.green, &h.blue };
+                for (int c = 0; c < 4; ++c) {
+                    const Channel& ch = *channels[c];
+                    std::vector<quint8>& t = channelTables_[size_t(c)];
+                    t.resize(size_t(ch.max) + 1, c == 0 ? 255 : 0);
+                    if (ch.max)
+                        for (quint64 v = 0; v <= ch.max; ++v)
+                            t[size_t(v)] = quint8(ch.scale(v));
+                }
+            }
+        } else {
+            kind_ = Kind::Rgba64;
+        }
+    }
+
+    void convert(const uchar* s, QRgb* dst) const
+    {
+        const int w = width_;
+        const QRgb* pal = h_.palette.data();
+        switch (kind_) {
+        case Kind::Palette:
+            switch (h_.bpp) {
+            case 1: {
+                int x = 0;
+                for (; x + 8 <= w; x += 8) {
+                    const uint b = *s++;
+                    dst[x] = pal[b >> 7];
+                    dst[x + 1] = pal[(b >> 6) & 1];
+                    dst[x + 2] = pal[(b >> 5) & 1];
+                    dst[x + 3] = pal[(b >> 4) & 1];
+                    dst[x + 4] = pal[(b >> 3) & 1];
+                    dst[x + 5] = pal[(b >> 2) & 1];
+                    dst[x + 6] = pal[(b >> 1) & 1];
+                    dst[x + 7] = pal[b & 1];
+                }
+                for (int bit = 7; x < w; ++x, --bit)
+                    dst[x] = pal[(*s >> bit) & 1];
+                break;
+            }
+            case 2:
+                for (int x = 0; x < w; ++x)
+                    dst[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3];
+                break;
+            case 4: {
+                int x = 0;
+                for (; x + 2 <= w; x += 2) {
+                    const uint b = *s++;
+                    dst[x] = pal[b >> 4];
+                    dst[x + 1] = pal[b & 15];
+                }
+                if (x < w)
+                    dst[x] = pal[*s >> 4];
+                break;
+            }
+            default:
+                for (int x = 0; x < w; ++x)
+                    dst[x] = pal[s[x]];
+                break;
+            }
+            break;
+        case Kind::Table16: {
+            const QRgb* t = table16_.data();
+            for (int x = 0; x < w; ++x)
+                dst[x] = t[u16(s + 2 * x)];
+            break;
+        }
+        case Kind::Bgr24: {
+            // Four pixels from three little-endian words: B0G0R0B1 G1R1B2G2 R2B3G3R3.
+            int x = 0;
+            for (; x + 4 <= w; x += 4, s += 12) {
+                const quint32 a = u32(s), b = u32(s + 4), c = u32(s + 8);
+                dst[x] = 0xff000000u | (a & 0xffffffu);
+                dst[x + 1] = 0xff000000u | (a >> 24) | ((b & 0xffffu) << 8);
+                dst[x + 2] = 0xff000000u | (b >> 16) | ((c & 0xffu) << 16);
+                dst[x + 3] = 0xff000000u | (c >> 8);
+            }
+            for (; x < w; ++x, s += 3)
+                dst[x] = 0xff000000u | (uint(s[2]) << 16) | (uint(s[1]) << 8) | s[0];
+            break;
+        }
+        case Kind::Xrgb32:
+            for (int x = 0; x < w; ++x)
+                dst[x] = u32(s + 4 * x) | 0xff000000u;
+            break;
+        case Kind::Argb32:
+            std::memcpy(dst, s, size_t(w) * 4);
+            break;
+        case Kind::Shift32: {
+            const quint32 opaque = h_.alpha.mask ? 0 : 0xff000000u;
+            for (int x = 0; x < w; ++x) {
+                const quint32 v = u32(s + 4 * x);
+                dst[x] = opaque | (((v & h_.alpha.mask) >> h_.alpha.shift) << 24)
+                    | (((v & h_.red.mask) >> h_.red.shift) << 16)
+                    | (((v & h_.green.mask) >> h_.green.shift) << 8) | ((v & h_.blue.mask) >> h_.blue.shift);
+            }
+            break;
+        }
+        case Kind::Tables32: {
+            const Channel* c[4] = { &h_.alpha, &h_.red, &h_.green, &h_.blue };
+            const quint8* t[4] = { channelTables_[0].data(), channelTables_[1].data(),
+                channelTables_[2].data(), channelTables_[3].data() };
+            for (int x = 0; x < w; ++x) {
+                const quint32 v = u32(s + 4 * x);
+                dst[x] = (uint(t[0][(v & c[0]->mask) >> c[0]->shift]) << 24)
+                    | (uint(t[1][(v & c[1]->mask) >> c[1]->shift]) << 16)
+                    | (uint(t[2][(v & c[2]->mask) >> c[2]->shift]) << 8)
+                    | t[3][(v & c[3]->mask) >> c[3]->shift];
+            }
+            break;
+        }
+        case Kind::Masks32:
+            for (int x = 0; x < w; ++x)
+                dst[x] = pixel(u32(s + 4 * x));
+            break;
+        case Kind::Rgba64: {
+            const auto& srgb = linearToSrgb();
+            auto colour = [&](const uchar* p) {
+                const int v = qint16(u16(p));
+                return uint(srgb[size_t(std::clamp(v, 0, 8192))]);
+            };
+            for (int x = 0; x < w; ++x, s += 8) {
+                const int a = std::clamp(int(qint16(u16(s + 6))), 0, 8192);
+                dst[x] = (uint((a * 510 + 8192) / 16384) << 24) | (colour(s + 4) << 16) | (colour(s + 2) << 8)
+                    | colour(s);
+            }
+            break;
+        }
+        }
+    }
+
+private:
+    enum class Kind { Palette, Table16, Bgr24, Xrgb32, Argb32, Shift32, Tables32, Masks32, Rgba64 };
+
+    QRgb pixel(quint32 v) const
+    {
+        auto channel
+            = [v](const Channel& c, quint32 none) { return c.max ? c.scale((v & c.mask) >> c.shift) : none; };
+        return (channel(h_.alpha, 255) << 24) | (channel(h_.red, 0) << 16) | (channel(h_.green, 0) << 8)
+            | channel(h_.blue, 0);
+    }
+
+    const Header& h_;
+    int width_;
+    Kind kind_ = Kind::Palette;
+    std::vector<QRgb> table16_;
+    std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
+};
+
+QImage allocate(const Header& h, qint64 width, qint64 height)
+{
+    return allocatePicture(int(width), int(height), h.hasAlpha);
+}
+
+QString noMemory()
+{
+    return QStringLiteral("not enough memory for the picture");
+}
+
+// Where a run-length decoder puts its rows, in stored (bottom-up) order: each row is begun, written
+// whole, then ended.
+class RowTarget
+{
+public:
+    virtual ~RowTarget() = default;
+    virtual QRgb* begin(int storedRow) = 0;
+    virtual void end(int storedRow, const QRgb* row) = 0;
+};
+
+// Rows straight into the picture.
+class ImageRows : public RowTarget
+{
+public:
+    explicit ImageRows(QImage& image)
+        : image_(image)
+    {
+    }
+    QRgb* begin(int storedRow) override
+    {
+        return reinterpret_cast<QRgb*>(image_.scanLine(image_.height() - 1 - storedRow));
+    }
+    void end(int, const QRgb*) override { }
+
+private:
+    QImage& image_;
+};
+
+// Writes a run-length stream row by row. Every pixel is written exactly once: the cursor only moves
+// forward, and what it passes over without a code gets the undefined value.
+class RunWriter
+{
+public:
+    RunWriter(RowTarget& rows, int width, int height)
+        : rows_(rows)
+        , w_(width)
+        , h_(height)
+    {
+        row_ = rows_.begin(0);
+    }
+
+    bool done() const { return y_ >= h_; }
+    int x() const { return x_; }
+    int room() const { return w_ - x_; }
+    // The next n pixels of the row (n <= room()), taken as one span so the row pointer stays in a register.
+    QRgb* take(int n)
+    {
+        QRgb* at = row_ + x_;
+        x_ += n;
+        return at;
+    }
+
+    // Skips to stored row y (clamped to the end) and column x (clamped to the width).
+    void skipTo(qint64 y, qint64 x)
+    {
+        while (y_ < h_ && y_ < y) {
+            std::fill(row_ + x_, row_ + w_, undefinedPixel);
+            rows_.end(y_, row_);
+            ++y_;
+            x_ = 0;
+            row_ = y_ < h_ ? rows_.begin(y_) : nullptr;
+        }
+        if (y_ < h_) {
+            const int to = int(std::min<qint64>(std::max<qint64>(x, x_), w_));
+            std::fill(row_ + x_, row_ + to, undefinedPixel);
+            x_ = to;
+        }
+    }
+    void nextRow() { skipTo(qint64(y_) + 1, 0); }
+    void finish() { skipTo(h_, 0); }
+    int y() const { return y_; }
+
+private:
+    RowTarget& rows_;
+    int w_, h_;
+    int x_ = 0, y_ = 0;
+    QRgb* row_ = nullptr;
+};
+
+// RLE8, RLE4 and RLE24: pairs of (count, value), or an escape (0, code): 0 end of row, 1 end of picture,
+// 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
+void decodeRle(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
+{
+    RunWriter out(rows, int(h.width), int(h.height));
+    const QRgb* pal = h.palette.data();
+    const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
+    auto bgr = [](const uchar* q) { return 0xff000000u | (uint(q[2]) << 16) | (uint(q[1]) << 8) | q[0]; };
+    while (!out.done() && end - p >= 2) {
+        const int count = p[0];
+        if (count) {
+            if (end - p < 1 + valueBytes)
+                break;
+            const int n = std::min(count, out.room());
+            QRgb* dst = out.take(n);
+            if (h.encoding == Encoding::Rle4) {
+                const QRgb c[2] = { pal[p[1] >> 4], pal[p[1] & 15] };
+                for (int i = 0; i < n; ++i)
+                    dst[i] = c[i & 1];
+            } else {
+                std::fill(dst, dst + n, h.encoding == Encoding::Rle8 ? pal[p[1]] : bgr(p + 1));
+            }
+            p += 1 + valueBytes;
+            continue;
+        }
+        const int code = p[1];
+        p += 2;
+        if (code == 0) {
+            out.nextRow();
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            if (end - p < 2)
+                break;
+            out.skipTo(qint64(out.y()) + p[1], qint64(out.x()) + p[0]);
+            p += 2;
+        } else {
+            const qint64 bytes = h.encoding == Encoding::Rle4 ? (code + 1) / 2 : qint64(code) * valueBytes;
+            const qint64 present = std::min<qint64>(bytes, end - p);
+            const int n = int(std::min<qint64>({ qint64(code), qint64(out.room()),
+                h.encoding == Encoding::Rle4 ? present * 2 : present / valueBytes }));
+            QRgb* dst = out.take(n);
+            if (h.encoding == Encoding::Rle8) {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = pal[p[i]];
+            } else if (h.encoding == Encoding::Rle4) {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = pal[(i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4];
+            } else {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = bgr(p + 3 * i);
+            }
+            if (present < bytes)
+                break;
+            p += (bytes + 1) & ~qint64(1);
+        }
+    }
+    out.finish();
+}
+
+// Modified Huffman: each row alternates white and black runs, starting with white (palette index 0);
+// rows may be preceded by end-of-line codes (eleven or more zero bits, then a one).
+void decodeHuffman(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
+{
+    RunWriter out(rows, int(h.width), int(h.height));
+    const qint64 totalBits = qint64(end - p) * 8;
+    qint64 pos = 0;
+    auto peek = [&](int bits) {
+        quint32 v = 0;
+        for (int i = 0; i < bits; ++i) {
+            const qint64 at = pos + i;
+            const uint bit = at < totalBits ? (p[at >> 3] >> (7 - (at & 7))) & 1 : 0;
+            v = (v << 1) | bit;
+        }
+        return v;
+    };
+    auto bitAt = [&](qint64 at) { return (p[at >> 3] >> (7 - (at & 7))) & 1; };
+    bool failed = false;
+    while (!out.done() && !failed) {
+        for (;;) {
+            qint64 zeros = 0;
+            while (pos + zeros < totalBits && !bitAt(pos + zeros))
+                ++zeros;
+            if (zeros >= 11 && pos + zeros < totalBits) {
+                pos += zeros + 1;
+                continue;
+            }
+            break;
+        }
+        if (pos >= totalBits)
+            break;
+        bool white = true;
+        while (out.room() > 0) {
+            qint64 run = 0;
+            for (;;) {
+                const huffman::Code code = huffman::lookup(white, peek(huffman::peekBits));
+                if (code.run < 0 || pos + code.length > totalBits) {
+                    failed = true;
+                    break;
+                }
+                pos += code.length;
+                run += code.run;
+                if (code.run < 64)
+                    break;
+            }
+            if (failed)
+                break;
+            const int n = int(std::min<qint64>(run, out.room()));
+            QRgb* dst = out.take(n);
+            std::fill(dst, dst + n, h.palette[white ? 0 : 1]);
+            white = !white;
+        }
+        if (!failed)
+            out.nextRow();
+    }
+    out.finish();
+}
+
+void decodeRunLength(const Header& h, const uchar* data, RowTarget& rows)
+{
+    const uchar* pixels = data + h.dataOffset;
+    if (h.encoding == Encoding::Huffman1D)
+        decodeHuffman(h, pixels, pixels + h.dataSize, rows);
+    else
+        decodeRle(h, pixels, pixels + h.dataSize, rows);
+}
+
+Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
+{
+    QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(data + h.dataOffset), int(std::min<qint64>(h.dataSize, INT_MAX)));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const char* format = h.encoding == Encoding::Jpeg ? "jpeg" : "png";
+    QImageReader reader(&buffer, format);
+    // Only the named reader: a stream that is not what the header says is refused, not sniffed.
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > std::min(pixelLimit, maxPixels))
+        return { {}, QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()) };
+    reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)));
+    QImage image = reader.read();
+    if (image.isNull())
+        return { {},
+            QStringLiteral("embedded %1 unreadable: %2").arg(QLatin1String(format), reader.errorString()) };
+    const bool alpha = image.hasAlphaChannel();
+    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return { image, {} };
+}
+
+void applyProfile(const Header& h, QImage& image)
+{
+    if (h.iccProfile.isEmpty() || image.isNull())
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(h.iccProfile);
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return;
+    image.setColorSpace(space);
+    image.convertToColorSpace(QColorSpace::SRgb);
+}
+
+Decoded decodeFull(const Header& h, const uchar* data, qint64 pixelLimit)
+{
+    if (h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png) {
+        Decoded embedded = decodeEmbedded(h, data, pixelLimit);
+        applyProfile(h, embedded.image);
+        return embedded;
+    }
+    QImage image = allocate(h, h.width, h.height);
+    if (image.isNull())
+        return { {}, noMemory() };
+    const uchar* pixels = data + h.dataOffset;
+    if (h.uncompressed()) {
+        const RowConverter converter(h);
+        for (qint64 r = 0; r < h.height; ++r) {
+            const int y = int(h.topDown ? r : h.height - 1 - r);
+            converter.convert(pixels + r * h.stride, reinterpret_cast<QRgb*>(image.scanLine(y)));
+        }
+    } else {
+        ImageRows rows(image);
+        decodeRunLength(h, data, rows);
+    }
+    applyProfile(h, image);
+    return { image, {} };
+}
+
+// Box filter over the columns; over the rows, up to four rows sampled evenly within each output row's
+// span, so a thumbnail reads only a fraction of a large file. Rows come in one direction (top to bottom
+// or bottom to top); those that are not sampled are passed over. Scratch: one output row of sums.
+class Reducer
+{
+public:
+    Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
+        : dstW_(dstW)
+        , topToBottom_(topToBottom)
+        , out_(allocatePicture(dstW, dstH, alpha))
+        , colStart_(size_t(dstW) + 1)
+        , sums_(size_t(dstW) * 4)
+    {
+        for (int i = 0; i <= dstW; ++i)
+            colStart_[size_t(i)] = int(srcW * i / dstW);
+        for (int oy = 0; oy < dstH; ++oy) {
+            const qint64 y0 = srcH * oy / dstH;
+            const qint64 span = std::max<qint64>(1, srcH * (oy + 1) / dstH - y0);
+            const int samples = int(std::min<qint64>(span, 4));
+            for (int k = 0; k < samples; ++k)
+                samples_.push_back({ y0 + (2 * k + 1) * span / (2 * samples), oy });
+        }
+        next_ = topToBottom ? 0 : qint64(samples_.size()) - 1;
+    }
+
+    bool ok() const { return !out_.isNull(); }
+    // The rows it samples, top to bottom.
+    std::vector<qint64> rows() const
+    {
+        std::vector<qint64> ys;
+        for (const Sample& s : samples_)
+            ys.push_back(s.y);
+        return ys;
+    }
+
+    void feed(qint64 y, const QRgb* row)
+    {
+        if (next_ < 0 || next_ >= qint64(samples_.size()) || samples_[size_t(next_)].y != y)
+            return;
+        const int oy = samples_[size_t(next_)].oy;
+        next_ += topToBottom_ ? 1 : -1;
+        if (oy != rowOpen_) {
+            flush();
+            rowOpen_ = oy;
+        }
+        ++count_;
+        for (int ox = 0; ox < dstW_; ++ox) {
+            quint64 a = 0, r = 0, g = 0, b = 0;
+            for (int x = colStart_[size_t(ox)]; x < colStart_[size_t(ox) + 1]; ++x) {
+                const QRgb c = row[x];
+                a += qAlpha(c);
+                r += qRed(c);
+                g += qGreen(c);
+                b += qBlue(c);
+            }
+            quint64* acc = &sums_[size_t(ox) * 4];
+            acc[0] += a;
+            acc[1] += r;
+            acc[2] += g;
+            acc[3] += b;
+        }
+    }
+
+    QImage finish()
+    {
+        flush();
+        return out_;
+    }
+
+private:
+    struct Sample
+    {
+        qint64 y;
+        int oy;
+    };
+
+    void flush()
+    {
+        if (rowOpen_ < 0)
+            return;
+        auto* dst = reinterpret_cast<QRgb*>(out_.scanLine(rowOpen_));
+        for (int ox = 0; ox < dstW_; ++ox) {
+            const quint64 count = quint64(colStart_[size_t(ox) + 1] - colStart_[size_t(ox)]) * count_;
+            const quint64* acc = &sums_[size_t(ox) * 4];
+            auto avg = [count](quint64 v) { return int((v + count / 2) / count); };
+            dst[ox] = qRgba(avg(acc[1]), avg(acc[2]), avg(acc[3]), avg(acc[0]));
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        count_ = 0;
+        rowOpen_ = -1;
+    }
+
+    int dstW_;
+    bool topToBottom_;
+    QImage out_;
+    std::vector<int> colStart_;
+    std::vector<quint64> sums_;
+    std::vector<Sample> samples_;
+    qint64 next_ = 0;
+    int rowOpen_ = -1;
+    int count_ = 0;
+};
+
+// Run-length rows into one row of scratch, handed to the reducer as each is finished.
+class ReducedRows : public RowTarget
+{
+public:
+    ReducedRows(Reducer& reducer, qint64 width, qint64 height)
+        : reducer_(reducer)
+        , row_(size_t(width))
+        , height_(height)
+    {
+    }
+    QRgb* begin(int) override { return row_.data(); }
+    void end(int storedRow, const QRgb* row) override { reducer_.feed(height_ - 1 - storedRow, row); }
+
+private:
+    Reducer& reducer_;
+    std::vector<QRgb> row_;
+    qint64 height_;
+};
+
+Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qint64 pixelLimit)
+{
+    const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
+    const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
+    const bool smaller = dstW < h.width || dstH < h.height;
+    const bool embedded = h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png;
+    if (smaller && !embedded) {
+        QImage out;
+        if (h.uncompressed()) {
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, true);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            const RowConverter converter(h);
+            std::vector<QRgb> row(size_t(h.width));
+            const uchar* pixels = data + h.dataOffset;
+            for (qint64 y : reducer.rows()) {
+                const qint64 stored = h.topDown ? y : h.height - 1 - y;
+                converter.convert(pixels + stored * h.stride, row.data());
+                reducer.feed(y, row.data());
+            }
+            out = reducer.finish();
+        } else {
+            // Run-length rows arrive bottom to top; only the sampled ones reach the reducer.
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, false);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            ReducedRows rows(reducer, h.width, h.height);
+            decodeRunLength(h, data, rows);
+            out = reducer.finish();
+        }
+        applyProfile(h, out);
+        return { out, {} };
+    }
+    Decoded full = decodeFull(h, data, pixelLimit);
+    if (!full.ok())
+        return full;
+    const QImage& image = full.image;
+    const int w = std::min(image.width(), std::max(1, bound.width()));
+    const int ht = std::min(image.height(), std::max(1, bound.height()));
+    if (w == image.width() && ht == image.height())
+        return full;
+    Reducer reducer(image.width(), image.height(), w, ht, image.hasAlphaChannel(), true);
+    if (!reducer.ok())
+        return { {}, noMemory() };
+    for (qint64 y : reducer.rows())
+        reducer.feed(y, reinterpret_cast<const QRgb*>(image.constScanLine(int(y))));
+    return { reducer.finish(), {} };
+}
+
+// Keeps the file open and mapped (or read) for as long as the decoder looks at its bytes.
+class FileBytes
+{
+public:
+    explicit FileBytes(const QString& path)
+        : file_(path)
+    {
+        if (!file_.open(QIODevice::ReadOnly)) {
+            error_ = file_.errorString();
+            return;
+        }
+        size_ = file_.size();
+        if (size_ == 0)
+            return;
+        data_ = file_.map(0, size_);
+        if (!data_) {
+            copy_ = file_.readAll();
+            data_ = reinterpret_cast<const uchar*>(copy_.constData());
+            size_ = copy_.size();
+        }
+    }
+    const QString& error() const { return error_; }
+    const uchar* data() const { return data_; }
+    qint64 size() const { return size_; }
+
+private:
+    QFile file_;
+    QByteArray copy_;
+    const uchar* data_ = nullptr;
+    qint64 size_ = 0;
+    QString error_;
+};
+
+const uchar* bytesOf(const QByteArray& file)
+{
+    return reinterpret_cast<const uchar*>(file.constData());
+}
+
+} // namespace
+
+QImage allocatePicture(int width, int height, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+#ifdef __linux__
+    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding.
+    constexpr size_t hugePage = size_t(2) << 20;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes >= 4 * hugePage) {
+        void* memory = nullptr;
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        if (posix_memalign(&memory, hugePage, rounded) != 0)
+            return {};
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return QImage(
+            static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
+            [](void* p) { std::free(p); }, memory);
+    }
+#endif
+    return QImage(width, height, format);
+}
+
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
+{
+    Header h;
+    QString error = parse(data, size, pixelLimit, h);
+    if (!error.isEmpty())
+        return { {}, error };
+    return decodeFull(h, data, pixelLimit);
+}
+
+Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit)
+{
+    Header h;
+    QString error = parse(data, size, pixelLimit, h);
+    if (!error.isEmpty())
+        return { {}, error };
+    return decodeReduced(h, data, bound, pixelLimit);
+}
 
 Decoded decode(const QByteArray& file)
 {
-    QByteArray copy = file;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    QImage image = reader.read();
-    if (image.isNull())
-        return { {}, reader.errorString() };
-    return { image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32), {} };
+    return decode(bytesOf(file), file.size());
+}
+
+Decoded decodeScaled(const QByteArray& file, const QSize& bound)
+{
+    return decodeScaled(bytesOf(file), file.size(), bound);
 }
 
 Decoded decodeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { {}, file.errorString() };
-    return decode(file.readAll());
+    const FileBytes file(path);
+    if (!file.error().isEmpty())
+        return { {}, file.error() };
+    return decode(file.data(), file.size());
 }
 
 Decoded decodeFileScaled(const QString& path, const QSize& bound)
 {
-    Decoded full = decodeFile(path);
-    if (!full.ok())
-        return full;
-    const QSize target(std::min(full.image.width(), bound.width()), std::min(full.image.height(), bound.height()));
-    if (target != full.image.size())
-        full.image = full.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return full;
+    const FileBytes file(path);
+    if (!file.error().isEmpty())
+        return { {}, file.error() };
+    return decodeScaled(file.data(), file.size(), bound);
 }
 
 } // namespace bmp

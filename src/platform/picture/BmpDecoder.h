@@ -5,20 +5,49 @@
 #include <QSize>
 #include <QString>
 
-// Decoder for BMP files.
+// Decoder for BMP files: Windows and OS/2 headers (12, 16, 40, 52, 56, 64, 108 and 124 bytes), 1, 2, 4, 8,
+// 16, 24, 32 and 64 bits per pixel, RLE4, RLE8, OS/2 RLE24 and Huffman 1D, bitfields and alpha bitfields of
+// any width, embedded PNG and JPEG (handed to Qt's readers), embedded ICC profiles (converted to sRGB).
+//
+// The result is RGB32, or ARGB32 (not premultiplied) when the file carries alpha.
+//
+// Defined values, never uninitialised memory:
+// - pixels that an RLE or Huffman stream skips (delta codes, early end of line or of picture) and pixels
+//   past the end of a compressed stream that the file cuts short are opaque black (0xff000000);
+// - palette indices beyond the palette the file holds are opaque black as well.
+//
+// Refused, with a short reason, before any allocation: headers that cannot describe a picture, more than
+// maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
+// padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
+// one row of scratch (and a fixed 256 KiB colour table for 16-bit pixels).
+//
+// All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {
 
-struct Decoded {
-    QImage image;  // RGB32, or ARGB32 when the picture has alpha; null on failure
+struct Decoded
+{
+    QImage image; // RGB32, or ARGB32 when the picture has alpha; null on failure
     QString error; // short reason when the file is refused; empty on success
     bool ok() const { return error.isEmpty(); }
 };
 
+// Largest picture accepted: 2^29 pixels (2 GiB decoded), e.g. 23170 x 23170.
+constexpr qint64 maxPixels = qint64(1) << 29;
+
+// An uninitialised RGB32 (ARGB32 with alpha) picture as the decoder allocates it; null when out of memory.
+QImage allocatePicture(int width, int height, bool alpha);
+
 Decoded decode(const QByteArray& file);
+// pixelLimit lowers the largest picture accepted (never above maxPixels).
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
+// Reads the file through a memory map when it can, so the bytes are never copied.
 Decoded decodeFile(const QString& path);
 
 // Decodes straight to a picture reduced, in each direction on its own, to no more than bound
 // (never enlarged): stretched to any size within bound it looks as the full picture would.
+// Uncompressed files are read only at the rows the reduced picture samples.
+Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit = maxPixels);
+Decoded decodeScaled(const QByteArray& file, const QSize& bound);
 Decoded decodeFileScaled(const QString& path, const QSize& bound);
 
 } // namespace bmp

@@ -1,0 +1,581 @@
+// What the conformance suite does not pin: refusals before allocation, truncation at every part of a
+// file, the defined value of skipped pixels, channel widening, and scaled decoding.
+#include "platform/Picture.h"
+#include "platform/picture/BmpDecoder.h"
+#include "support/Fixtures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+#include <QtEndian>
+#include <climits>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr QRgb undefinedPixel = 0xff000000u;
+
+QString suiteFile(const QString& name)
+{
+    return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite/") + name;
+}
+
+void put16(QByteArray& out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// A BMP file put together field by field.
+struct Bmp
+{
+    int headerSize = 40;
+    qint32 width = 4;
+    qint32 height = 4; // negative: stored top-down
+    int bpp = 24;
+    quint32 compression = 0;
+    QVector<QRgb> palette;
+    QVector<quint32> masks; // after a 40-byte header, inside a larger one
+    QByteArray pixels;
+
+    QByteArray bytes() const
+    {
+        QByteArray info;
+        put32(info, quint32(headerSize));
+        if (headerSize == 12) {
+            put16(info, quint16(width));
+            put16(info, quint16(height));
+            put16(info, 1);
+            put16(info, quint16(bpp));
+        } else {
+            put32(info, quint32(width));
+            put32(info, quint32(height));
+            put16(info, 1);
+            put16(info, quint16(bpp));
+            put32(info, compression);
+            put32(info, quint32(pixels.size()));
+            put32(info, 2835);
+            put32(info, 2835);
+            put32(info, quint32(palette.size()));
+            put32(info, 0);
+            if (headerSize > 40)
+                for (quint32 m : masks)
+                    put32(info, m);
+            info.resize(headerSize, '\0');
+            if (headerSize == 40)
+                for (quint32 m : masks)
+                    put32(info, m);
+        }
+        for (QRgb c : palette) {
+            info.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+            if (headerSize != 12)
+                info.append('\0');
+        }
+        QByteArray out("BM");
+        put32(out, quint32(14 + info.size() + pixels.size()));
+        put32(out, 0);
+        put32(out, quint32(14 + info.size()));
+        return out + info + pixels;
+    }
+};
+
+// Uncompressed rows, bottom-up and padded, from a value per pixel.
+QByteArray rows(int w, int h, int bpp, const std::function<quint32(int, int)>& value)
+{
+    const int stride = (w * bpp + 31) / 32 * 4;
+    QByteArray out(stride * h, '\0');
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uchar*>(out.data()) + (h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const quint32 v = value(x, y);
+            if (bpp < 8)
+                row[x * bpp / 8] |= uchar(v << (8 - bpp - (x * bpp) % 8));
+            else
+                for (int i = 0; i < bpp / 8; ++i)
+                    row[x * bpp / 8 + i] = uchar(v >> (8 * i));
+        }
+    }
+    return out;
+}
+
+// RLE8 of palette indices, as runs of equal pixels, bottom-up.
+QByteArray rle8(int w, int h, const std::function<int(int, int)>& index)
+{
+    QByteArray out;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w;) {
+            int run = 1;
+            while (x + run < w && run < 255 && index(x + run, y) == index(x, y))
+                ++run;
+            out.append(char(run)).append(char(index(x, y)));
+            x += run;
+        }
+        out.append('\0').append('\0');
+    }
+    return out.append('\0').append('\1');
+}
+
+QVector<QRgb> greyPalette(int n)
+{
+    QVector<QRgb> p;
+    for (int i = 0; i < n; ++i)
+        p << qRgb(
+            i * 255 / std::max(1, n - 1), i * 255 / std::max(1, n - 1), 255 - i * 255 / std::max(1, n - 1));
+    return p;
+}
+
+QVector<QRgb> pixelsOf(const QImage& image)
+{
+    QVector<QRgb> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out << image.pixel(x, y);
+    return out;
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestBmpDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each refusal names its reason, and the reason is the header's, so nothing was allocated for it.
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("pixelLimit");
+        QTest::addColumn<QString>("reason");
+        auto bomb = [](Bmp b) {
+            QByteArray bytes = b.bytes();
+            bytes.resize(100, '\0');
+            return bytes;
+        };
+        const qint64 any = bmp::maxPixels;
+        QTest::newRow("empty") << QByteArray() << any << "too short";
+        QTest::newRow("not a bitmap")
+            << QByteArray("GIF89a............................") << any << "not a BMP";
+        QTest::newRow("100 bytes claiming 60000 x 60000")
+            << bomb({ 40, 60000, 60000, 24, 0, {}, {}, {} }) << any << "too large";
+        QTest::newRow("100 bytes claiming 60000 x 60000 RLE8")
+            << bomb({ 40, 60000, 60000, 8, 1, {}, {}, {} }) << any << "too large";
+        QTest::newRow("OS/2 65535 x 65535")
+            << bomb({ 12, 65535, 65535, 8, 0, {}, {}, {} }) << any << "too large";
+        QTest::newRow("top-down INT_MIN rows")
+            << bomb({ 40, 1, INT_MIN, 24, 0, {}, {}, {} }) << any << "too large";
+        QTest::newRow("100 bytes claiming 20000 x 20000 1-bit")
+            << bomb({ 40, 20000, 20000, 1, 0, {}, {}, {} }) << any << "truncated";
+        QTest::newRow("below the caller's limit")
+            << Bmp { 40, 100, 100, 24, 0, {}, {}, rows(100, 100, 24, [](int, int) { return 0u; }) }.bytes()
+            << qint64(5000) << "too large";
+        QTest::newRow("header size 41")
+            << Bmp { 41, 4, 4, 24, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any << "header size";
+        QTest::newRow("3 bits per pixel")
+            << Bmp { 40, 4, 4, 3, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any << "bit depth";
+        QTest::newRow("RLE8 at 24 bits")
+            << Bmp { 40, 4, 4, 24, 1, {}, {}, QByteArray(64, 'x') }.bytes() << any << "bit depth";
+        QTest::newRow("compression 9")
+            << Bmp { 40, 4, 4, 24, 9, {}, {}, QByteArray(64, 'x') }.bytes() << any << "compression";
+        QTest::newRow("zero width") << Bmp { 40, 0, 4, 24, 0, {}, {}, QByteArray(64, 'x') }.bytes() << any
+                                    << "width";
+        QTest::newRow("top-down RLE")
+            << Bmp { 40, 4, -4, 8, 1, greyPalette(2), {}, rle8(4, 4, [](int, int) { return 1; }) }.bytes()
+            << any << "top-down";
+        QByteArray pastEnd
+            = Bmp { 40, 4, 4, 24, 0, {}, {}, rows(4, 4, 24, [](int, int) { return 0u; }) }.bytes();
+        qToLittleEndian<quint32>(quint32(pastEnd.size() + 1), pastEnd.data() + 10);
+        QTest::newRow("pixel offset past the end") << pastEnd << any << "offset";
+        QByteArray inHeader = pastEnd;
+        qToLittleEndian<quint32>(20, inHeader.data() + 10);
+        QTest::newRow("pixel offset inside the header") << inHeader << any << "offset";
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, pixelLimit);
+        QFETCH(QString, reason);
+        const bmp::Decoded decoded
+            = bmp::decode(reinterpret_cast<const uchar*>(file.constData()), file.size(), pixelLimit);
+        QVERIFY(decoded.image.isNull());
+        QVERIFY2(decoded.error.contains(reason), qPrintable(decoded.error));
+        const bmp::Decoded scaled = bmp::decodeScaled(
+            reinterpret_cast<const uchar*>(file.constData()), file.size(), QSize(16, 16), pixelLimit);
+        QCOMPARE(scaled.error, decoded.error);
+    }
+
+    // Cut short in the headers, masks or palette: refused. In the pixels: refused when uncompressed; a
+    // compressed stream keeps what it has and the rest is black. Past the pixels: the picture loads.
+    void truncation_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("8-bit palette") << "g/pal8.bmp" << false;
+        QTest::newRow("OS/2 8-bit") << "g/pal8os2.bmp" << false;
+        QTest::newRow("16-bit bitfields") << "g/rgb16-565.bmp" << false;
+        QTest::newRow("32-bit bitfields") << "g/rgb32bf.bmp" << false;
+        QTest::newRow("v5 with profile") << "q/rgb24prof.bmp" << false;
+        QTest::newRow("RLE8") << "g/pal8rle.bmp" << true;
+        QTest::newRow("RLE4") << "g/pal4rle.bmp" << true;
+        QTest::newRow("RLE24") << "q/rgb24rle24.bmp" << true;
+        QTest::newRow("Huffman 1D") << "q/pal1huffmsb.bmp" << true;
+    }
+
+    void truncation()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, compressed);
+        const QByteArray whole = readFile(suiteFile(file));
+        QVERIFY(!whole.isEmpty());
+        const bmp::Decoded full = bmp::decode(whole);
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        const qint64 pixelsAt = qFromLittleEndian<quint32>(whole.constData() + 10);
+        const qint64 pixelsEnd = pixelsAt + qFromLittleEndian<quint32>(whole.constData() + 34);
+        for (qint64 cut = 0; cut < whole.size(); cut += cut < pixelsAt + 64 ? 1 : 61) {
+            const bmp::Decoded part = bmp::decode(reinterpret_cast<const uchar*>(whole.constData()), cut);
+            const QByteArray where = QByteArray::number(cut);
+            if (!compressed && cut >= pixelsEnd - 3 && cut < pixelsEnd)
+                continue; // only the last row's padding is missing: either answer will do
+            if (cut < pixelsAt || (!compressed && cut < pixelsEnd)) {
+                QVERIFY2(!part.ok() && !part.error.isEmpty() && part.image.isNull(), where.constData());
+                continue;
+            }
+            QVERIFY2(part.ok(), where.constData());
+            QCOMPARE(part.image.size(), full.image.size());
+            if (!compressed) {
+                // Only what follows the pixels is missing (here a colour profile).
+                QVERIFY(cut >= pixelsEnd);
+                continue;
+            }
+            QCOMPARE(part.image.format(), full.image.format());
+            const QVector<QRgb> got = pixelsOf(part.image), want = pixelsOf(full.image);
+            const int topRight = part.image.width() - 1;
+            for (int i = 0; i < got.size(); ++i)
+                if (got[i] != want[i] && got[i] != undefinedPixel)
+                    QFAIL(qPrintable(
+                        QStringLiteral("cut %1: pixel %2 neither decoded nor black").arg(cut).arg(i)));
+            if (cut == pixelsAt)
+                QCOMPARE(got, QVector<QRgb>(got.size(), undefinedPixel));
+            else if (cut < whole.size() - 8)
+                QVERIFY2(got[topRight] == undefinedPixel, where.constData()); // the last pixel stored
+        }
+    }
+
+    void missingLastPadding()
+    {
+        const QByteArray pixels = rows(5, 3, 8, [](int x, int y) { return quint32(x + 5 * y); });
+        QByteArray file = Bmp { 40, 5, 3, 8, 0, greyPalette(15), {}, pixels }.bytes();
+        const bmp::Decoded full = bmp::decode(file);
+        QVERIFY(full.ok());
+        file.chop(3); // the row of 5 bytes was padded to 8
+        const bmp::Decoded shortened = bmp::decode(file);
+        QVERIFY2(shortened.ok(), qPrintable(shortened.error));
+        QCOMPARE(pixelsOf(shortened.image), pixelsOf(full.image));
+        file.chop(1);
+        QVERIFY(!bmp::decode(file).ok());
+    }
+
+    // Pixels an RLE stream skips and indices beyond a short palette are opaque black.
+    void definedValues_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QVector<QRgb>>("expected");
+        const QVector<QRgb> pal = { qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200) };
+        const QRgb r = pal[0], g = pal[1], b = pal[2], k = undefinedPixel;
+        // Bottom row first: 2 red, delta (1, 1) lands on row 2 at x 3; 1 green; end of line; 4 blue; end.
+        const QByteArray skips("\x02\x00\x00\x02\x01\x01\x01\x01\x00\x00\x04\x02\x00\x01", 14);
+        QTest::newRow("RLE8 delta and early end") << Bmp { 40, 4, 3, 8, 1, pal, {}, skips }.bytes()
+                                                  << QVector<QRgb> { b, b, b, b, k, k, k, g, r, r, k, k };
+        const QByteArray overrun("\x09\x01\x00\x00\x00\x05\x00\x01\x02\x01\x02\x00\x00\x01", 14);
+        QTest::newRow("RLE8 runs past the row are cut")
+            << Bmp { 40, 3, 2, 8, 1, pal, {}, overrun }.bytes() << QVector<QRgb> { r, g, b, g, g, g };
+        QTest::newRow("RLE4 literal cut by the end of the file")
+            << Bmp { 40, 4, 1, 4, 2, pal, {}, QByteArray("\x00\x04\x12", 3) }.bytes()
+            << QVector<QRgb> { g, b, k, k };
+        QTest::newRow("index beyond the palette")
+            << Bmp { 40, 4, 1, 8, 0, pal, {}, QByteArray("\x00\x02\x03\xff", 4) }.bytes()
+            << QVector<QRgb> { r, b, k, k };
+    }
+
+    void definedValues()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QVector<QRgb>, expected);
+        const bmp::Decoded decoded = bmp::decode(file);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(pixelsOf(decoded.image), expected);
+    }
+
+    // An n-bit channel widens to round(v * 255 / (2^n - 1)), whatever its width and place.
+    void bitfields_data()
+    {
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<quint32>("pixel");
+        QTest::addColumn<int>("red");
+        QTest::newRow("1 bit") << 16 << 0x8000u << 0x8000u << 255;
+        QTest::newRow("3 bits, 3") << 16 << 0x0007u << 3u << 109;
+        QTest::newRow("5 bits, full") << 16 << 0x7c00u << 0x7c00u << 255;
+        QTest::newRow("6 bits, 1") << 16 << 0x07e0u << 0x0020u << 4;
+        QTest::newRow("10 bits, 2") << 32 << 0x3ff00000u << 0x00200000u << 0;
+        QTest::newRow("10 bits, 3") << 32 << 0x3ff00000u << 0x00300000u << 1;
+        QTest::newRow("16 bits, half") << 32 << 0xffff0000u << 0x80000000u << 128;
+        QTest::newRow("32 bits, half") << 32 << 0xffffffffu << 0x80000000u << 128;
+        QTest::newRow("32 bits, full") << 32 << 0xffffffffu << 0xffffffffu << 255;
+        QTest::newRow("no mask") << 32 << 0u << 0xffffffffu << 0;
+    }
+
+    void bitfields()
+    {
+        QFETCH(int, bpp);
+        QFETCH(quint32, mask);
+        QFETCH(quint32, pixel);
+        QFETCH(int, red);
+        QByteArray px;
+        put32(px, pixel);
+        const Bmp file { 40, 1, 1, bpp, 3, {}, { mask, 0, 0 }, px };
+        const bmp::Decoded decoded = bmp::decode(file.bytes());
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
+    }
+
+    void alphaBitfields()
+    {
+        QByteArray px;
+        put32(px, 0x80ff0000u);
+        // Alpha bitfields (6) after a 40-byte header, and a v5 header with its alpha mask.
+        for (const Bmp& file : { Bmp { 40, 1, 1, 32, 6, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px },
+                 Bmp { 124, 1, 1, 32, 3, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px } }) {
+            const bmp::Decoded decoded = bmp::decode(file.bytes());
+            QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+            QCOMPARE(decoded.image.format(), QImage::Format_ARGB32);
+            QCOMPARE(decoded.image.pixel(0, 0), qRgba(255, 0, 0, 128));
+        }
+    }
+
+    // Embedded PNG goes to Qt's reader; its alpha survives the full and the scaled decode.
+    void embeddedPng()
+    {
+        QImage picture(60, 40, QImage::Format_ARGB32);
+        picture.fill(qRgba(10, 200, 30, 100));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        const QByteArray file = Bmp { 124, 60, 40, 0, 5, {}, {}, png }.bytes();
+        const bmp::Decoded full = bmp::decode(file);
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        QCOMPARE(full.image.format(), QImage::Format_ARGB32);
+        QCOMPARE(full.image.pixel(59, 39), qRgba(10, 200, 30, 100));
+        const bmp::Decoded scaled = bmp::decodeScaled(file, QSize(16, 16));
+        QVERIFY2(scaled.ok(), qPrintable(scaled.error));
+        QCOMPARE(scaled.image.size(), QSize(16, 16));
+        QCOMPARE(scaled.image.format(), QImage::Format_ARGB32);
+        QCOMPARE(scaled.image.pixel(8, 8), qRgba(10, 200, 30, 100));
+        // A stream that is not the PNG the header names is refused, not sniffed for another format.
+        QByteArray gif("GIF89a");
+        gif.append(64, '\0');
+        QVERIFY(!bmp::decode(Bmp { 124, 60, 40, 0, 5, {}, {}, gif }.bytes()).ok());
+    }
+
+    // Each direction on its own to no more than the bound, never enlarged; the same for every encoding.
+    void scaledSize_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("bound");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("smaller than the bound") << QSize(100, 50) << QSize(256, 192) << QSize(100, 50);
+        QTest::newRow("both reduced") << QSize(1000, 700) << QSize(256, 192) << QSize(256, 192);
+        QTest::newRow("wide") << QSize(1000, 10) << QSize(256, 192) << QSize(256, 10);
+        QTest::newRow("tall") << QSize(10, 1000) << QSize(256, 192) << QSize(10, 192);
+        QTest::newRow("to one pixel") << QSize(37, 23) << QSize(1, 1) << QSize(1, 1);
+        QTest::newRow("empty bound") << QSize(37, 23) << QSize(0, 0) << QSize(1, 1);
+    }
+
+    void scaledSize()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, bound);
+        QFETCH(QSize, expected);
+        const QImage picture = fixtures::picture(source, Qt::darkCyan, true);
+        const QByteArray rle = Bmp {
+            40, source.width(), source.height(), 8, 1, greyPalette(256), {},
+            rle8(source.width(), source.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); })
+        }.bytes();
+        for (const QByteArray& file : { fixtures::bmp24(picture), rle }) {
+            const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+            QVERIFY2(scaled.ok(), qPrintable(scaled.error));
+            QCOMPARE(scaled.image.size(), expected);
+            QCOMPARE(scaled.image.format(), QImage::Format_RGB32);
+        }
+    }
+
+    // Stretched, the reduced picture shows what the full one does: close to a smooth scale of the full
+    // decode, its flat areas exact, and the same whichever way up the rows are stored.
+    void scaledLook_data()
+    {
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<QSize>("bound");
+        QTest::newRow("24-bit to 80 x 60") << 24 << QSize(80, 60);
+        QTest::newRow("24-bit to 256 x 192") << 24 << QSize(256, 192);
+        QTest::newRow("1-bit to 64 x 48") << 1 << QSize(64, 48);
+        QTest::newRow("8-bit to 33 x 17") << 8 << QSize(33, 17);
+    }
+
+    void scaledLook()
+    {
+        QFETCH(int, bpp);
+        QFETCH(QSize, bound);
+        const int w = 640, h = 480;
+        // Quadrants of flat colour, a gradient band down the middle and fine stripes across it.
+        auto colour = [&](int x, int y) -> QRgb {
+            if (std::abs(y - h / 2) < 40)
+                return (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            if (std::abs(x - w / 2) < 60)
+                return qRgb((x * 255) / w, (y * 255) / h, 128);
+            return x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                             : (y < h / 2 ? qRgb(0, 255, 0) : qRgb(255, 255, 0));
+        };
+        QByteArray bottomUp, topDown;
+        if (bpp == 24) {
+            QImage picture(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    picture.setPixel(x, y, colour(x, y));
+            bottomUp = fixtures::bmp24(picture);
+        } else {
+            const QVector<QRgb> pal
+                = bpp == 1 ? QVector<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) } : greyPalette(256);
+            auto index = [&](int x, int y) {
+                const QRgb c = colour(x, y);
+                return bpp == 1 ? quint32(qGray(c) > 100) : quint32(std::min(255, qGray(c)));
+            };
+            bottomUp = Bmp { 40, w, h, bpp, 0, pal, {}, rows(w, h, bpp, index) }.bytes();
+        }
+        {
+            // The same rows stored top-down.
+            const qint64 offset = qFromLittleEndian<quint32>(bottomUp.constData() + 10);
+            const int stride = (w * bpp + 31) / 32 * 4;
+            topDown = bottomUp.left(offset);
+            for (int r = h - 1; r >= 0; --r)
+                topDown += bottomUp.mid(offset + qint64(r) * stride, stride);
+            qToLittleEndian<qint32>(-h, topDown.data() + 22);
+        }
+        const QImage full = bmp::decode(bottomUp).image;
+        QVERIFY(!full.isNull());
+        const QImage reference = full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const bmp::Decoded scaled = bmp::decodeScaled(bottomUp, bound);
+        QVERIFY2(scaled.ok(), qPrintable(scaled.error));
+        QCOMPARE(scaled.image.size(), bound);
+        const double difference = meanDifference(scaled.image, reference);
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+        // Corners lie in the flat quadrants.
+        for (const QPoint& p : { QPoint(0, 0), QPoint(bound.width() - 1, 0), QPoint(0, bound.height() - 1),
+                 QPoint(bound.width() - 1, bound.height() - 1) })
+            QCOMPARE(
+                scaled.image.pixel(p), full.pixel(p.x() * w / bound.width(), p.y() * h / bound.height()));
+        QCOMPARE(pixelsOf(bmp::decodeScaled(topDown, bound).image), pixelsOf(scaled.image));
+    }
+
+    // A run-length picture reduces to exactly what the same picture stored uncompressed does.
+    void scaledRunLength_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("bound");
+        QTest::newRow("both reduced") << QSize(300, 200) << QSize(64, 48);
+        QTest::newRow("rows only") << QSize(50, 200) << QSize(64, 48);
+        QTest::newRow("columns only") << QSize(300, 20) << QSize(64, 48);
+        QTest::newRow("to one pixel") << QSize(30, 20) << QSize(1, 1);
+    }
+
+    void scaledRunLength()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, bound);
+        const int w = source.width(), h = source.height();
+        auto index = [&](int x, int y) { return ((x / 7) * 31 + (y / 5) * 17) % 256; };
+        const QVector<QRgb> pal = greyPalette(256);
+        const QByteArray rle = Bmp { 40, w, h, 8, 1, pal, {}, rle8(w, h, index) }.bytes();
+        const QByteArray plain = Bmp {
+            40, w, h, 8, 0, pal, {}, rows(w, h, 8, [&](int x, int y) { return quint32(index(x, y)); })
+        }.bytes();
+        QCOMPARE(pixelsOf(bmp::decode(rle).image), pixelsOf(bmp::decode(plain).image));
+        const bmp::Decoded fromRle = bmp::decodeScaled(rle, bound);
+        const bmp::Decoded fromPlain = bmp::decodeScaled(plain, bound);
+        QVERIFY2(fromRle.ok(), qPrintable(fromRle.error));
+        QCOMPARE(fromRle.image.size(), fromPlain.image.size());
+        QCOMPARE(pixelsOf(fromRle.image), pixelsOf(fromPlain.image));
+    }
+
+    // Worker threads decode at once; each gets what a lone decode gives.
+    void concurrentDecodes()
+    {
+        const QStringList names = { "g/pal8.bmp", "g/pal4rle.bmp", "g/rgb16-565.bmp", "q/rgb24prof2.bmp",
+            "q/rgba64.bmp", "q/pal1huffmsb.bmp", "q/rgb24png.bmp", "g/rgb32bf.bmp" };
+        QStringList jobs;
+        for (int i = 0; i < 8; ++i)
+            jobs += names;
+        const QList<QImage> together = QtConcurrent::blockingMapped(jobs, [](const QString& name) {
+            return platform::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
+        });
+        for (int i = 0; i < jobs.size(); ++i) {
+            const QImage alone
+                = platform::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
+            QVERIFY(!alone.isNull());
+            QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
+        }
+    }
+
+    void loader()
+    {
+        QTemporaryDir dir;
+        const QString text = fixtures::writeFile(dir.filePath("text.bmp"), "just some text, not a picture");
+        const QString good = fixtures::writeBitmap(dir.filePath("good.bmp"), QSize(30, 20), Qt::magenta);
+        QVERIFY(platform::loadPicture(QString()).ok());
+        QVERIFY(platform::loadPicture(QString()).picture.isNull());
+        QVERIFY(platform::loadPictureScaled(QString(), QSize(8, 8)).picture.isNull());
+        for (const QString& bad : { dir.filePath("missing.bmp"), text, dir.path() }) {
+            QVERIFY(!platform::loadPicture(bad).error.isEmpty());
+            QVERIFY(!platform::loadPictureScaled(bad, QSize(8, 8)).error.isEmpty());
+        }
+        const platform::PictureLoad loaded = platform::loadPicture(good);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(loaded.picture.size(), QSize(30, 20));
+        QCOMPARE(loaded.picture.pixel(29, 19), QColor(Qt::magenta).rgb());
+        QCOMPARE(platform::loadPictureScaled(good, QSize(10, 100)).picture.size(), QSize(10, 20));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBmpDecoder)
+#include "tst_bmpdecoder.moc"
