@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Drives.h"
 #include "platform/SettingsStore.h"
 
 #include <QList>
@@ -61,6 +62,9 @@ public:
 
     // Prints the window's image on the default printer.
     virtual PrintResult printWindowImage(QWidget& window);
+
+    // The drives the file chooser offers.
+    virtual QList<Drive> drives() { return systemDrives(); }
 
 private:
     SettingsStore settings_;
