@@ -32,8 +32,11 @@ bench: build
 	@cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
 screenshot: build
-	@bash scripts/screenshot docs/main-window.png
+	@bash scripts/screenshot docs/main-window.png $(SCREENSHOT_PICTURE)
 
 clean:
 	rm -rf $(BUILD) build-*

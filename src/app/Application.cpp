@@ -1,12 +1,16 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "core/Module1.h"
 #include "core/Version.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/Form1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -27,15 +31,42 @@ bool haveDisplay()
 #endif
 }
 
+QStringList rawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 } // namespace
+
+bool installQtJapanese(QTranslator& translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
 
 int runViewer(int argc, char* argv[])
 {
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
+    // --version and --help answer without a display.
+    const CommandLine early = parseCommandLine(rawArguments(argc, argv));
+    if (early.version) {
+        std::printf("%s %s\n", qPrintable(program), ProgramVersionText);
+        return 0;
+    }
+    if (early.help) {
+        std::printf("%s\n", qPrintable(usageLine(program)));
+        return 0;
+    }
+
     if (!haveDisplay()) {
         std::fprintf(stderr,
-            "pikomiru: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
             "to run it without one: xvfb-run -a %s\n",
-            argc > 0 ? argv[0] : "pikomiru");
+            qPrintable(program), argc > 0 ? argv[0] : "pikomiru");
         return 1;
     }
 
@@ -46,12 +77,25 @@ int runViewer(int argc, char* argv[])
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    if (!installQtJapanese(qtTranslator))
+        std::fprintf(stderr, "%s: Qt's Japanese texts (qtbase_ja) not found; its buttons stay in English\n",
+            qPrintable(program));
+
+    // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
+    const CommandLine line = parseCommandLine(QApplication::arguments());
+    if (!line.unknownOptions.isEmpty()) {
+        std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
+            qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
+    }
 
     Module1 module;
     platform::Platform platform;
     Form1 main(module, platform);
     main.show();
+    if (!line.file.isEmpty()) {
+        // Shown as if the file had been dropped on the window, once the window is up.
+        const QString file = platform::toNativePath(QFileInfo(line.file).absoluteFilePath());
+        QTimer::singleShot(0, &main, [&main, file] { main.Surface_OLEDragDrop({ true, { file } }); });
+    }
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "platform/Twips.h"
 
 #include <QCursor>
+#include <QEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -42,9 +44,7 @@ QRectF remembered(const QWidget& widget, const char* property, const QRect& actu
     return twipsFromPixels(QRectF(actual));
 }
 
-} // namespace
-
-void setOuterGeometry(QWidget& window, const QRectF& twips)
+void applyOuter(QWidget& window, const QRectF& twips)
 {
     const QRect outer = pixelRect(twips);
     const QMargins frame = frameMargins(window);
@@ -52,6 +52,49 @@ void setOuterGeometry(QWidget& window, const QRectF& twips)
     window.resize(std::max(0, outer.width() - frame.left() - frame.right()),
         std::max(0, outer.height() - frame.top() - frame.bottom()));
     window.setProperty(outerProperty, twips);
+}
+
+// A window that has never been shown has no frame yet; once the window system adds one, the
+// outer geometry asked for before is applied again so that it includes the frame.
+class FrameWatcher : public QObject {
+public:
+    explicit FrameWatcher(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+            return false;
+        if (frameMargins(window_).isNull())
+            return false;
+        const QVariant stored = window_.property(outerProperty);
+        window_.removeEventFilter(this);
+        deleteLater();
+        if (stored.isValid())
+            applyOuter(window_, stored.toRectF());
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+} // namespace
+
+void setOuterGeometry(QWidget& window, const QRectF& twips)
+{
+    applyOuter(window, twips);
+    const char watched[] = "pikomiru_frame_watched";
+    if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
+        window.setProperty(watched, true);
+        new FrameWatcher(window);
+    }
 }
 
 void setOuterSize(QWidget& window, const QSizeF& twips)

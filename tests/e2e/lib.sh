@@ -1,0 +1,198 @@
+# Shared helpers for end-to-end tests: the real program in a private Xvfb, driven by xdotool.
+# Source it, call e2e_setup, then e2e_start_app. Everything is cleaned up on exit.
+set -euo pipefail
+
+E2E_BIN=${PIKOMIRU_BIN_DIR:?PIKOMIRU_BIN_DIR not set}
+APP_PID=""
+
+e2e_log() { echo "e2e: $*" >&2; }
+e2e_fail() { echo "e2e FAIL: $*" >&2; exit 1; }
+
+e2e_cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    [ -n "${E2E_WORK:-}" ] && rm -rf "$E2E_WORK"
+}
+
+# A private work folder, home and configuration (no settings of the user's), and an X server.
+e2e_setup() {
+    local screen=${1:-1024x768}
+    E2E_WORK=$(mktemp -d)
+    trap e2e_cleanup EXIT
+    export HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/config XDG_RUNTIME_DIR=$E2E_WORK/run
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    local fifo=$E2E_WORK/display
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3> "$fifo" > "$E2E_WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 200); do [ -s "$fifo" ] && break; sleep 0.05; done
+    [ -s "$fifo" ] || e2e_fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+    export DISPLAY=:$(head -n1 "$fifo")
+}
+
+# Path of the settings file the program writes.
+e2e_settings_file() { echo "$XDG_CONFIG_HOME/Pikomiru/Pikomiru.conf"; }
+
+# Stored text of a setting under [Setting], or nothing.
+e2e_setting() {
+    local file; file=$(e2e_settings_file)
+    [ -f "$file" ] || return 0
+    awk -v key="$1" -F= '/^\[/{s=($0=="[Setting]")} s && $1==key {sub(/^[^=]*=/,""); print}' "$file"
+}
+
+# Starts the viewer (arguments passed on) and waits for its main window; sets MAIN_WID.
+e2e_start_app() {
+    "$E2E_BIN/pikomiru" "$@" > "$E2E_WORK/app.log" 2>&1 &
+    APP_PID=$!
+    MAIN_WID=$(e2e_wait_window '^ピコミル$')
+    e2e_wait_painted "$MAIN_WID"
+}
+
+# Waits (up to 20 s) for a visible window whose title matches the pattern; prints its id.
+e2e_wait_window() {
+    local pattern=$1 wid=""
+    for _ in $(seq 200); do
+        wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n1 || true)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        sleep 0.1
+    done
+    e2e_fail "no window named '$pattern'"
+}
+
+# Waits until no visible window matches the pattern.
+e2e_wait_no_window() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    e2e_fail "window '$1' is still there"
+}
+
+# Sets WIN_X, WIN_Y, WIN_W, WIN_H of a window (there is no window manager: no frames).
+e2e_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/G_/')"
+    WIN_X=$G_X WIN_Y=$G_Y WIN_W=$G_WIDTH WIN_H=$G_HEIGHT
+}
+
+e2e_shot() { import -window root "$1"; }
+
+# Colour of one pixel of a screenshot as "r,g,b" (0-255).
+e2e_pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+# A window is black right after it is mapped: wait until its centre is no longer black.
+e2e_wait_painted() {
+    e2e_geometry "$1"
+    local shot=$E2E_WORK/painted.png
+    for _ in $(seq 50); do
+        e2e_shot "$shot"
+        [ "$(e2e_pixel "$shot" $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)))" != "0,0,0" ] && return 0
+        sleep 0.1
+    done
+    e2e_fail "window $1 was never painted"
+}
+
+e2e_click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.3; }
+
+e2e_focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.2; }
+
+# Text blocks of a screenshot region along one axis: prints "start end" for each run of rows (axis y)
+# or columns (axis x) that hold dark pixels, runs closer than gap pixels merged.
+# Usage: e2e_text_runs SHOT X Y W H AXIS [GAP]
+e2e_text_runs() {
+    local shot=$1 x=$2 y=$3 w=$4 h=$5 axis=$6 gap=${7:-6} scale
+    [ "$axis" = x ] && scale="${w}x1!" || scale="1x${h}!"
+    convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -negate -threshold 45% \
+        -filter Box -resize "$scale" -depth 8 txt:- |
+        awk -v axis="$axis" -v gap="$gap" '
+            NR == 1 { next }
+            {
+                split($1, p, /[,:]/); i = (axis == "x") ? p[1] : p[2]
+                v = $2; gsub(/[()]/, "", v); split(v, c, ","); dark = (c[1] + 0 > 0)
+                if (dark) { if (start == "" ) start = i; else if (i - last > gap) { print start, last; start = i } last = i }
+            }
+            END { if (start != "") print start, last }'
+}
+
+# Centre of the n-th (1-based) text run: prints its coordinate in screen space.
+e2e_run_centre() {
+    local offset=$1 n=$2
+    awk -v n="$n" -v o="$offset" 'NR == n { print o + int(($1 + $2) / 2); found = 1 } END { exit !found }'
+}
+
+# Clicks the n-th caption of the main window's menu bar (1 = ファイル, 2 = 表示, 3 = ヘルプ).
+e2e_click_menu() {
+    local wid=$1 n=$2 shot=$E2E_WORK/menubar.png bar
+    e2e_geometry "$wid"
+    e2e_shot "$shot"
+    # The menu bar is the first band of text at the top of the window.
+    bar=$(e2e_text_runs "$shot" "$WIN_X" "$WIN_Y" "$WIN_W" 40 y 2 | head -n1)
+    [ -n "$bar" ] || e2e_fail "no menu bar found"
+    local top bottom
+    read -r top bottom <<< "$bar"
+    local cy=$((WIN_Y + (top + bottom) / 2)) cx
+    cx=$(e2e_text_runs "$shot" "$WIN_X" "$((WIN_Y + top))" "$WIN_W" "$((bottom - top + 1))" x 8 |
+        e2e_run_centre "$WIN_X" "$n") || e2e_fail "menu bar caption $n not found"
+    e2e_click "$cx" "$cy"
+}
+
+# Finds the open popup menu: sets POPUP_WID and the geometry in WIN_*, and takes POPUP_SHOT.
+e2e_find_popup() {
+    local screen_w screen_h
+    read -r screen_w screen_h <<< "$(xdotool getdisplaygeometry)"
+    POPUP_WID=""
+    for _ in $(seq 50); do
+        for w in $(xdotool search --onlyvisible --pid "$APP_PID" '' 2>/dev/null); do
+            [ "$w" = "$MAIN_WID" ] && continue
+            e2e_geometry "$w"
+            # Qt's own helper windows span the whole screen; a menu does not.
+            [ "$WIN_W" -lt "$screen_w" ] && [ "$WIN_H" -lt "$screen_h" ] && POPUP_WID=$w
+        done
+        [ -n "$POPUP_WID" ] && break
+        sleep 0.1
+    done
+    [ -n "$POPUP_WID" ] || e2e_fail "no popup menu"
+    e2e_geometry "$POPUP_WID"
+    sleep 0.3
+    POPUP_SHOT=$E2E_WORK/popup.png
+    e2e_shot "$POPUP_SHOT"
+}
+
+# Screen y of the n-th item (1-based; separators do not count) of the open popup menu.
+e2e_popup_item_y() {
+    e2e_text_runs "$POPUP_SHOT" "$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H" y 2 | e2e_run_centre "$WIN_Y" "$1" ||
+        e2e_fail "menu item $1 not found"
+}
+
+# Clicks the n-th item of the open popup menu.
+e2e_click_menu_item() {
+    e2e_find_popup
+    local y; y=$(e2e_popup_item_y "$1")
+    e2e_click $((WIN_X + WIN_W / 2)) "$y"
+}
+
+# Succeeds when the n-th item of the open popup menu carries a check mark: its indicator, left of
+# the caption, holds more dark pixels than an empty box.
+e2e_menu_item_checked() {
+    e2e_find_popup
+    local y dark; y=$(e2e_popup_item_y "$1")
+    dark=$(convert "$POPUP_SHOT" -crop "14x10+$((WIN_X + 7))+$((y - 5))" +repage -colorspace Gray \
+        -threshold 50% -negate -format '%[fx:mean*140]' info: | cut -d. -f1)
+    [ "${dark:-0}" -ge 10 ]
+}
+
+# Waits for the program to end; prints its exit code.
+e2e_wait_exit() {
+    local code=0
+    for _ in $(seq 100); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && e2e_fail "the program did not end"
+    wait "$APP_PID" || code=$?
+    APP_PID=""
+    echo "$code"
+}
