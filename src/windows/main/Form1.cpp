@@ -33,8 +33,10 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
 
     mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    mnuImage = addItem(mnuView, "mnuImage", QStringLiteral("フォームサイズに合わせる"), &Form1::mnuImage_Click);
-    mnuPicture = addItem(mnuView, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &Form1::mnuPicture_Click);
+    mnuImage
+        = addItem(mnuView, "mnuImage", QStringLiteral("フォームサイズに合わせる"), &Form1::mnuImage_Click);
+    mnuPicture
+        = addItem(mnuView, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &Form1::mnuPicture_Click);
     mnuSep3 = addSeparator(mnuView, "mnuSep3");
     mnuPreview = addItem(mnuView, "mnuPreview", QStringLiteral("プレビュー表示"), &Form1::mnuPreview_Click);
     for (QAction* item : { mnuImage, mnuPicture, mnuPreview })
@@ -52,8 +54,14 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
     Image1 = new ImageControl(client_);
     Image1->setObjectName(QStringLiteral("Image1"));
     connect(Picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-    connect(Picture1, &PictureBox::dropped, this, &Form1::Surface_OLEDragDrop);
-    connect(Image1, &ImageControl::dropped, this, &Form1::Surface_OLEDragDrop);
+    // A drop is handled once the drag has ended: the source program waits for our answer to the
+    // drop, and must not be held frozen behind a message box.
+    const auto later = [this](const platform::DroppedData& data) {
+        QMetaObject::invokeMethod(
+            this, [this, data] { Surface_OLEDragDrop(data); }, Qt::QueuedConnection);
+    };
+    connect(Picture1, &PictureBox::dropped, this, later);
+    connect(Image1, &ImageControl::dropped, this, later);
 
     Form_Load();
     client_->installEventFilter(this);
@@ -235,8 +243,8 @@ void Form1::mnuPrint_Click()
     case platform::PrintResult::Printed:
         break;
     case platform::PrintResult::NoPrinter:
-        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"), QStringLiteral("ピコミル"),
-            platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"),
+            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
         break;
     case platform::PrintResult::Failed:
         platform_.messageBox(QStringLiteral("印刷できませんでした。"), QStringLiteral("ピコミル"),
@@ -245,7 +253,10 @@ void Form1::mnuPrint_Click()
     }
 }
 
-void Form1::mnuEnd_Click() { close(); }
+void Form1::mnuEnd_Click()
+{
+    close();
+}
 
 void Form1::Form_QueryUnload()
 {
@@ -278,4 +289,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-Form2* Form1::thumbnailWindow() const { return form2_; }
+Form2* Form1::thumbnailWindow() const
+{
+    return form2_;
+}
