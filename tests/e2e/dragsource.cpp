@@ -13,7 +13,8 @@
 
 namespace {
 
-class Source : public QWidget {
+class Source : public QWidget
+{
 public:
     Source(QStringList files, QString text)
         : files_(std::move(files))
