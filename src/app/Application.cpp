@@ -72,7 +72,8 @@ int runViewer(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
-    QApplication::setApplicationDisplayName(platform::Platform::applicationTitle());
+    // No application display name: Qt would append it to every caption (for instance
+    // "フォルダ選択 — ピコミル"), and each window's caption is the program's own.
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
