@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "core/Module1.h"
 #include "core/Version.h"
+#include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/Form1.h"
@@ -74,6 +75,7 @@ int runViewer(int argc, char* argv[])
     QApplication::setApplicationName(settings::Application);
     // No application display name: Qt would append it to every caption (for instance
     // "フォルダ選択 — ピコミル"), and each window's caption is the program's own.
+    QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.

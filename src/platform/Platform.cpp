@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/Paths.h"
+#include "platform/registry/Registry.h"
 
 #include <QDialog>
 #include <QMessageBox>

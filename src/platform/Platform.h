@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <memory>
 
 class QDialog;
 class QMimeData;
@@ -16,6 +18,10 @@ class QWidget;
 // control: message boxes, modal and modeless show, the settings store, the loaded windows.
 // Tests derive from it and answer instead of the user.
 namespace platform {
+
+namespace registry {
+class Registry;
+}
 
 enum class MessageIcon { None = 0, Critical = 16, Question = 32 };
 enum class MessageButtons { Ok = 0, YesNo = 4 };
@@ -28,6 +34,13 @@ struct DroppedData {
     QStringList files;
 };
 DroppedData droppedData(const QMimeData& mime);
+
+// The program's version numbers (16-bit, as the toolkit keeps them).
+struct ApplicationVersion {
+    std::uint16_t major = 0;
+    std::uint16_t minor = 0;
+    std::uint16_t revision = 0;
+};
 
 // Outcome of printing a window's image on the default printer.
 enum class PrintResult { Printed, NoPrinter, Failed };
@@ -65,10 +78,21 @@ public:
 
     // The drives the file chooser offers.
     virtual QList<Drive> drives() { return systemDrives(); }
+    // The version the build defines.
+    virtual ApplicationVersion applicationVersion() const;
+    // The system's registry on Windows; elsewhere the registry export file named in the settings
+    // (section "Registry", key "ExportFile"), read-only.
+    virtual registry::Registry& registry();
+    // Starts the program at path in a new process, with no arguments and no shell, and does not
+    // wait for it. False when it cannot be started.
+    virtual bool startProgram(const QString& path);
+    // Whether path names an ordinary file (not a folder; on Windows not hidden or a system file).
+    virtual bool fileExists(const QString& path);
 
 private:
     SettingsStore settings_;
     QList<QPointer<QWidget>> loaded_;
+    std::unique_ptr<registry::Registry> registry_;
 };
 
 } // namespace platform

@@ -1,6 +1,93 @@
 #include "windows/about/frmAbout.h"
 
+#include "platform/Icon.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Twips.h"
+#include "platform/Window.h"
+#include "platform/registry/ValueText.h"
+#include "windows/about/Line.h"
+#include "windows/controls/PictureBox.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+namespace registry = platform::registry;
+
+// Where the system-information tool is registered: its full path, or else the folder holding it.
+const QString SysInfoKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
+const QString SysInfoValue = QStringLiteral("PATH");
+const QString SysInfoLocationKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
+const QString SysInfoLocationValue = QStringLiteral("MSINFO");
+const QString SysInfoProgram = QStringLiteral("MSINFO32.EXE");
+
+const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRectF& twips, bool black)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    if (black) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
+    }
+    platform::setGeometry(*label, twips);
+    return label;
+}
+
+QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, const QRectF& twips)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    platform::setGeometry(*button, twips);
+    return button;
+}
+
+Line* addLine(
+    QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width, const QColor& color)
+{
+    auto* line = new Line(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setEnds(from, to, width);
+    line->setColor(color);
+    return line;
+}
+
+// Closes an opened key however the reading ends.
+class OpenedKey
+{
+public:
+    OpenedKey(registry::Registry& registry, registry::Key key)
+        : registry_(registry)
+        , key_(key)
+    {
+    }
+    ~OpenedKey() { registry_.closeKey(key_); }
+    OpenedKey(const OpenedKey&) = delete;
+    OpenedKey& operator=(const OpenedKey&) = delete;
+
+private:
+    registry::Registry& registry_;
+    registry::Key key_;
+};
+
+} // namespace
+
+QString VersionText(int major, int minor, int revision)
+{
+    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(major).arg(minor).arg(revision);
+}
+
+frmAbout::UnreadableValue::UnreadableValue()
+    : std::runtime_error("registry value without a terminating NUL")
+{
+}
 
 frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
@@ -8,7 +95,120 @@ frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     platform_.windowLoaded(*this);
-    setWindowTitle(platform::Platform::applicationTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+    // A fixed dialog frame with a close box only; as a dialog owned by the main window it stays
+    // out of the task bar.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(platform::wholePixels(5730), platform::wholePixels(3555));
+    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+
+    picIcon = new PictureBox(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    platform::setGeometry(*picIcon, QRectF(240, 240, 540, 540));
+    // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
+    picIcon->setLineWidth(2);
+    picIcon->setAutoSize(true);
+    picIcon->setPicture(platform::programIconImage(32));
+    picIcon->setFocusPolicy(Qt::StrongFocus);
+
+    lblTitle
+        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
+    lblVersion = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
+    lblDescription = addLabel(
+        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), QRectF(1050, 1125, 3885, 1170), true);
+    Line1[1] = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
+    Line1[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
+    lblDisclaimer
+        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
+    cmdOK = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
+    cmdSysInfo
+        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+
+    setTabOrder(cmdOK, picIcon);
+    setTabOrder(picIcon, cmdSysInfo);
+    cmdOK->setFocus();
+
+    Form_Load();
 }
 
 frmAbout::~frmAbout() = default;
+
+void frmAbout::Form_Load()
+{
+    setWindowTitle(platform::Platform::applicationTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+    const platform::ApplicationVersion version = platform_.applicationVersion();
+    lblVersion->setText(VersionText(version.major, version.minor, version.revision));
+    lblTitle->setText(platform::Platform::applicationTitle());
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses OK, the cancel button, rather than only rejecting the dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmAbout::cmdOK_Click()
+{
+    platform_.unload(*this);
+}
+
+void frmAbout::cmdSysInfo_Click()
+{
+    StartSysInfo();
+}
+
+void frmAbout::StartSysInfo()
+{
+    QString SysInfoPath;
+    bool started = false;
+    try {
+        if (GetKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
+            started = platform_.startProgram(SysInfoPath);
+        } else if (GetKeyValue(
+                       registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
+            const QString program = SysInfoPath + platform::nativeSeparator() + SysInfoProgram;
+            if (platform_.fileExists(program)) {
+                SysInfoPath = program;
+                started = platform_.startProgram(SysInfoPath);
+            }
+        }
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started) {
+        platform_.messageBox(
+            SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
+    }
+}
+
+bool frmAbout::GetKeyValue(
+    platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
+{
+    registry::Registry& reg = platform_.registry();
+    registry::Key hKey = 0;
+    // Read-only: asking for write rights as well fails for users without administrator rights.
+    if (reg.openKey(KeyRoot, KeyName.toStdString(), registry::KeyRead, hKey) != registry::Success) {
+        KeyVal = QString();
+        return false;
+    }
+    const OpenedKey opened(reg, hKey);
+    const registry::QueryResult read
+        = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
+    if (read.status != registry::Success) {
+        KeyVal = QString();
+        return false;
+    }
+    const registry::ValueText value = registry::decodeValue(read.type, read.data);
+    if (value.outcome == registry::ValueOutcome::NoTerminator)
+        throw UnreadableValue();
+    if (value.outcome == registry::ValueOutcome::Text)
+        KeyVal = QString::fromStdString(reg.textFromCodePage(value.text));
+    return true;
+}

@@ -1,18 +1,61 @@
 #pragma once
 
+#include "platform/registry/Registry.h"
+
 #include <QDialog>
+#include <array>
+#include <stdexcept>
+
+class Line;
+class PictureBox;
+class QLabel;
+class QPushButton;
 
 namespace platform {
 class Platform;
 }
 
+// The text of the version label: "ﾊﾞｰｼﾞｮﾝ " and major.minor.revision in decimal.
+QString VersionText(int major, int minor, int revision);
+
 // The About dialog: title, version, and the start of the system-information tool.
-class frmAbout : public QDialog {
+class frmAbout : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmAbout(platform::Platform& platform, QWidget* parent = nullptr);
     ~frmAbout() override;
 
+    // Finds the system-information tool through the registry and starts it; says so when it cannot.
+    void StartSysInfo();
+
+    // A registry value that cannot be read as text: it fills the whole buffer without a NUL.
+    struct UnreadableValue : std::runtime_error
+    {
+        UnreadableValue();
+    };
+    // Reads the value SubKeyRef of the key KeyName below KeyRoot into KeyVal as text. False, with
+    // KeyVal empty, when the key or the value cannot be read; a value of a type with no text form
+    // is found and leaves KeyVal as it was. Throws UnreadableValue.
+    bool GetKeyValue(
+        platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
+
+    PictureBox* picIcon;
+    QLabel* lblTitle;
+    QLabel* lblVersion;
+    QLabel* lblDescription;
+    std::array<Line*, 2> Line1;
+    QLabel* lblDisclaimer;
+    QPushButton* cmdOK;
+    QPushButton* cmdSysInfo;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void Form_Load();
+    void cmdOK_Click();
+    void cmdSysInfo_Click();
+
     platform::Platform& platform_;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/registry/Registry.h"
+
+namespace platform::registry {
+
+// The Windows registry through RegOpenKeyExA, RegQueryValueExA and RegCloseKey.
+class WindowsRegistry : public Registry
+{
+public:
+    long openKey(Key root, const std::string& path, std::uint32_t access, Key& opened) override;
+    QueryResult queryValue(Key key, const std::string& name, std::size_t bufferSize) override;
+    void closeKey(Key key) override;
+    std::string textFromCodePage(const std::string& bytes) const override;
+};
+
+} // namespace platform::registry

@@ -1,0 +1,537 @@
+#include "core/Module1.h"
+#include "core/Version.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
+#include "platform/registry/Registry.h"
+#include "support/TestPlatform.h"
+#include "windows/about/Line.h"
+#include "windows/about/frmAbout.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/main/Form1.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <map>
+#include <optional>
+
+namespace registry = platform::registry;
+
+namespace {
+
+const QString FirstKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
+const QString SecondKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
+const QString Unavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+
+// A registry below HKEY_LOCAL_MACHINE that records which keys are opened with which rights.
+class FakeRegistry : public registry::Registry
+{
+public:
+    struct Value
+    {
+        std::uint32_t type;
+        std::string data;
+    };
+    std::map<QString, std::map<QString, Value>> keys;
+    QStringList opened;
+    QList<std::uint32_t> rights;
+    std::map<registry::Key, QString> handles;
+
+    long openKey(
+        registry::Key root, const std::string& path, std::uint32_t access, registry::Key& key) override
+    {
+        opened << QString::fromStdString(path);
+        rights << access;
+        if (root != registry::LocalMachine || !keys.count(QString::fromStdString(path)))
+            return registry::FileNotFound;
+        key = next_++;
+        handles[key] = QString::fromStdString(path);
+        return registry::Success;
+    }
+    registry::QueryResult queryValue(
+        registry::Key key, const std::string& name, std::size_t bufferSize) override
+    {
+        if (!handles.count(key))
+            return { registry::InvalidHandle, 0, {} };
+        const auto& values = keys[handles[key]];
+        const auto value = values.find(QString::fromStdString(name));
+        if (value == values.end())
+            return { registry::FileNotFound, 0, {} };
+        if (value->second.data.size() > bufferSize)
+            return { registry::MoreData, 0, {} };
+        return { registry::Success, value->second.type, value->second.data };
+    }
+    void closeKey(registry::Key key) override { handles.erase(key); }
+    std::string textFromCodePage(const std::string& bytes) const override { return bytes; }
+
+private:
+    registry::Key next_ = 100;
+};
+
+// The adapter with the fake registry, a program start that records what it is asked to start,
+// and a file system of listed files.
+class AboutPlatform : public TestPlatform
+{
+public:
+    FakeRegistry fake;
+    QStringList programs; // paths that start
+    QStringList attempts; // paths asked to start, in order
+    QStringList files;
+    QStringList rawTitles;
+    std::optional<platform::ApplicationVersion> version;
+
+    registry::Registry& registry() override { return fake; }
+    bool startProgram(const QString& path) override
+    {
+        attempts << path;
+        return programs.contains(path);
+    }
+    bool fileExists(const QString& path) override { return files.contains(path); }
+    platform::ApplicationVersion applicationVersion() const override
+    {
+        return version ? *version : Platform::applicationVersion();
+    }
+    int messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
+        platform::MessageButtons buttons, QWidget* parent) override
+    {
+        rawTitles << title;
+        return TestPlatform::messageBox(text, title, icon, buttons, parent);
+    }
+};
+
+// Registry value data as a row gives it: -1 for no value at all.
+struct Entry
+{
+    int type = -1;
+    QByteArray data;
+};
+
+Entry sz(const QByteArray& text)
+{
+    return { int(registry::TypeString), text + '\0' };
+}
+
+QByteArray dword(quint32 number)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((number >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QString tool(const QString& folder)
+{
+    return folder + platform::nativeSeparator() + QStringLiteral("MSINFO32.EXE");
+}
+
+// Runs dialog.exec() and presses key in it once it is up; returns whether exec() returned.
+bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+    std::function<void()> then = {})
+{
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        // Access keys work in the active window only.
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key(key), modifiers);
+        if (then)
+            then();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, [&] { dialog.done(QDialog::Accepted + 40); });
+    guard.start(5000);
+    const int result = dialog.exec();
+    returned = result != QDialog::Accepted + 40;
+    return returned;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+class TestFrmAbout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void versionText_data();
+    void versionText();
+    void textsAfterLoad_data();
+    void textsAfterLoad();
+    void layout_data();
+    void layout();
+    void frameAndIcon();
+    void focusOrder();
+    void keysClose_data();
+    void keysClose();
+    void accessKeyPressesSysInfo();
+    void opensFromHelpMenu();
+
+    void getKeyValue_data();
+    void getKeyValue();
+    void startSysInfo_data();
+    void startSysInfo();
+    void pressingTwiceStartsTwice();
+};
+
+void TestFrmAbout::versionText_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.0.0") << 1 << 0 << 0 << "ﾊﾞｰｼﾞｮﾝ 1.0.0";
+    QTest::newRow("2.15.304") << 2 << 15 << 304 << "ﾊﾞｰｼﾞｮﾝ 2.15.304";
+    QTest::newRow("no leading zeros") << 10 << 0 << 7 << "ﾊﾞｰｼﾞｮﾝ 10.0.7";
+    QTest::newRow("16-bit limit") << 65535 << 65535 << 65535 << "ﾊﾞｰｼﾞｮﾝ 65535.65535.65535";
+}
+
+void TestFrmAbout::versionText()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, text);
+    QCOMPARE(VersionText(major, minor, revision), text);
+}
+
+void TestFrmAbout::textsAfterLoad_data()
+{
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("the build's version")
+        << false << 0 << 0 << 0 << QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QLatin1String(ProgramVersionText);
+    QTest::newRow("1.0.0") << true << 1 << 0 << 0 << "ﾊﾞｰｼﾞｮﾝ 1.0.0";
+    QTest::newRow("2.15.304") << true << 2 << 15 << 304 << "ﾊﾞｰｼﾞｮﾝ 2.15.304";
+}
+
+void TestFrmAbout::textsAfterLoad()
+{
+    QFETCH(bool, override);
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, version);
+
+    AboutPlatform platform;
+    if (override)
+        platform.version = platform::ApplicationVersion { quint16(major), quint16(minor), quint16(revision) };
+    frmAbout about(platform);
+    QCOMPARE(about.windowTitle(), QStringLiteral("ピコミルのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(about.lblTitle->text(), QStringLiteral("ピコミル"));
+    QCOMPARE(about.lblVersion->text(), version);
+    QCOMPARE(about.lblDescription->text(), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
+    QCOMPARE(about.lblDisclaimer->text(), QStringLiteral("警告: ..."));
+    QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
+    QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
+    QCOMPARE(platform.loadedWindowCount(), 1);
+}
+
+void TestFrmAbout::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRectF>("twips");
+    QTest::newRow("picIcon") << "picIcon" << QRectF(240, 240, 540, 540);
+    QTest::newRow("lblTitle") << "lblTitle" << QRectF(1050, 240, 3885, 480);
+    QTest::newRow("lblVersion") << "lblVersion" << QRectF(1050, 780, 3885, 225);
+    QTest::newRow("lblDescription") << "lblDescription" << QRectF(1050, 1125, 3885, 1170);
+    QTest::newRow("grey line, 1 pixel") << "Line1_1" << QRectF(90, 2445, 5564, 15);
+    QTest::newRow("white line, 2 pixels") << "Line1_0" << QRectF(105, 2460, 5549, 30);
+    QTest::newRow("lblDisclaimer") << "lblDisclaimer" << QRectF(255, 2625, 3870, 825);
+    QTest::newRow("cmdOK") << "cmdOK" << QRectF(4260, 2625, 1310, 345);
+    QTest::newRow("cmdSysInfo") << "cmdSysInfo" << QRectF(4260, 3075, 1310, 345);
+}
+
+void TestFrmAbout::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRectF, twips);
+    AboutPlatform platform;
+    frmAbout about(platform);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    auto* control = about.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(platform::geometry(*control), twips);
+    QCOMPARE(platform::innerSize(about), QSizeF(5730, 3555));
+}
+
+void TestFrmAbout::frameAndIcon()
+{
+    AboutPlatform platform;
+    frmAbout about(platform);
+    const Qt::WindowFlags flags = about.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags
+        & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(about.minimumSize(), about.maximumSize());
+
+    QCOMPARE(about.Line1[1]->color(), QColor(128, 128, 128));
+    QCOMPARE(about.Line1[0]->color(), QColor(Qt::white));
+    QCOMPARE(about.lblTitle->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    // The icon is ours, from the resources, and also the program's icon at every size.
+    QVERIFY(about.picIcon->autoSize());
+    QCOMPARE(about.picIcon->picture().size(), QSize(32, 32));
+    for (int size : { 16, 32, 48, 64, 128, 256 }) {
+        const QImage image(QStringLiteral(":/icons/hicolor/%1x%1/apps/pikomiru.png").arg(size));
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+    }
+}
+
+void TestFrmAbout::focusOrder()
+{
+    AboutPlatform platform;
+    frmAbout about(platform);
+    about.show();
+    QApplication::setActiveWindow(&about);
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QCOMPARE(QApplication::focusWidget(), about.cmdOK);
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({ "picIcon", "cmdSysInfo", "cmdOK" }));
+}
+
+void TestFrmAbout::keysClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void TestFrmAbout::keysClose()
+{
+    QFETCH(int, key);
+    AboutPlatform platform;
+    frmAbout about(platform);
+    QSignalSpy ok(about.cmdOK, &QPushButton::clicked);
+    QVERIFY(execPressing(about, key));
+    // Both keys press OK, which unloads the dialog.
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(platform.loadedWindowCount(), 0);
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFrmAbout::accessKeyPressesSysInfo()
+{
+    AboutPlatform platform;
+    frmAbout about(platform);
+    bool openAfterMessage = false;
+    QVERIFY(execPressing(about, Qt::Key_S, Qt::AltModifier, [&] {
+        // A button pressed by its access key clicks a moment later, as it shows itself pressed.
+        QTRY_COMPARE(platform.messages.size(), 1);
+        openAfterMessage = about.isVisible() && platform.messages.size() == 1;
+        QTest::keyClick(&about, Qt::Key_Escape);
+    }));
+    QVERIFY(openAfterMessage);
+    QCOMPARE(platform.messages.size(), 1);
+}
+
+void TestFrmAbout::opensFromHelpMenu()
+{
+    AboutPlatform platform;
+    Module1 module;
+    Form1 form(module, platform);
+    QString caption;
+    platform.onModal = [&](QDialog& dialog) { caption = dialog.windowTitle(); };
+    form.findChild<QAction*>("mnuVersion")->trigger();
+    QCOMPARE(platform.modalShown, QStringList({ "frmAbout" }));
+    QCOMPARE(caption, QStringLiteral("ピコミルのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(platform.loadedWindowCount(), 1);
+}
+
+void TestFrmAbout::getKeyValue_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<bool>("keyExists");
+    QTest::addColumn<QString>("result"); // "true", "false" or "throws"
+    QTest::addColumn<QString>("value");
+
+    const QString before = QStringLiteral("before");
+    QTest::newRow("REG_SZ") << sz("C:\\Tools\\msinfo32.exe") << true << "true"
+                            << R"(C:\Tools\msinfo32.exe)";
+    QTest::newRow("REG_SZ Japanese") << sz("ツール") << true << "true"
+                                     << "ツール";
+    QTest::newRow("REG_DWORD 300") << Entry { int(registry::TypeDword), dword(300) } << true << "true"
+                                   << "300";
+    QTest::newRow("REG_DWORD 261") << Entry { int(registry::TypeDword), dword(261) } << true << "true"
+                                   << "261";
+    QTest::newRow("REG_EXPAND_SZ keeps the text as it was")
+        << Entry { int(registry::TypeExpandString), "%ProgramFiles%\\x.exe" } << true << "true" << before;
+    QTest::newRow("1023 bytes and NUL: read whole")
+        << sz(QByteArray(1023, 'a')) << true << "true" << QString(1023, 'a');
+    QTest::newRow("1024 bytes and NUL: too long") << sz(QByteArray(1024, 'a')) << true << "false"
+                                                  << "";
+    QTest::newRow("1025 bytes and NUL: too long") << sz(QByteArray(1025, 'a')) << true << "false"
+                                                  << "";
+    QTest::newRow("1024 bytes, no NUL")
+        << Entry { int(registry::TypeString), QByteArray(1024, 'a') } << true << "throws" << before;
+    QTest::newRow("no such value") << Entry {} << true << "false"
+                                   << "";
+    QTest::newRow("no such key") << Entry {} << false << "false"
+                                 << "";
+}
+
+void TestFrmAbout::getKeyValue()
+{
+    QFETCH(Entry, entry);
+    QFETCH(bool, keyExists);
+    QFETCH(QString, result);
+    QFETCH(QString, value);
+
+    AboutPlatform platform;
+    if (keyExists)
+        platform.fake.keys[FirstKey];
+    if (entry.type >= 0)
+        platform.fake.keys[FirstKey]["PATH"] = { std::uint32_t(entry.type), entry.data.toStdString() };
+    frmAbout about(platform);
+    QString keyVal = QStringLiteral("before");
+    if (result == "throws") {
+        QVERIFY_THROWS_EXCEPTION(
+            frmAbout::UnreadableValue, about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
+    } else {
+        QCOMPARE(about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal), result == "true");
+    }
+    QCOMPARE(keyVal, value);
+    // Opened read-only, and closed again however the reading ended.
+    QCOMPARE(platform.fake.rights, QList<std::uint32_t>({ registry::KeyRead }));
+    QVERIFY(platform.fake.handles.empty());
+}
+
+void TestFrmAbout::startSysInfo_data()
+{
+    QTest::addColumn<Entry>("first");
+    QTest::addColumn<Entry>("second");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QStringList>("attempts");
+    QTest::addColumn<QStringList>("keysOpened");
+    QTest::addColumn<bool>("message");
+
+    const QString program = QStringLiteral("/opt/system tools/msinfo32");
+    const QString folder = QStringLiteral("/opt/msinfo");
+    const QStringList both = { FirstKey, SecondKey };
+    const QStringList firstOnly = { FirstKey };
+    const Entry none;
+
+    QTest::newRow("first names a program: it starts, the second is not read")
+        << sz(program.toUtf8()) << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << QStringList { program, tool(folder) } << QStringList { program } << firstOnly << false;
+    QTest::newRow("first names a missing file: no fallback")
+        << sz("/nowhere/msinfo32") << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << QStringList { tool(folder) } << QStringList { "/nowhere/msinfo32" } << firstOnly << true;
+    QTest::newRow("first missing, second folder holds the tool")
+        << none << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
+        << QStringList { tool(folder) } << both << false;
+    QTest::newRow("second folder ending in a separator is joined as it is")
+        << none << sz((folder + platform::nativeSeparator()).toUtf8())
+        << QStringList { tool(folder + platform::nativeSeparator()) }
+        << QStringList { tool(folder + platform::nativeSeparator()) }
+        << QStringList { tool(folder + platform::nativeSeparator()) } << both << false;
+    QTest::newRow("second folder without the tool")
+        << none << sz(folder.toUtf8()) << QStringList {} << QStringList { tool(folder) } << QStringList {}
+        << both << true;
+    QTest::newRow("both missing") << none << none << QStringList {} << QStringList {} << QStringList {}
+                                  << both << true;
+    QTest::newRow("the tool exists but does not start")
+        << none << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList {}
+        << QStringList { tool(folder) } << both << true;
+    QTest::newRow("first of another type: found and empty, start fails")
+        << Entry { int(registry::TypeExpandString), QByteArray("%SystemRoot%\\msinfo32.exe\0", 27) }
+        << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
+        << QStringList { "" } << firstOnly << true;
+    QTest::newRow("first a number: its digits are the path")
+        << Entry { int(registry::TypeDword), dword(300) } << none << QStringList {} << QStringList {}
+        << QStringList { "300" } << firstOnly << true;
+    QTest::newRow("first 1023 bytes: read whole and started")
+        << sz(QByteArray(1023, 'p')) << none << QStringList {} << QStringList { QString(1023, 'p') }
+        << QStringList { QString(1023, 'p') } << firstOnly << false;
+    QTest::newRow("first too long for the buffer: the second is tried")
+        << sz(QByteArray(1024, 'p')) << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << QStringList { tool(folder) } << QStringList { tool(folder) } << both << false;
+    QTest::newRow("first fills the buffer without NUL: the message, no fallback")
+        << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << sz(folder.toUtf8())
+        << QStringList { tool(folder) } << QStringList { tool(folder) } << QStringList {} << firstOnly
+        << true;
+    QTest::newRow("second fills the buffer without NUL")
+        << none << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << QStringList {}
+        << QStringList {} << QStringList {} << both << true;
+}
+
+void TestFrmAbout::startSysInfo()
+{
+    QFETCH(Entry, first);
+    QFETCH(Entry, second);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, programs);
+    QFETCH(QStringList, attempts);
+    QFETCH(QStringList, keysOpened);
+    QFETCH(bool, message);
+
+    AboutPlatform platform;
+    if (first.type >= 0)
+        platform.fake.keys[FirstKey]["PATH"] = { std::uint32_t(first.type), first.data.toStdString() };
+    if (second.type >= 0)
+        platform.fake.keys[SecondKey]["MSINFO"] = { std::uint32_t(second.type), second.data.toStdString() };
+    platform.files = files;
+    platform.programs = programs;
+
+    frmAbout about(platform);
+    about.StartSysInfo();
+
+    QCOMPARE(platform.attempts, attempts);
+    QCOMPARE(platform.fake.opened, keysOpened);
+    for (std::uint32_t rights : platform.fake.rights)
+        QCOMPARE(rights, registry::KeyRead);
+    QVERIFY(platform.fake.handles.empty());
+    QCOMPARE(platform.messages.size(), message ? 1 : 0);
+    if (message) {
+        const TestPlatform::Message& shown = platform.messages.first();
+        QCOMPARE(shown.text, Unavailable);
+        QCOMPARE(platform.rawTitles, QStringList({ QString() })); // the adapter gives the title
+        QCOMPARE(shown.title, QStringLiteral("ピコミル"));
+        QCOMPARE(shown.icon, platform::MessageIcon::None);
+        QCOMPARE(shown.buttons, platform::MessageButtons::Ok);
+    }
+    QCOMPARE(platform.loadedWindowCount(), 1);
+}
+
+void TestFrmAbout::pressingTwiceStartsTwice()
+{
+    AboutPlatform platform;
+    const QString program = QStringLiteral("/opt/msinfo32");
+    platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
+    platform.programs = QStringList { program };
+    frmAbout about(platform);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QCOMPARE(platform.attempts, QStringList({ program, program }));
+    QVERIFY(about.isVisible());
+    QCOMPARE(platform.loadedWindowCount(), 1);
+
+    // A failing press leaves the dialog open and the next press starts from the first entry again.
+    platform.fake.keys.clear();
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QCOMPARE(platform.messages.size(), 1);
+    QVERIFY(about.isVisible());
+    platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QCOMPARE(platform.attempts.size(), 3);
+}
+
+QTEST_MAIN(TestFrmAbout)
+#include "tst_frmabout.moc"
