@@ -15,6 +15,16 @@
 
 namespace {
 
+// Full path of a CUPS or poppler tool; empty when it is not installed.
+QString tool(const char* name)
+{
+    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!found.isEmpty())
+        return found;
+    return QStandardPaths::findExecutable(
+        QString::fromLatin1(name), { "/usr/sbin", "/usr/bin", "/sbin", "/bin" });
+}
+
 // A print service of the test's own: cupsd on a socket in a temporary folder, with a PDF printer
 // (cups-pdf) whose output lands in a folder of the test's. cups-pdf works only as root.
 class PrintService
@@ -29,10 +39,9 @@ public:
     {
         if (::geteuid() != 0)
             return QStringLiteral("the PDF printer (cups-pdf) writes files only as root");
-        for (const char* tool : { "cupsd", "lpadmin", "lpstat", "pdftoppm" }) {
-            const QStringList places = { "/usr/sbin", "/usr/bin", "/sbin", "/bin" };
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool), places).isEmpty())
-                return QStringLiteral("%1 is not installed (scripts/install-deps)").arg(tool);
+        for (const char* name : { "cupsd", "lpadmin", "lpstat", "pdftoppm" }) {
+            if (tool(name).isEmpty())
+                return QStringLiteral("%1 is not installed (scripts/install-deps)").arg(name);
         }
         if (!QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")))
             return QStringLiteral("cups-pdf is not installed (scripts/install-deps)");
@@ -76,7 +85,7 @@ public:
         config.close();
 
         cupsd_.setProcessChannelMode(QProcess::ForwardedChannels);
-        cupsd_.start(QStringLiteral("cupsd"),
+        cupsd_.start(tool("cupsd"),
             { "-f", "-c", f + QStringLiteral("/cupsd.conf"), "-s", f + QStringLiteral("/cups-files.conf") });
         if (!cupsd_.waitForStarted()) {
             why = QStringLiteral("cupsd did not start: %1").arg(cupsd_.errorString());
@@ -104,7 +113,7 @@ public:
     {
         for (int i = 0; i < seconds * 5; ++i) {
             QProcess lpstat;
-            lpstat.start(QStringLiteral("lpstat"), { "-o" });
+            lpstat.start(tool("lpstat"), { "-o" });
             lpstat.waitForFinished();
             if (lpstat.exitCode() == 0 && lpstat.readAllStandardOutput().trimmed().isEmpty())
                 return true;
@@ -139,7 +148,7 @@ private:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QString::fromLatin1(program), arguments);
+        process.start(tool(program), arguments);
         return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     }
@@ -224,7 +233,7 @@ void TestPrint::printsTheWindowOnTheDefaultPrinter()
     // The page as an image: the window's picture is the one coloured area on white paper.
     const QString prefix = dir.filePath(QStringLiteral("page"));
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
+    render.start(tool("pdftoppm"),
         { "-png", "-r", "50", "-singlefile", service_->outFolder() + QLatin1Char('/') + pdfs.first(),
             prefix });
     QVERIFY(render.waitForFinished(30000));

@@ -80,6 +80,7 @@ void FolderList::fill()
         auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + name, this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
     }
+    scrollToItem(currentItem());
 }
 
 void FolderList::open(QListWidgetItem* item)
