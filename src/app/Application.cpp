@@ -73,8 +73,8 @@ int runViewer(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
-    // No application display name: Qt would append it to every caption (for instance
-    // "フォルダ選択 — ピコミル"), and each window's caption is the program's own.
+    // No display name: Qt would add it to every window's caption, and a caption such as the scroll
+    // view's chosen path is shown exactly as the window sets it.
     QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 

@@ -49,8 +49,13 @@ void applyOuter(QWidget& window, const QRectF& twips)
     const QRect outer = pixelRect(twips);
     const QMargins frame = frameMargins(window);
     window.move(outer.topLeft());
-    window.resize(std::max(0, outer.width() - frame.left() - frame.right()),
+    const QSize inner(std::max(0, outer.width() - frame.left() - frame.right()),
         std::max(0, outer.height() - frame.top() - frame.bottom()));
+    // A fixed-size window keeps the user from resizing it, not the program.
+    if (window.minimumSize() == window.maximumSize())
+        window.setFixedSize(inner);
+    else
+        window.resize(inner);
     window.setProperty(outerProperty, twips);
 }
 

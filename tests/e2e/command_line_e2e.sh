@@ -27,7 +27,7 @@ colour=$(e2e_pixel "$shot" $((WIN_X + WIN_W - 10)) $((WIN_Y + WIN_H - 10)))
 [ "$colour" != "255,0,0" ] || e2e_fail "actual-size mode still fills the window"
 e2e_geometry "$MAIN_WID"
 [ -z "$(e2e_setting Folder)" ] || e2e_fail "Folder was stored"
-e2e_close_window "$MAIN_WID"
+e2e_quit
 e2e_wait_exit > /dev/null
 
 # A text file named like a bitmap: one message, which a key press closes.

@@ -46,16 +46,17 @@ e2e_setting() {
 e2e_start_app() {
     "$E2E_BIN/pikomiru" "$@" > "$E2E_WORK/app.log" 2>&1 &
     APP_PID=$!
-    MAIN_WID=$(e2e_wait_window '^ピコミル$')
+    e2e_wait_window '^ピコミル$' > /dev/null
+    # A message box at start-up has the same title; the main window is the one below it.
+    MAIN_WID=$(xdotool search --onlyvisible --name '^ピコミル$' | head -n1)
     e2e_wait_painted "$MAIN_WID"
 }
 
-# Waits (up to 20 s) for a visible window whose title matches the pattern; prints its id. With
-# several, the lowest in the stack: the main window, not a message box shown over it at start.
+# Waits (up to 20 s) for a visible window whose title matches the pattern; prints its id.
 e2e_wait_window() {
     local pattern=$1 wid=""
     for _ in $(seq 200); do
-        wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
+        wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n1 || true)
         [ -n "$wid" ] && { echo "$wid"; return 0; }
         sleep 0.1
     done
@@ -183,6 +184,14 @@ e2e_menu_item_checked() {
     dark=$(convert "$POPUP_SHOT" -crop "14x10+$((WIN_X + 7))+$((y - 5))" +repage -colorspace Gray \
         -threshold 50% -negate -format '%[fx:mean*140]' info: | cut -d. -f1)
     [ "${dark:-0}" -ge 10 ]
+}
+
+# Ends the program through ファイル(F) > 終了(X). (xdotool windowclose destroys the X window, which
+# Qt outlives.)
+e2e_quit() {
+    e2e_focus "$MAIN_WID"
+    e2e_click_menu "$MAIN_WID" 1
+    e2e_click_menu_item 3
 }
 
 # Waits for the program to end; prints its exit code.

@@ -12,7 +12,7 @@ e2e_click_menu_item 2
 for _ in $(seq 50); do [ "$(e2e_setting Target)" = Picture ] && break; sleep 0.1; done
 [ "$(e2e_setting Target)" = Picture ] || e2e_fail "Target is '$(e2e_setting Target)', not Picture"
 
-e2e_close_window "$MAIN_WID"
+e2e_quit
 e2e_wait_exit > /dev/null
 
 # The restarted program comes back in actual-size mode: the View menu's second item carries the mark.

@@ -1,5 +1,7 @@
 #include "windows/controls/PictureBox.h"
 
+#include "platform/Twips.h"
+#include "platform/Window.h"
 #include "windows/controls/DropTarget.h"
 
 #include <QDragEnterEvent>
@@ -42,7 +44,11 @@ void PictureBox::fitToPicture()
     if (picture_.isNull())
         return;
     const int border = 2 * frameWidth();
-    resize(picture_.width() + border, picture_.height() + border);
+    // Through the twip geometry, so that the place kept in twips stays and the size reads back
+    // exactly as the picture's.
+    const QSizeF size
+        = platform::twipsFromPixels(QSizeF(picture_.width() + border, picture_.height() + border));
+    platform::setGeometry(*this, QRectF(platform::geometry(*this).topLeft(), size));
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)

@@ -1,0 +1,162 @@
+// Moving a large picture in the scroll view: what each bar change paints and costs, against a
+// picture only just larger than the view (baseline) and against drawing the whole large picture once.
+
+#include "core/Module1.h"
+#include "platform/Platform.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/scroll/Form4.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Times each paint of the watched box and adds up the area it was asked to paint.
+class PaintMeter : public QObject
+{
+public:
+    int paints = 0;
+    qint64 pixels = 0;
+    qint64 largest = 0;
+    qint64 nanoseconds = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || inside_)
+            return false;
+        qint64 area = 0;
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+            area += qint64(rect.width()) * rect.height();
+        QElapsedTimer timer;
+        timer.start();
+        inside_ = true;
+        watched->event(event);
+        inside_ = false;
+        nanoseconds += timer.nsecsElapsed();
+        ++paints;
+        pixels += area;
+        largest = std::max(largest, area);
+        return true;
+    }
+
+private:
+    bool inside_ = false;
+};
+
+// Never blocks on a message box; a load failure ends the run.
+class BenchPlatform : public platform::Platform
+{
+public:
+    int messageBox(const QString& text, const QString&, platform::MessageIcon, platform::MessageButtons,
+        QWidget*) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void run(const char* name, const QString& path)
+{
+    BenchPlatform platform;
+    Module1 module;
+    module.SelectedFile = path;
+    Form4 view(module, platform);
+    view.show();
+    settle(200);
+
+    PaintMeter meter;
+    view.Picture2->installEventFilter(&meter);
+    const long before = residentKiB();
+    QElapsedTimer total;
+    total.start();
+    int steps = 0;
+    for (QScrollBar* bar : { view.HScroll1, view.VScroll1 }) {
+        for (int value = 2; value <= 100; value += 2) {
+            const int paintsBefore = meter.paints;
+            bar->setValue(value);
+            // Wait for the repaint the move asked for.
+            QElapsedTimer wait;
+            wait.start();
+            while (meter.paints == paintsBefore && wait.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            ++steps;
+        }
+    }
+    const double ms = total.nsecsElapsed() / 1e6;
+    const long after = residentKiB();
+    const QSize picture = view.Picture2->picture().size();
+    std::printf("%-30s picture %5dx%-5d viewport %dx%d px: %d moves, %.2f ms per move (paint %.3f ms), "
+                "%lld px painted per move (largest %lld, picture %lld), resident memory %+ld KiB\n",
+        name, picture.width(), picture.height(), view.Picture1->width(), view.Picture1->height(), steps,
+        ms / steps, meter.nanoseconds / 1e6 / std::max(1, meter.paints),
+        meter.pixels / std::max(1, meter.paints), meter.largest, qint64(picture.width()) * picture.height(),
+        after - before);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Qt's reader refuses pictures over 128 MB unless told otherwise.
+    QImageReader::setAllocationLimit(0);
+    QTemporaryDir dir;
+
+    QImage large(8000, 6000, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    const QString largePath = dir.filePath(QStringLiteral("large.bmp"));
+    const QString smallPath = dir.filePath(QStringLiteral("baseline.bmp"));
+    large.save(largePath, "BMP");
+    large.copy(0, 0, 1200, 900).save(smallPath, "BMP");
+
+    run("baseline: 1200x900 picture", smallPath);
+    run("8000x6000 picture", largePath);
+
+    // What painting the whole picture on every move would cost.
+    QElapsedTimer timer;
+    timer.start();
+    QImage whole(large.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&whole);
+        painter.drawImage(0, 0, large);
+    }
+    std::printf("%-30s %.2f ms and %lld KiB for one full draw\n", "whole 8000x6000 picture",
+        timer.nsecsElapsed() / 1e6, qint64(whole.sizeInBytes()) / 1024);
+    return 0;
+}

@@ -1,0 +1,456 @@
+#include "core/Module1.h"
+#include "platform/Twips.h"
+#include "platform/Window.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/main/Form1.h"
+#include "windows/scroll/Form4.h"
+
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The scroll view on its own, and as the main window opens it.
+class TestForm4 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loadLaysOutForThePicture_data();
+    void loadLaysOutForThePicture();
+    void emptySelectedFileOpensEmpty();
+    void unreadableFileOpensEmptyWithOneMessage_data();
+    void unreadableFileOpensEmptyWithOneMessage();
+    void barsMovePicture();
+    void draggedThumbMovesPictureOnRelease();
+    void viewportShowsTheScrolledPart_data();
+    void viewportShowsTheScrolledPart();
+    void frameIsFixedAndOnlyCloseBoxCloses();
+    void firstShowKeepsHalfScreenAndFitsInnerArea();
+
+    void opensLastChosenFile_data();
+    void opensLastChosenFile();
+    void opensEmptyAfterCancelledChooser();
+    void reopeningStartsAtZero();
+    void fileRemovedSinceChosen();
+
+private:
+    QTemporaryDir dir_;
+};
+
+namespace {
+
+// Inner area of the view on the 1024 x 768 test screen before any frame: half the screen.
+const QSizeF inner(7680, 5760);
+
+struct Seen
+{
+    QString caption;
+    QSize picture;
+    QRectF picture2;
+    int hvalue = -1;
+    int vvalue = -1;
+};
+
+Seen seenIn(Form4& view)
+{
+    return { view.windowTitle(), view.Picture2->picture().size(), platform::geometry(*view.Picture2),
+        view.HScroll1->value(), view.VScroll1->value() };
+}
+
+// Answers the chooser with path (empty: its cancel button) and records each opened view.
+void answerModals(TestPlatform& platform, Module1& module, const QString* chosen, QList<Seen>& views,
+    std::function<void(Form4&)> inView = {})
+{
+    platform.onModal = [&platform, &module, chosen, &views, inView](QDialog& dialog) {
+        if (dialog.objectName() == QLatin1String("Form3")) {
+            module.SelectedFile = *chosen;
+            return;
+        }
+        auto* view = qobject_cast<Form4*>(&dialog);
+        QVERIFY(view);
+        views.append(seenIn(*view));
+        if (inView)
+            inView(*view);
+        Q_UNUSED(platform);
+    };
+}
+
+} // namespace
+
+void TestForm4::loadLaysOutForThePicture_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSizeF>("viewport");
+    QTest::addColumn<bool>("hscroll");
+    QTest::addColumn<bool>("vscroll");
+    // 15 twips per pixel: the inner area is 512 x 384 pixels.
+    QTest::newRow("smaller both ways") << QSize(100, 80) << inner << false << false;
+    QTest::newRow("exactly as wide") << QSize(512, 80) << inner << false << false;
+    QTest::newRow("wider only") << QSize(600, 80) << QSizeF(7480, 5760) << true << false;
+    QTest::newRow("taller only") << QSize(100, 500) << QSizeF(7680, 5560) << false << true;
+    QTest::newRow("larger both ways") << QSize(800, 600) << QSizeF(7480, 5560) << true << true;
+}
+
+void TestForm4::loadLaysOutForThePicture()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QSizeF, viewport);
+    QFETCH(bool, hscroll);
+    QFETCH(bool, vscroll);
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
+    Form4 view(module, platform);
+
+    QCOMPARE(view.windowTitle(), module.SelectedFile);
+    // Load sizes the window and leaves it where the layout put it.
+    QCOMPARE(platform::outerGeometry(view), QRectF(QPointF(1470, 1515), inner));
+    QCOMPARE(platform::innerSize(view), inner);
+
+    QCOMPARE(view.Picture2->parentWidget(), view.Picture1);
+    QCOMPARE(view.Picture2->picture().size(), pixels);
+    QVERIFY(view.Picture2->autoSize());
+    QCOMPARE(view.Picture2->frameWidth(), 0);
+    QCOMPARE(platform::geometry(*view.Picture2), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
+    QCOMPARE(view.Picture1->frameWidth(), 0);
+    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), viewport));
+
+    QCOMPARE(view.HScroll1->isVisibleTo(&view), hscroll);
+    QCOMPARE(view.VScroll1->isVisibleTo(&view), vscroll);
+    QCOMPARE(platform::geometry(*view.HScroll1), QRectF(0, 5560, 7480, 200));
+    QCOMPARE(platform::geometry(*view.VScroll1), QRectF(7480, 0, 200, 5560));
+    for (QScrollBar* bar : { view.HScroll1, view.VScroll1 }) {
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->singleStep(), 2);
+        QCOMPARE(bar->pageStep(), 20);
+    }
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestForm4::emptySelectedFileOpensEmpty()
+{
+    TestPlatform platform;
+    Module1 module;
+    Form4 view(module, platform);
+    QCOMPARE(view.windowTitle(), QString());
+    QVERIFY(view.Picture2->picture().isNull());
+    QCOMPARE(platform::geometry(*view.Picture2), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), inner));
+    QVERIFY(!view.HScroll1->isVisibleTo(&view));
+    QVERIFY(!view.VScroll1->isVisibleTo(&view));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestForm4::unreadableFileOpensEmptyWithOneMessage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << dir_.filePath("gone.bmp");
+    QTest::newRow("not a bitmap") << fixtures::writeFile(dir_.filePath("text.bmp"), "not a picture");
+    QTest::newRow("cut short") << fixtures::writeFile(
+        dir_.filePath("short.bmp"), fixtures::bmp24(fixtures::picture(QSize(40, 30), Qt::red)).left(40));
+    QTest::newRow("a folder") << dir_.path();
+}
+
+void TestForm4::unreadableFileOpensEmptyWithOneMessage()
+{
+    QFETCH(QString, path);
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = path;
+    Form4 view(module, platform);
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
+    // The caption still names the file that could not be shown.
+    QCOMPARE(view.windowTitle(), path);
+    QVERIFY(view.Picture2->picture().isNull());
+    QCOMPARE(platform::geometry(*view.Picture2), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), inner));
+}
+
+void TestForm4::barsMovePicture()
+{
+    TestPlatform platform;
+    Module1 module;
+    // 12000 x 9000 twips in a 7480 x 5560 viewport: overhangs of 4520 and 3440.
+    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
+    Form4 view(module, platform);
+
+    view.HScroll1->setValue(50);
+    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(-2260, 0));
+    view.HScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(platform::geometry(*view.Picture2).left(), -2350.4);
+    view.VScroll1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(-2350.4, -688));
+    view.HScroll1->setValue(100);
+    view.VScroll1->setValue(100);
+    // The picture's bottom-right corner meets the viewport's.
+    QCOMPARE(platform::geometry(*view.Picture2), QRectF(-4520, -3440, 12000, 9000));
+    view.HScroll1->setValue(0);
+    view.VScroll1->setValue(0);
+    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(0, 0));
+
+    // Keys reach the bar that has the focus. Shown, the window has its frame and a smaller viewport.
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.VScroll1->setFocus();
+    QTest::keyClick(view.VScroll1, Qt::Key_Down);
+    QCOMPARE(view.VScroll1->value(), 2);
+    const double overhang = 9000 - platform::geometry(*view.Picture1).height();
+    QCOMPARE(platform::geometry(*view.Picture2).top(), -overhang / 100 * 2);
+}
+
+void TestForm4::draggedThumbMovesPictureOnRelease()
+{
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
+    Form4 view(module, platform);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QRect bar = view.HScroll1->rect();
+    const int y = bar.center().y();
+    // The thumb starts beside the left arrow; drag it most of the way along the track.
+    const QStyleOptionSlider option = [&] {
+        QStyleOptionSlider o;
+        o.initFrom(view.HScroll1);
+        o.orientation = Qt::Horizontal;
+        o.minimum = 0;
+        o.maximum = 100;
+        o.sliderPosition = 0;
+        o.sliderValue = 0;
+        o.singleStep = 2;
+        o.pageStep = 20;
+        return o;
+    }();
+    const QRect thumb = view.HScroll1->style()->subControlRect(
+        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, view.HScroll1);
+    QTest::mousePress(view.HScroll1, Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
+    QVERIFY(view.HScroll1->isSliderDown());
+    QMouseEvent move(QEvent::MouseMove, QPointF(bar.width() * 0.7, y),
+        view.HScroll1->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(view.HScroll1, &move);
+    QVERIFY(view.HScroll1->sliderPosition() > 30);
+    // While the thumb is held the picture stays put.
+    QCOMPARE(view.HScroll1->value(), 0);
+    QCOMPARE(platform::geometry(*view.Picture2).left(), 0.0);
+
+    QTest::mouseRelease(view.HScroll1, Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
+    const int released = view.HScroll1->value();
+    QVERIFY(released > 30);
+    const double overhang = 12000 - platform::geometry(*view.Picture1).width();
+    QCOMPARE(platform::geometry(*view.Picture2).left(), -(overhang / 100) * released);
+}
+
+void TestForm4::viewportShowsTheScrolledPart_data()
+{
+    QTest::addColumn<int>("hvalue");
+    QTest::addColumn<int>("vvalue");
+    QTest::addColumn<QColor>("topLeft");
+    QTest::addColumn<QColor>("bottomRight");
+    // The picture's quadrants, each larger than the viewport: cyan, red (top right), green (bottom
+    // left), blue (bottom right).
+    const QColor cyan(Qt::darkCyan);
+    QTest::newRow("start") << 0 << 0 << cyan << cyan;
+    QTest::newRow("right end") << 100 << 0 << QColor(Qt::red) << QColor(Qt::red);
+    QTest::newRow("bottom end") << 0 << 100 << QColor(Qt::green) << QColor(Qt::green);
+    QTest::newRow("both ends") << 100 << 100 << QColor(Qt::blue) << QColor(Qt::blue);
+}
+
+void TestForm4::viewportShowsTheScrolledPart()
+{
+    QFETCH(int, hvalue);
+    QFETCH(int, vvalue);
+    QFETCH(QColor, topLeft);
+    QFETCH(QColor, bottomRight);
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
+        fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
+    Form4 view(module, platform);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.HScroll1->setValue(hvalue);
+    view.VScroll1->setValue(vvalue);
+
+    const QImage shown = view.Picture1->grab().toImage();
+    const QPoint last(shown.width() - 3, shown.height() - 3);
+    QCOMPARE(QColor(shown.pixel(2, 2)), topLeft);
+    QCOMPARE(QColor(shown.pixel(last)), bottomRight);
+}
+
+void TestForm4::frameIsFixedAndOnlyCloseBoxCloses()
+{
+    TestPlatform platform;
+    Module1 module;
+    QWidget owner;
+    Form4 view(module, platform, &owner);
+    const Qt::WindowFlags flags = view.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(view.minimumSize(), view.maximumSize());
+    QVERIFY(view.isWindow());
+
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(platform.loadedWindowCount(), 1);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.HScroll1->setFocus();
+    QTest::keyClick(view.HScroll1, Qt::Key_Escape);
+    QVERIFY(view.isVisible());
+
+    view.close();
+    QVERIFY(!view.isVisible());
+    QCOMPARE(view.result(), int(QDialog::Rejected));
+    QCOMPARE(platform.loadedWindowCount(), 0);
+}
+
+void TestForm4::firstShowKeepsHalfScreenAndFitsInnerArea()
+{
+    TestPlatform platform;
+    Module1 module;
+    // Exactly as wide and as tall as the inner area before the frame is known.
+    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
+    Form4 view(module, platform);
+    QVERIFY(!view.HScroll1->isVisibleTo(&view));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.frameGeometry() != view.geometry());
+
+    QCOMPARE(platform::outerGeometry(view).size(), inner);
+    const QSizeF shown = platform::innerSize(view);
+    QVERIFY(shown.width() < inner.width() && shown.height() < inner.height());
+    // With the frame the picture no longer fits: the layout follows the smaller inner area.
+    QCOMPARE(platform::geometry(*view.Picture1), QRectF(0, 0, shown.width() - 200, shown.height() - 200));
+    QVERIFY(view.HScroll1->isVisible());
+    QVERIFY(view.VScroll1->isVisible());
+    QCOMPARE(platform::geometry(*view.HScroll1), QRectF(0, shown.height() - 200, shown.width() - 200, 200));
+    QCOMPARE(view.HScroll1->geometry().bottom(), view.height() - 1);
+    QCOMPARE(view.minimumSize(), view.size());
+    QCOMPARE(view.maximumSize(), view.size());
+}
+
+void TestForm4::opensLastChosenFile_data()
+{
+    QTest::addColumn<bool>("byDrop");
+    QTest::newRow("after a drop") << true;
+    QTest::newRow("after a thumbnail") << false;
+}
+
+void TestForm4::opensLastChosenFile()
+{
+    QFETCH(bool, byDrop);
+    const QString chosen = fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red);
+    const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    Module1 module;
+    Form1 form(module, platform);
+    QList<Seen> views;
+    answerModals(platform, module, &chosen, views);
+
+    form.mnuOpen_Click();
+    if (byDrop)
+        form.Surface_OLEDragDrop({ true, { other } });
+    else
+        form.LoadIntoSurfaces(other);
+    QCOMPARE(form.Picture1->picture().size(), QSize(32, 24));
+
+    QTest::mouseClick(form.Picture1, Qt::LeftButton);
+    QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(views[0].caption, chosen);
+    QCOMPARE(views[0].picture, QSize(64, 48));
+    QCOMPARE(views[0].picture2, QRectF(0, 0, 64 * 15, 48 * 15));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestForm4::opensEmptyAfterCancelledChooser()
+{
+    QString chosen = fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    Module1 module;
+    Form1 form(module, platform);
+    QList<Seen> views;
+    answerModals(platform, module, &chosen, views);
+    form.mnuOpen_Click();
+    chosen.clear();
+    form.mnuOpen_Click();
+    // The main window still shows the first file, but the view follows SelectedFile.
+    QCOMPARE(form.Picture1->picture().size(), QSize(64, 48));
+
+    form.Picture1_Click();
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(views[0].caption, QString());
+    QVERIFY(views[0].picture.isEmpty());
+    QCOMPARE(views[0].picture2, QRectF(0, 0, 1815, 1095));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestForm4::reopeningStartsAtZero()
+{
+    const QString chosen = fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    Module1 module;
+    Form1 form(module, platform);
+    QList<Seen> views;
+    QList<QRectF> scrolled;
+    answerModals(platform, module, &chosen, views, [&scrolled](Form4& view) {
+        view.HScroll1->setValue(60);
+        view.VScroll1->setValue(30);
+        scrolled.append(platform::geometry(*view.Picture2));
+    });
+    form.mnuOpen_Click();
+    form.Picture1_Click();
+    form.Picture1_Click();
+
+    QCOMPARE(views.size(), 2);
+    QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
+    QCOMPARE(views[1].hvalue, 0);
+    QCOMPARE(views[1].vvalue, 0);
+    QCOMPARE(views[1].picture2.topLeft(), QPointF(0, 0));
+    QCOMPARE(scrolled[1], scrolled[0]);
+}
+
+void TestForm4::fileRemovedSinceChosen()
+{
+    const QString chosen = fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    Module1 module;
+    Form1 form(module, platform);
+    QList<Seen> views;
+    answerModals(platform, module, &chosen, views);
+    form.mnuOpen_Click();
+    QVERIFY(QFile::remove(chosen));
+
+    form.Picture1_Click();
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(views[0].caption, chosen);
+    QVERIFY(views[0].picture.isEmpty());
+    QCOMPARE(views[0].picture2, QRectF(0, 0, 1815, 1095));
+
+    // The program goes on: the main window keeps its picture and the view opens again.
+    QCOMPARE(form.Picture1->picture().size(), QSize(64, 48));
+    QCOMPARE(platform.loadedWindowCount(), 1);
+    form.Picture1_Click();
+    QCOMPARE(views.size(), 2);
+    QCOMPARE(platform.messages.size(), 2);
+}
+
+QTEST_MAIN(TestForm4)
+#include "tst_form4.moc"
