@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Drives.h"
 #include "platform/SettingsStore.h"
 
 #include <QList>
@@ -75,6 +76,8 @@ public:
     // Prints the window's image on the default printer.
     virtual PrintResult printWindowImage(QWidget& window);
 
+    // The drives the file chooser offers.
+    virtual QList<Drive> drives() { return systemDrives(); }
     // The version the build defines.
     virtual ApplicationVersion applicationVersion() const;
     // The system's registry on Windows; elsewhere the registry export file named in the settings

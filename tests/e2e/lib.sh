@@ -206,3 +206,54 @@ e2e_wait_exit() {
     APP_PID=""
     echo "$code"
 }
+
+# Drags with the real pointer: presses at the first point, moves there in steps, releases at the second.
+# Usage: e2e_drag FROM_X FROM_Y TO_X TO_Y [STEPS]
+e2e_drag() {
+    local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-12} i
+    xdotool mousemove --sync "$x0" "$y0"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.3
+    for i in $(seq 1 "$steps"); do
+        xdotool mousemove "$((x0 + (x1 - x0) * i / steps))" "$((y0 + (y1 - y0) * i / steps))"
+        sleep 0.05
+    done
+    # A last wiggle on the target, so that it has answered the drag before the release.
+    xdotool mousemove "$((x1 + 1))" "$y1"
+    sleep 0.2
+    xdotool mousemove "$x1" "$y1"
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+# Number of visible windows whose title matches the pattern.
+e2e_window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+
+# Closes every message box of the program, titled like its main window, with a real key press;
+# prints how many there were. Waits up to WAIT seconds (default 2) for the first.
+# Usage: e2e_close_messages TITLE_PATTERN [WAIT]
+e2e_close_messages() {
+    local pattern=$1 wait=${2:-2} count=0 box
+    for _ in $(seq $((wait * 10))); do
+        [ "$(e2e_window_count "$pattern")" -gt 1 ] && break
+        sleep 0.1
+    done
+    while [ "$(e2e_window_count "$pattern")" -gt 1 ]; do
+        box=$(xdotool search --onlyvisible --name "$pattern" | grep -vx "$MAIN_WID" | tail -n1)
+        e2e_focus "$box"
+        xdotool key Return
+        count=$((count + 1))
+        for _ in $(seq 30); do
+            xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -qx "$box" || break
+            sleep 0.1
+        done
+        [ "$count" -gt 10 ] && e2e_fail "message boxes keep coming"
+        sleep 0.3
+    done
+    echo "$count"
+}
+
+# Closes a window as its close box would (there is no window manager to do it).
+e2e_close_window() { "$E2E_BIN/pikomiru_wmclose" "$1"; }

@@ -41,6 +41,11 @@ platform::PrintResult TestPlatform::printWindowImage(QWidget& window)
     return Platform::printWindowImage(window);
 }
 
+QList<platform::Drive> TestPlatform::drives()
+{
+    return drivesAnswer ? *drivesAnswer : Platform::drives();
+}
+
 QString TestPlatform::stored(const QString& key) const
 {
     const QString absent = QStringLiteral("\x01absent");

@@ -33,10 +33,14 @@ public:
     std::optional<platform::PrintResult> printAnswer;
     int printCount = 0;
 
+    // When set, the chooser's drive list holds these instead of this computer's drives.
+    std::optional<QList<platform::Drive>> drivesAnswer;
+
     int messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
         platform::MessageButtons buttons, QWidget* parent = nullptr) override;
     void showModal(QDialog& dialog) override;
     platform::PrintResult printWindowImage(QWidget& window) override;
+    QList<platform::Drive> drives() override;
 
     // The folder holding the settings files.
     QString settingsFolder() const { return folder_; }

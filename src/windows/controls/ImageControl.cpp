@@ -20,9 +20,20 @@ QSize ImageControl::pictureBound()
     return largest;
 }
 
+namespace {
+// Resizes closer together than this are one live resize; this long after the last, it has settled.
+constexpr int liveResizeMs = 150;
+} // namespace
+
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
 {
+    settle_.setSingleShot(true);
+    settle_.setInterval(liveResizeMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        resizing_ = false;
+        update();
+    });
 }
 
 void ImageControl::setPicture(const QImage& picture)
@@ -48,9 +59,11 @@ void ImageControl::setAcceptsFiles(bool on) { setAcceptDrops(on); }
 
 const QPixmap& ImageControl::scaledFor(const QSize& devicePixels)
 {
-    if (scaled_.size() != devicePixels) {
-        scaled_ = QPixmap::fromImage(
-            picture_.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const bool smooth = !resizing_;
+    if (scaled_.size() != devicePixels || (smooth && !scaledSmooth_)) {
+        scaled_ = QPixmap::fromImage(picture_.scaled(
+            devicePixels, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation));
+        scaledSmooth_ = smooth;
     }
     return scaled_;
 }
@@ -69,6 +82,17 @@ void ImageControl::paintEvent(QPaintEvent*)
     QPixmap pixmap = scaledFor(devicePixels);
     pixmap.setDevicePixelRatio(ratio);
     painter.drawPixmap(QPoint(0, 0), pixmap);
+}
+
+void ImageControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A single resize is drawn smoothly at once; only a quick succession counts as live.
+    if (sinceResize_.isValid() && sinceResize_.elapsed() < liveResizeMs)
+        resizing_ = true;
+    sinceResize_.start();
+    if (resizing_)
+        settle_.start();
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

@@ -2,14 +2,16 @@
 
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 // An image control: with stretch on it scales its picture to its whole area, aspect ratio not
 // kept; with stretch off it shows the picture at its own size in the top-left corner.
-// The scaled picture is made once per size and reused, so repaints and resizes to a size seen
-// before cost no rescale of the full picture.
+// The scaled picture is made once per size and reused, so repaints cost no rescale. While the size
+// keeps changing (a window corner being dragged) it is scaled fast, and smoothly once it settles.
 class ImageControl : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -47,6 +50,10 @@ private:
     QImage picture_;
     QSize pictureSize_;
     QPixmap scaled_;
+    bool scaledSmooth_ = false;
+    QElapsedTimer sinceResize_;
+    bool resizing_ = false;
+    QTimer settle_;
     bool stretch_ = false;
     bool pressed_ = false;
 };

@@ -52,8 +52,14 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
     Image1 = new ImageControl(client_);
     Image1->setObjectName(QStringLiteral("Image1"));
     connect(Picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-    connect(Picture1, &PictureBox::dropped, this, &Form1::Surface_OLEDragDrop);
-    connect(Image1, &ImageControl::dropped, this, &Form1::Surface_OLEDragDrop);
+    // A drop is handled once the drag has ended: the source program waits for our answer to the
+    // drop, and must not be held frozen behind a message box.
+    const auto later = [this](const platform::DroppedData& data) {
+        QMetaObject::invokeMethod(
+            this, [this, data] { Surface_OLEDragDrop(data); }, Qt::QueuedConnection);
+    };
+    connect(Picture1, &PictureBox::dropped, this, later);
+    connect(Image1, &ImageControl::dropped, this, later);
 
     Form_Load();
     client_->installEventFilter(this);

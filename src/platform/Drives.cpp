@@ -1,0 +1,170 @@
+#include "platform/Drives.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+QString qtForm(const QString& native)
+{
+    return QDir::fromNativeSeparators(native);
+}
+
+// Whether folder is root or lies below it, comparing whole folder names.
+bool liesOn(const QString& folder, const QString& root)
+{
+    const Qt::CaseSensitivity cs =
+#ifdef Q_OS_WIN
+        Qt::CaseInsensitive;
+#else
+        Qt::CaseSensitive;
+#endif
+    if (!folder.startsWith(root, cs))
+        return false;
+    if (folder.size() == root.size() || root.endsWith(nativeSeparator()))
+        return true;
+    return folder.at(root.size()) == nativeSeparator();
+}
+
+bool isPseudoFileSystem(const QString& type)
+{
+    static const QStringList pseudo = { QStringLiteral("proc"), QStringLiteral("sysfs"),
+        QStringLiteral("tmpfs"), QStringLiteral("devtmpfs"), QStringLiteral("devpts"),
+        QStringLiteral("ramfs"), QStringLiteral("cgroup"), QStringLiteral("cgroup2"),
+        QStringLiteral("securityfs"), QStringLiteral("debugfs"), QStringLiteral("tracefs"),
+        QStringLiteral("configfs"), QStringLiteral("fusectl"), QStringLiteral("mqueue"),
+        QStringLiteral("hugetlbfs"), QStringLiteral("pstore"), QStringLiteral("bpf"),
+        QStringLiteral("autofs"), QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
+        QStringLiteral("squashfs"), QStringLiteral("nsfs") };
+    return pseudo.contains(type);
+}
+
+bool isRemovableMediaPlace(const QString& root)
+{
+    for (const char* place : { "/media", "/run/media", "/mnt" }) {
+        const QString base = QString::fromLatin1(place);
+        if (root.startsWith(base + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<Drive> browsedDrives(const QList<Mount>& mounts, const QString& home)
+{
+    // The mount holding home: the longest mount point it lies on.
+    QString homeRoot;
+    for (const Mount& mount : mounts) {
+        if (!home.isEmpty() && liesOn(home, mount.root) && mount.root.size() > homeRoot.size())
+            homeRoot = mount.root;
+    }
+
+    QList<Drive> drives;
+    const QString root = QString(nativeSeparator());
+    drives.append({ root, root });
+    for (const Mount& mount : mounts) {
+        if (mount.root == root || isPseudoFileSystem(mount.fileSystemType))
+            continue;
+        if (mount.root != homeRoot && !isRemovableMediaPlace(mount.root))
+            continue;
+        if (std::any_of(drives.cbegin(), drives.cend(), [&](const Drive& d) { return d.root == mount.root; }))
+            continue;
+        const QString label
+            = mount.name.isEmpty() ? mount.root : QStringLiteral("%1 [%2]").arg(mount.root, mount.name);
+        drives.append({ mount.root, label });
+    }
+    std::sort(
+        drives.begin() + 1, drives.end(), [](const Drive& a, const Drive& b) { return a.root < b.root; });
+    return drives;
+}
+
+QString driveOf(const QString& folder, const QList<Drive>& drives)
+{
+    QString best;
+    for (const Drive& drive : drives) {
+        if (liesOn(folder, drive.root) && drive.root.size() > best.size())
+            best = drive.root;
+    }
+    return best;
+}
+
+QList<Drive> systemDrives()
+{
+#ifdef Q_OS_WIN
+    QList<Drive> drives;
+    const QFileInfoList roots = QDir::drives();
+    for (const QFileInfo& root : roots) {
+        const QString path = toNativePath(root.absoluteFilePath());
+        drives.append({ path, path.left(2).toLower() });
+    }
+    return drives;
+#else
+    QList<Mount> mounts;
+    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo& volume : volumes) {
+        mounts.append(
+            { toNativePath(volume.rootPath()), QString::fromUtf8(volume.fileSystemType()), volume.name() });
+    }
+    return browsedDrives(mounts, toNativePath(QDir::homePath()));
+#endif
+}
+
+bool isUsableFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(qtForm(folder));
+#ifdef Q_OS_WIN
+    return info.isAbsolute() && info.isDir() && info.isReadable();
+#else
+    // A folder is entered through its search (x) permission as well as read.
+    return info.isAbsolute() && info.isDir() && info.isReadable() && info.isExecutable();
+#endif
+}
+
+QString nearestUsableFolder(const QString& wanted, const QString& fallback)
+{
+    QString candidate = qtForm(wanted);
+    if (QFileInfo(candidate).isAbsolute()) {
+        candidate = QDir::cleanPath(candidate);
+        for (;;) {
+            if (isUsableFolder(candidate))
+                return cleanFolder(toNativePath(candidate));
+            const QString parent = QFileInfo(candidate).path();
+            if (parent == candidate)
+                break;
+            candidate = parent;
+        }
+    }
+    return fallback;
+}
+
+QStringList subFolderNames(const QString& folder)
+{
+    return QDir(qtForm(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QStringList fileNames(const QString& folder)
+{
+    return QDir(qtForm(folder)).entryList(QDir::Files);
+}
+
+QString startFolder()
+{
+    return cleanFolder(toNativePath(QDir::currentPath()));
+}
+
+QString cleanFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return toNativePath(QDir::cleanPath(qtForm(folder)));
+}
+
+} // namespace platform

@@ -1,0 +1,139 @@
+#include "windows/chooser/ChooserLists.h"
+
+#include "platform/Paths.h"
+#include "windows/chooser/ChooserRules.h"
+
+#include <QSignalBlocker>
+#include <QStyle>
+
+DriveList::DriveList(QWidget* parent)
+    : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
+}
+
+void DriveList::setDrives(const QList<platform::Drive>& drives)
+{
+    const QSignalBlocker quiet(this);
+    drives_ = drives;
+    clear();
+    for (const platform::Drive& drive : drives_)
+        addItem(drive.label, drive.root);
+}
+
+QString DriveList::drive() const
+{
+    return currentData().toString();
+}
+
+void DriveList::setDrive(const QString& text)
+{
+    const QString root = platform::driveOf(text, drives_);
+    const int index = findData(root);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+FolderList::FolderList(QWidget* parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::open);
+}
+
+bool FolderList::setPath(const QString& folder)
+{
+    const QString wanted = platform::cleanFolder(folder);
+    if (!platform::isUsableFolder(wanted))
+        return false;
+    const bool differs = wanted != path_;
+    path_ = wanted;
+    fill();
+    if (differs)
+        emit changed();
+    return true;
+}
+
+void FolderList::fill()
+{
+    clear();
+    const QChar separator = platform::nativeSeparator();
+    QString root = platform::driveOf(path_, drives_);
+    if (root.isEmpty())
+        root = path_;
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Each level is indented one step further, as in a tree.
+    const QString step = QStringLiteral("  ");
+    const QStringList chain = chooser::folderChain(path_, root, separator);
+    int level = 0;
+    for (const QString& folder : chain) {
+        auto* item = new QListWidgetItem(
+            openIcon, step.repeated(level) + chooser::folderName(folder, root, separator), this);
+        item->setData(Qt::UserRole, folder);
+        ++level;
+    }
+    setCurrentRow(int(chain.size()) - 1);
+    QStringList names = platform::subFolderNames(path_);
+    chooser::sortForUser(names);
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + name, this);
+        item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
+    }
+    scrollToItem(currentItem());
+}
+
+void FolderList::open(QListWidgetItem* item)
+{
+    if (item)
+        setPath(item->data(Qt::UserRole).toString());
+}
+
+FileList::FileList(QWidget* parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!filling_ && selectedIndex() >= 0)
+            emit clicked();
+    });
+}
+
+void FileList::setPath(const QString& folder)
+{
+    path_ = platform::cleanFolder(folder);
+    refresh();
+}
+
+void FileList::setPattern(const QString& pattern)
+{
+    pattern_ = pattern;
+    refresh();
+}
+
+void FileList::refresh()
+{
+    filling_ = true;
+    clear();
+    QStringList names;
+    const QStringList all = platform::fileNames(path_);
+    for (const QString& name : all) {
+        if (chooser::matchesPattern(name, pattern_))
+            names.append(name);
+    }
+    chooser::sortForUser(names);
+    addItems(names);
+    filling_ = false;
+}
+
+int FileList::selectedIndex() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+QString FileList::itemText(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->text() : QString();
+}

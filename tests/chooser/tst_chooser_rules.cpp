@@ -1,0 +1,231 @@
+#include "platform/Drives.h"
+#include "windows/chooser/ChooserRules.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::Drive;
+using platform::Mount;
+
+class TestChooserRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void joinFolderAndName_data();
+    void joinFolderAndName();
+    void folderChain_data();
+    void folderChain();
+    void matchesPattern_data();
+    void matchesPattern();
+    void sortForUser_data();
+    void sortForUser();
+    void browsedDrives();
+    void driveOf_data();
+    void driveOf();
+    void nearestUsableFolder_data();
+    void nearestUsableFolder();
+};
+
+void TestChooserRules::joinFolderAndName_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("path");
+    const QChar back = QLatin1Char('\\');
+    const QChar slash = QLatin1Char('/');
+    QTest::newRow("windows root") << "C:\\"
+                                  << "cat.bmp" << back << "C:\\cat.bmp";
+    QTest::newRow("windows folder") << "C:\\pics"
+                                    << "cat.bmp" << back << "C:\\pics\\cat.bmp";
+    QTest::newRow("network share") << "\\\\srv\\share"
+                                   << "cat.bmp" << back << "\\\\srv\\share\\cat.bmp";
+    QTest::newRow("unix root") << "/"
+                               << "cat.bmp" << slash << "/cat.bmp";
+    QTest::newRow("unix folder") << "/home/u"
+                                 << "cat.bmp" << slash << "/home/u/cat.bmp";
+    QTest::newRow("mount point") << "/media/usb"
+                                 << "PHOTO.BMP" << slash << "/media/usb/PHOTO.BMP";
+    QTest::newRow("slash is a name character on windows") << "C:\\a/"
+                                                          << "x.bmp" << back << "C:\\a/\\x.bmp";
+}
+
+void TestChooserRules::joinFolderAndName()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QChar, separator);
+    QFETCH(QString, path);
+    QCOMPARE(chooser::joinFolderAndName(folder, name, separator), path);
+}
+
+void TestChooserRules::folderChain_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("chain");
+    const QChar back = QLatin1Char('\\');
+    const QChar slash = QLatin1Char('/');
+    QTest::newRow("windows root") << "C:\\"
+                                  << "C:\\" << back << QStringList { "C:\\" };
+    QTest::newRow("windows deep") << "C:\\pics\\2024"
+                                  << "C:\\" << back << QStringList { "C:\\", "C:\\pics", "C:\\pics\\2024" };
+    QTest::newRow("unix root") << "/"
+                               << "/" << slash << QStringList { "/" };
+    QTest::newRow("unix home") << "/home/u"
+                               << "/" << slash << QStringList { "/", "/home", "/home/u" };
+    QTest::newRow("mounted drive") << "/media/usb/dcim"
+                                   << "/media/usb" << slash
+                                   << QStringList { "/media/usb", "/media/usb/dcim" };
+    QTest::newRow("not on the drive") << "/srv/x"
+                                      << "/media/usb" << slash << QStringList { "/media/usb" };
+}
+
+void TestChooserRules::folderChain()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, root);
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, chain);
+    QCOMPARE(chooser::folderChain(folder, root, separator), chain);
+    QCOMPARE(chooser::folderName(chain.last(), root, separator),
+        chain.size() == 1 ? root : chain.last().section(separator, -1));
+}
+
+void TestChooserRules::matchesPattern_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("lower") << "photo.bmp" << true;
+    QTest::newRow("upper") << "PHOTO.BMP" << true;
+    QTest::newRow("mixed") << "Photo.Bmp" << true;
+    QTest::newRow("japanese") << "写真.bmp" << true;
+    QTest::newRow("two dots") << "a.b.bmp" << true;
+    QTest::newRow("bmp then txt") << "photo.bmp.txt" << false;
+    QTest::newRow("bmpx") << "photo.bmpx" << false;
+    QTest::newRow("dib") << "photo.dib" << false;
+    QTest::newRow("no dot") << "photobmp" << false;
+}
+
+void TestChooserRules::matchesPattern()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(chooser::matchesPattern(name, QStringLiteral("*.bmp")), matches);
+}
+
+void TestChooserRules::sortForUser_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers by value") << QStringList { "img10.bmp", "img2.bmp", "img1.bmp" }
+                                      << QStringList { "img1.bmp", "img2.bmp", "img10.bmp" };
+    QTest::newRow("case does not decide")
+        << QStringList { "b.bmp", "C.bmp", "A.bmp" } << QStringList { "A.bmp", "b.bmp", "C.bmp" };
+    QTest::newRow("same but case keeps one order")
+        << QStringList { "a.bmp", "A.bmp" } << QStringList { "A.bmp", "a.bmp" };
+}
+
+void TestChooserRules::sortForUser()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    chooser::sortForUser(names);
+    QCOMPARE(names, sorted);
+}
+
+void TestChooserRules::browsedDrives()
+{
+    const QList<Mount> mounts = {
+        { "/", "ext4", "" },
+        { "/proc", "proc", "" },
+        { "/sys", "sysfs", "" },
+        { "/run", "tmpfs", "" },
+        { "/dev/shm", "tmpfs", "" },
+        { "/boot", "ext4", "" },
+        { "/home", "ext4", "" },
+        { "/media/u/USB", "vfat", "USB" },
+        { "/run/media/u/CARD", "exfat", "" },
+        { "/mnt/data", "ext4", "" },
+        { "/mnt/scratch", "tmpfs", "" },
+        { "/snap/core/1", "squashfs", "" },
+    };
+    const QList<Drive> drives = platform::browsedDrives(mounts, "/home/u");
+    QStringList roots;
+    for (const Drive& drive : drives)
+        roots.append(drive.root);
+    QCOMPARE(roots, (QStringList { "/", "/home", "/media/u/USB", "/mnt/data", "/run/media/u/CARD" }));
+    QCOMPARE(drives.at(2).label, QStringLiteral("/media/u/USB [USB]"));
+
+    // The root is there even when the system does not report it, and only once.
+    QCOMPARE(platform::browsedDrives({}, "/root").size(), 1);
+    QCOMPARE(platform::browsedDrives({ { "/", "overlay", "" } }, "/root").size(), 1);
+}
+
+void TestChooserRules::driveOf_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("on root") << "/usr/share"
+                             << "/";
+    QTest::newRow("home") << "/home/u/pics"
+                          << "/home";
+    QTest::newRow("mount point itself") << "/media/usb"
+                                        << "/media/usb";
+    QTest::newRow("below a mount") << "/media/usb/dcim"
+                                   << "/media/usb";
+    QTest::newRow("whole names only") << "/media/usb2/dcim"
+                                      << "/";
+    QTest::newRow("relative") << "ERROR"
+                              << "";
+}
+
+void TestChooserRules::driveOf()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, drive);
+    const QList<Drive> drives = { { "/", "/" }, { "/home", "/home" }, { "/media/usb", "/media/usb" } };
+    QCOMPARE(platform::driveOf(folder, drives), drive);
+}
+
+void TestChooserRules::nearestUsableFolder_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("expected"); // relative to the temporary folder; "fallback" for the fallback
+    QTest::newRow("existing") << "pics"
+                              << "pics";
+    QTest::newRow("existing with separator") << "pics/"
+                                             << "pics";
+    QTest::newRow("removed sub-folder") << "pics/gone/deeper/"
+                                        << "pics";
+    QTest::newRow("a file, not a folder") << "pics/a.bmp"
+                                          << "pics";
+    QTest::newRow("ERROR") << "ERROR"
+                           << "fallback";
+    QTest::newRow("empty") << ""
+                           << "fallback";
+}
+
+void TestChooserRules::nearestUsableFolder()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("pics"));
+    QFile file(dir.filePath("pics/a.bmp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fallback = QStringLiteral("/fallback");
+    // Relative rows are texts as stored, not below the temporary folder.
+    const bool relative = wanted.isEmpty() || wanted == QLatin1String("ERROR");
+    const QString input = relative ? wanted : dir.filePath(wanted);
+    const QString result = platform::nearestUsableFolder(input, fallback);
+    QCOMPARE(result, expected == QLatin1String("fallback") ? fallback : dir.filePath(expected));
+}
+
+QTEST_GUILESS_MAIN(TestChooserRules)
+#include "tst_chooser_rules.moc"

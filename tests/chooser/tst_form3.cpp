@@ -1,0 +1,340 @@
+#include "core/Module1.h"
+#include "platform/Twips.h"
+#include "platform/Window.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/chooser/ChooserLists.h"
+#include "windows/chooser/Form3.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A small tree of folders: pics with bitmaps in mixed case and things that are not bitmaps,
+// pics/sub and other with one bitmap each.
+struct Tree
+{
+    QTemporaryDir dir;
+    QString root;
+
+    Tree()
+    {
+        root = QDir(dir.path()).canonicalPath();
+        for (const char* name : { "pics/img10.bmp", "pics/img2.bmp", "pics/PHOTO.BMP", "pics/Cat.Bmp",
+                 "pics/notes.txt", "pics/photo.bmp.txt", "pics/sub/c.bmp", "other/d.bmp" })
+            fixtures::writeBitmap(path(QString::fromLatin1(name)), QSize(2, 2), Qt::red);
+        QDir(root).mkpath(QStringLiteral("pics/folder.bmp"));
+    }
+    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
+};
+
+QStringList items(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts.append(list.item(i)->text().trimmed());
+    return texts;
+}
+
+// Selects a file as the user does, with a click on its line.
+void clickFile(Form3& chooser, const QString& name)
+{
+    const QList<QListWidgetItem*> found = chooser.File1->findItems(name, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(name));
+    chooser.File1->scrollToItem(found.first());
+    QTest::mouseClick(
+        chooser.File1->viewport(), Qt::LeftButton, {}, chooser.File1->visualItemRect(found.first()).center());
+    QVERIFY(found.first()->isSelected());
+}
+
+void openFolder(Form3& chooser, const QString& folder)
+{
+    for (int i = 0; i < chooser.Dir1->count(); ++i) {
+        QListWidgetItem* entry = chooser.Dir1->item(i);
+        if (entry->data(Qt::UserRole).toString() == folder) {
+            chooser.Dir1->scrollToItem(entry);
+            // QTest's double click on a widget is the second press alone; a real one starts with a click.
+            const QPoint at = chooser.Dir1->visualItemRect(entry).center();
+            QTest::mouseClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no entry for %1").arg(folder)));
+}
+
+} // namespace
+
+class TestForm3 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void design();
+    void remembered_data();
+    void remembered();
+    void foldersAndDrives();
+    void unreadableDrive();
+    void leaving_data();
+    void leaving();
+    void keys_data();
+    void keys();
+    void secondOpening();
+};
+
+void TestForm3::design()
+{
+    Module1 module;
+    TestPlatform platform;
+    Form3 chooser(module, platform);
+    QCOMPARE(platform::innerSize(chooser), QSizeF(3840, 2535));
+    QVERIFY(!(chooser.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(chooser.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(chooser.minimumSize(), chooser.maximumSize());
+
+    const QList<QPair<QWidget*, QRectF>> places = {
+        { chooser.Drive1, QRectF(120, 120, 1695, 300) },
+        { chooser.Dir1, QRectF(120, 480, 1695, 1560) },
+        { chooser.File1, QRectF(1920, 120, 1815, 1890) },
+        { chooser.Command1, QRectF(120, 2160, 1455, 255) },
+        { chooser.Command2, QRectF(2280, 2160, 1455, 255) },
+    };
+    for (const auto& [control, place] : places)
+        QCOMPARE(platform::geometry(*control), place);
+
+    QCOMPARE(chooser.Command1->text(), QStringLiteral("取消"));
+    QCOMPARE(chooser.Command2->text(), QStringLiteral("決定"));
+    QVERIFY(chooser.Command1->isDefault());
+    QVERIFY(!chooser.Command2->isDefault());
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
+
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QCOMPARE(QApplication::focusWidget(), chooser.Drive1);
+    const QList<QWidget*> order = { chooser.Dir1, chooser.File1, chooser.Command1, chooser.Command2 };
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestForm3::remembered_data()
+{
+    QTest::addColumn<QString>("stored"); // "@" stands for the tree's root
+    QTest::addColumn<QString>("expected"); // "start" for the process's folder
+    QTest::newRow("nothing remembered") << QString() << "start";
+    QTest::newRow("folder with separator") << "@/pics/"
+                                           << "@/pics";
+    QTest::newRow("sub-folder") << "@/pics/sub/"
+                                << "@/pics/sub";
+    QTest::newRow("removed folder") << "@/pics/gone/"
+                                    << "@/pics";
+    QTest::newRow("removed tree") << "@/gone/deeper/"
+                                  << "@";
+    QTest::newRow("ERROR") << "ERROR"
+                           << "start";
+}
+
+void TestForm3::remembered()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    Tree tree;
+    // A start folder of our own, so that "start" is known.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tree.path("other")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    Module1 module;
+    module.SelectedFile = QStringLiteral("/kept.bmp");
+    TestPlatform platform;
+    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    if (!stored.isNull())
+        platform.setStored(settings::Folder, QString(stored).replace('@', tree.root));
+    const QString folder
+        = expected == QLatin1String("start") ? tree.path("other") : QString(expected).replace('@', tree.root);
+
+    Form3 chooser(module, platform);
+    QCOMPARE(chooser.Dir1->path(), folder);
+    QCOMPARE(chooser.File1->path(), folder);
+    QCOMPARE(chooser.Drive1->drive(), tree.root);
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
+    // Opening neither clears SelectedFile nor stores anything.
+    QCOMPARE(module.SelectedFile, QStringLiteral("/kept.bmp"));
+    QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : stored.replace('@', tree.root));
+    if (folder == tree.path("pics")) {
+        QCOMPARE(items(*chooser.File1), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
+        const QStringList folders = items(*chooser.Dir1);
+        QCOMPARE(folders.mid(folders.size() - 2), (QStringList { "folder.bmp", "sub" }));
+    }
+}
+
+void TestForm3::foldersAndDrives()
+{
+    Tree tree;
+    Module1 module;
+    TestPlatform platform;
+    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    Form3 chooser(module, platform);
+    chooser.show();
+
+    // The folder list shows the path from the drive's root, then the sub-folders.
+    QCOMPARE(chooser.Dir1->item(0)->data(Qt::UserRole).toString(), tree.root);
+    QCOMPARE(chooser.Dir1->item(1)->data(Qt::UserRole).toString(), tree.path("pics"));
+
+    openFolder(chooser, tree.path("pics/sub"));
+    QCOMPARE(chooser.Dir1->path(), tree.path("pics/sub"));
+    QCOMPARE(items(*chooser.File1), QStringList { "c.bmp" });
+    clickFile(chooser, QStringLiteral("c.bmp"));
+    QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
+
+    // Up through the path, then another drive: the caption and the choice stay.
+    openFolder(chooser, tree.root);
+    QCOMPARE(chooser.File1->path(), tree.root);
+    QCOMPARE(chooser.File1->count(), 0);
+    chooser.Drive1->setCurrentIndex(0);
+    QCOMPARE(chooser.Dir1->path(), QStringLiteral("/"));
+    QCOMPARE(chooser.File1->path(), QStringLiteral("/"));
+    QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
+}
+
+void TestForm3::unreadableDrive()
+{
+    Tree tree;
+    Module1 module;
+    TestPlatform platform;
+    const QString gone = tree.path("unplugged");
+    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { gone, gone }, { tree.root, tree.root } };
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    Form3 chooser(module, platform);
+
+    chooser.Drive1->setCurrentIndex(1);
+    QCOMPARE(chooser.Drive1->drive(), tree.root);
+    QCOMPARE(chooser.Dir1->path(), tree.path("pics"));
+    QCOMPARE(chooser.File1->count(), 4);
+    QVERIFY(platform.messages.isEmpty());
+    // The user can go on choosing.
+    chooser.Drive1->setCurrentIndex(0);
+    QCOMPARE(chooser.Dir1->path(), QStringLiteral("/"));
+}
+
+void TestForm3::leaving_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("clickFirst");
+    QTest::addColumn<QString>("selected"); // "clicked", "before" or ""
+    QTest::newRow("取消 after a click") << "cancel" << true << "";
+    QTest::newRow("取消 without a click") << "cancel" << false << "";
+    QTest::newRow("決定 after a click") << "ok" << true << "clicked";
+    QTest::newRow("決定 without a click") << "ok" << false << "before";
+    QTest::newRow("close box after a click") << "close" << true << "clicked";
+    QTest::newRow("close box without a click") << "close" << false << "before";
+    QTest::newRow("決定 after moving on") << "move then ok" << true << "clicked";
+}
+
+void TestForm3::leaving()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, clickFirst);
+    QFETCH(QString, selected);
+    Tree tree;
+    Module1 module;
+    module.SelectedFile = tree.path("other/d.bmp");
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    Form3 chooser(module, platform);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    const int loaded = platform.loadedWindowCount();
+
+    if (clickFirst)
+        clickFile(chooser, QStringLiteral("img2.bmp"));
+    if (how.startsWith(QLatin1String("move"))) {
+        openFolder(chooser, tree.path("pics/sub"));
+        QCOMPARE(chooser.File1->path(), tree.path("pics/sub"));
+    }
+    if (how == QLatin1String("cancel"))
+        QTest::mouseClick(chooser.Command1, Qt::LeftButton);
+    else if (how == QLatin1String("close"))
+        chooser.close();
+    else
+        QTest::mouseClick(chooser.Command2, Qt::LeftButton);
+
+    QVERIFY(!chooser.isVisible());
+    QCOMPARE(platform.loadedWindowCount(), loaded - 1);
+    const QString expected = selected == QLatin1String("clicked") ? tree.path("pics/img2.bmp")
+        : selected == QLatin1String("before")                     ? tree.path("other/d.bmp")
+                                                                  : QString();
+    QCOMPARE(module.SelectedFile, expected);
+}
+
+void TestForm3::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("Enter in the file list") << "File1" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("keypad Enter in the file list") << "File1" << int(Qt::Key_Enter) << true << true;
+    QTest::newRow("Enter in the folder list") << "Dir1" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Enter in the drive list") << "Drive1" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Enter on 取消") << "Command1" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Enter on 決定") << "Command2" << int(Qt::Key_Return) << true << false;
+    QTest::newRow("Esc in the file list") << "File1" << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("Esc on 決定") << "Command2" << int(Qt::Key_Escape) << false << false;
+}
+
+void TestForm3::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    QFETCH(bool, emptied);
+    Tree tree;
+    Module1 module;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    Form3 chooser(module, platform);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    clickFile(chooser, QStringLiteral("PHOTO.BMP"));
+    QCOMPARE(module.SelectedFile, tree.path("pics/PHOTO.BMP"));
+
+    auto* target = chooser.findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
+
+    QCOMPARE(chooser.isVisible(), !closes);
+    QCOMPARE(module.SelectedFile, emptied ? QString() : tree.path("pics/PHOTO.BMP"));
+}
+
+void TestForm3::secondOpening()
+{
+    Tree tree;
+    Module1 module;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    {
+        Form3 first(module, platform);
+        first.show();
+        clickFile(first, QStringLiteral("Cat.Bmp"));
+        first.Command2->click();
+    }
+    Form3 second(module, platform);
+    QCOMPARE(second.windowTitle(), QStringLiteral("フォルダ選択"));
+    QCOMPARE(second.File1->selectedIndex(), -1);
+    second.show();
+    second.Command2->click();
+    QCOMPARE(module.SelectedFile, tree.path("pics/Cat.Bmp"));
+}
+
+QTEST_MAIN(TestForm3)
+#include "tst_form3.moc"

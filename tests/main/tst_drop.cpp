@@ -1,0 +1,159 @@
+#include "core/Module1.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/controls/ImageControl.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/main/Form1.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QColor colourOf(const QImage& picture)
+{
+    return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
+}
+
+struct DropOutcome
+{
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag that enters the surface and is released on it, as a source program proposes it: move
+// preferred, copy allowed.
+DropOutcome dropOn(QWidget& surface, const QMimeData& mime)
+{
+    const QPointF at(surface.width() / 2.0, surface.height() / 2.0);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, {});
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &enter);
+    DropOutcome outcome;
+    if (!enter.isAccepted())
+        return outcome;
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, {});
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &drop);
+    outcome.accepted = drop.isAccepted();
+    outcome.action = drop.dropAction();
+    // The handler runs once the drag has ended.
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+} // namespace
+
+// Files dropped on the visible surface, in both display modes.
+class TestDrop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drop_data();
+    void drop();
+};
+
+void TestDrop::drop_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("dropped"); // names in the folder; "text:" / "web:" for other data
+    QTest::addColumn<QColor>("shown"); // invalid: the pictures from before stay
+    QTest::addColumn<int>("messages");
+    for (const char* mode : { "Image", "Picture" }) {
+        const auto row = [mode](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", mode == QByteArray("Image") ? "fit" : "actual", name)
+                << QString::fromLatin1(mode);
+        };
+        row("bitmap") << QStringList { "red.bmp" } << QColor(Qt::red) << 0;
+        row("upper-case name") << QStringList { "PHOTO.BMP" } << QColor(Qt::green) << 0;
+        row("text named x.bmp") << QStringList { "x.bmp" } << QColor() << 1;
+        row("photo.bmp.txt") << QStringList { "photo.bmp.txt" } << QColor() << 1;
+        row("photo.dib") << QStringList { "photo.dib" } << QColor() << 1;
+        row("folder named like a bitmap") << QStringList { "album.bmp" } << QColor() << 1;
+        row("file removed") << QStringList { "gone.bmp" } << QColor() << 1;
+        row("first of several is not a bitmap") << QStringList { "notes.txt", "red.bmp" } << QColor() << 1;
+        row("first of several is a bitmap") << QStringList { "red.bmp", "x.bmp" } << QColor(Qt::red) << 0;
+        row("plain text") << QStringList { "text:/tmp/red.bmp" } << QColor() << 0;
+        row("web link") << QStringList { "web:http://example.com/red.bmp" } << QColor() << 0;
+    }
+}
+
+void TestDrop::drop()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, dropped);
+    QFETCH(QColor, shown);
+    QFETCH(int, messages);
+
+    QTemporaryDir dir;
+    const auto path = [&](const QString& name) { return dir.path() + QLatin1Char('/') + name; };
+    fixtures::writeBitmap(path("red.bmp"), QSize(6, 4), Qt::red);
+    fixtures::writeBitmap(path("PHOTO.BMP"), QSize(3, 5), Qt::green);
+    fixtures::writeBitmap(path("photo.bmp.txt"), QSize(3, 3), Qt::red);
+    fixtures::writeBitmap(path("photo.dib"), QSize(3, 3), Qt::red);
+    fixtures::writeBitmap(path("before.bmp"), QSize(2, 2), Qt::blue);
+    fixtures::writeFile(path("x.bmp"), "just some text");
+    fixtures::writeFile(path("notes.txt"), "notes");
+    QVERIFY(QDir(dir.path()).mkdir("album.bmp"));
+
+    TestPlatform platform;
+    platform.setStored(settings::Target, mode);
+    platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
+    Module1 module;
+    module.SelectedFile = QStringLiteral("/chosen/file.bmp");
+    module.CurrentFolder = QStringLiteral("/chosen/");
+    Form1 form(module, platform);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.LoadIntoSurfaces(path("before.bmp")));
+    QWidget* surface = mode == QLatin1String("Image") ? static_cast<QWidget*>(form.Image1) : form.Picture1;
+    QVERIFY(surface->isVisible());
+    const auto settingsText = [&] {
+        QByteArray all;
+        QDirIterator it(platform.settingsFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    };
+    const QByteArray settingsBefore = settingsText();
+
+    QMimeData mime;
+    const QString first = dropped.first();
+    if (first.startsWith(QLatin1String("text:"))) {
+        mime.setText(first.mid(5));
+    } else if (first.startsWith(QLatin1String("web:"))) {
+        mime.setUrls({ QUrl(first.mid(4)) });
+    } else {
+        QList<QUrl> urls;
+        for (const QString& name : std::as_const(dropped))
+            urls.append(QUrl::fromLocalFile(path(name)));
+        mime.setUrls(urls);
+    }
+    const DropOutcome outcome = dropOn(*surface, mime);
+
+    const bool fileList = !first.contains(QLatin1Char(':'));
+    QCOMPARE(outcome.accepted, fileList);
+    if (fileList)
+        QCOMPARE(outcome.action, Qt::CopyAction); // never a move: the source keeps its file
+    const QColor expected = shown.isValid() ? shown : QColor(Qt::blue);
+    QCOMPARE(colourOf(form.Picture1->picture()), expected);
+    QCOMPARE(colourOf(form.Image1->picture()), expected);
+    QCOMPARE(platform.messages.size(), messages);
+    if (messages)
+        QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(module.SelectedFile, QStringLiteral("/chosen/file.bmp"));
+    QCOMPARE(module.CurrentFolder, QStringLiteral("/chosen/"));
+    QCOMPARE(settingsText(), settingsBefore);
+    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+    if (shown.isValid() && mode == QLatin1String("Picture"))
+        QCOMPARE(form.Picture1->picture().size(), QImage(path(dropped.first())).size());
+}
+
+QTEST_MAIN(TestDrop)
+#include "tst_drop.moc"

@@ -1,0 +1,353 @@
+#include "core/Module1.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/chooser/ChooserLists.h"
+#include "windows/chooser/Form3.h"
+#include "windows/controls/ImageControl.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/main/Form1.h"
+#include "windows/thumbs/Form2.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString notBmp = QStringLiteral("BMPファイルではありません");
+
+QColor colourOf(const QImage& picture)
+{
+    return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
+}
+
+// What the user does in the chooser: pick a file (or not), then leave by a button or the close box.
+void answerChooser(TestPlatform& platform, const QString& pick, const QString& how,
+    const std::function<void()>& beforeLeaving = {})
+{
+    platform.onModal = [=](QDialog& dialog) {
+        auto* chooser = qobject_cast<Form3*>(&dialog);
+        QVERIFY(chooser);
+        if (!pick.isEmpty()) {
+            const QList<QListWidgetItem*> found = chooser->File1->findItems(pick, Qt::MatchExactly);
+            QVERIFY2(found.size() == 1, qPrintable(pick));
+            chooser->File1->setCurrentItem(found.first());
+        }
+        if (beforeLeaving)
+            beforeLeaving();
+        if (how == QLatin1String("cancel"))
+            chooser->Command1->click();
+        else if (how == QLatin1String("ok"))
+            chooser->Command2->click();
+        else
+            chooser->close();
+    };
+}
+
+} // namespace
+
+// File, Open / Print / Exit and the main window's close.
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void open_data();
+    void open();
+    void deepPaths_data();
+    void deepPaths();
+    void preview_data();
+    void preview();
+    void exitWithThumbnails_data();
+    void exitWithThumbnails();
+    void print_data();
+    void print();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path(const QString& relative) const { return dir_->path() + QLatin1Char('/') + relative; }
+};
+
+void TestFileCommands::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    fixtures::writeBitmap(path("pics/red.bmp"), QSize(4, 3), Qt::red);
+    fixtures::writeBitmap(path("pics/blue.bmp"), QSize(5, 2), Qt::blue);
+    fixtures::writeFile(path("pics/damaged.bmp"), "BM this is text, not a picture");
+    fixtures::writeBitmap(path("other/green.bmp"), QSize(2, 2), Qt::green);
+}
+
+void TestFileCommands::cleanup()
+{
+    // A thumbnail window outlives a main window that was destroyed without being closed.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestFileCommands::open_data()
+{
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selectedBefore"); // relative path, or empty
+    QTest::addColumn<QString>("selectedAfter"); // relative path, or empty
+    QTest::addColumn<QColor>("shown"); // the pictures afterwards
+    QTest::addColumn<int>("messages");
+    // Before each row the pictures are green and "Folder" names "other/".
+    QTest::newRow("決定 after a click") << "red.bmp"
+                                        << "ok"
+                                        << ""
+                                        << "pics/red.bmp" << QColor(Qt::red) << 0;
+    QTest::newRow("取消 keeps the pictures") << "red.bmp"
+                                             << "cancel"
+                                             << "other/green.bmp"
+                                             << "" << QColor(Qt::green) << 0;
+    QTest::newRow("close box after a click") << "red.bmp"
+                                             << "close"
+                                             << "other/green.bmp"
+                                             << "pics/red.bmp" << QColor(Qt::red) << 0;
+    QTest::newRow("close box opens the earlier choice again") << ""
+                                                              << "close"
+                                                              << "pics/blue.bmp"
+                                                              << "pics/blue.bmp" << QColor(Qt::blue) << 0;
+    QTest::newRow("close box with nothing chosen yet") << ""
+                                                       << "close"
+                                                       << ""
+                                                       << "" << QColor(Qt::green) << 0;
+    QTest::newRow("damaged file") << "damaged.bmp"
+                                  << "ok"
+                                  << ""
+                                  << "pics/damaged.bmp" << QColor(Qt::green) << 1;
+    QTest::newRow("removed since listed") << "red.bmp"
+                                          << "remove then ok"
+                                          << ""
+                                          << "pics/red.bmp" << QColor(Qt::green) << 1;
+}
+
+void TestFileCommands::open()
+{
+    QFETCH(QString, pick);
+    QFETCH(QString, how);
+    QFETCH(QString, selectedBefore);
+    QFETCH(QString, selectedAfter);
+    QFETCH(QColor, shown);
+    QFETCH(int, messages);
+
+    TestPlatform platform;
+    Module1 module;
+    Form1 form(module, platform);
+    QVERIFY(form.LoadIntoSurfaces(path("other/green.bmp")));
+    platform.setStored(settings::Folder, path("pics/"));
+    module.SelectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
+    module.CurrentFolder = QStringLiteral("untouched");
+    if (how.startsWith(QLatin1String("remove"))) {
+        answerChooser(
+            platform, pick, QStringLiteral("ok"), [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
+    } else {
+        answerChooser(platform, pick, how);
+    }
+
+    form.mnuOpen->trigger();
+
+    QCOMPARE(platform.modalShown, QStringList { "Form3" });
+    QCOMPARE(platform.loadedWindowCount(), 1); // the chooser is gone again
+    QCOMPARE(module.SelectedFile, selectedAfter.isEmpty() ? QString() : path(selectedAfter));
+    if (selectedAfter.isEmpty()) {
+        QCOMPARE(module.CurrentFolder, QStringLiteral("untouched"));
+        QCOMPARE(platform.stored(settings::Folder), path("pics/"));
+    } else {
+        const QString folder = QFileInfo(path(selectedAfter)).path() + QLatin1Char('/');
+        QCOMPARE(module.CurrentFolder, folder);
+        QCOMPARE(platform.stored(settings::Folder), folder);
+    }
+    QCOMPARE(colourOf(form.Picture1->picture()), shown);
+    QCOMPARE(colourOf(form.Image1->picture()), shown);
+    QCOMPARE(platform.messages.size(), messages);
+    for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
+        QCOMPARE(message.text, notBmp);
+        QCOMPARE(message.title, QStringLiteral("ピコミル"));
+        QCOMPARE(message.icon, platform::MessageIcon::Critical);
+    }
+    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+}
+
+void TestFileCommands::deepPaths_data()
+{
+    QTest::addColumn<int>("separators");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("19 separators") << 19 << false;
+    QTest::newRow("20 separators") << 20 << true;
+    QTest::newRow("21 separators") << 21 << true;
+}
+
+void TestFileCommands::deepPaths()
+{
+    QFETCH(int, separators);
+    QFETCH(bool, error);
+    const QString base = dir_->path();
+    const int levels = separators - int(base.count(QLatin1Char('/'))) - 1;
+    QVERIFY(levels > 0);
+    QString folder = base;
+    for (int i = 0; i < levels; ++i)
+        folder += QStringLiteral("/d%1").arg(i);
+    const QString file = fixtures::writeBitmap(folder + QStringLiteral("/deep.bmp"), QSize(3, 3), Qt::red);
+    QCOMPARE(int(file.count(QLatin1Char('/'))), separators);
+
+    TestPlatform platform;
+    Module1 module;
+    Form1 form(module, platform);
+    platform.setStored(settings::Folder, folder + QLatin1Char('/'));
+    answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
+    form.mnuOpen_Click();
+
+    const QString expected = error ? QStringLiteral("ERROR") : folder + QLatin1Char('/');
+    QCOMPARE(module.SelectedFile, file);
+    QCOMPARE(module.CurrentFolder, expected);
+    QCOMPARE(platform.stored(settings::Folder), expected);
+    QCOMPARE(colourOf(form.Image1->picture()), QColor(Qt::red));
+    QVERIFY(platform.messages.isEmpty());
+
+    // The next opening, from "ERROR" too, still lets the user choose.
+    answerChooser(platform, QString(), QStringLiteral("cancel"));
+    form.mnuOpen_Click();
+    QVERIFY(module.SelectedFile.isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFileCommands::preview_data()
+{
+    QTest::addColumn<bool>("previewOn");
+    QTest::addColumn<bool>("openBefore");
+    QTest::newRow("flag set, thumbnails open") << true << true;
+    QTest::newRow("flag set, thumbnails closed") << true << false;
+    QTest::newRow("flag clear, thumbnails open") << false << true;
+    QTest::newRow("flag clear, thumbnails closed") << false << false;
+}
+
+void TestFileCommands::preview()
+{
+    QFETCH(bool, previewOn);
+    QFETCH(bool, openBefore);
+    TestPlatform platform;
+    Module1 module;
+    platform.setStored(settings::Preview, previewOn ? "On" : "Off");
+    platform.setStored(settings::Folder, path("other/"));
+    Form1 form(module, platform);
+    QPointer<Form2> before;
+    if (openBefore) {
+        // A thumbnail window from an earlier Open.
+        if (!previewOn)
+            form.mnuPreview_Click();
+        answerChooser(platform, QStringLiteral("green.bmp"), QStringLiteral("ok"));
+        form.mnuOpen_Click();
+        if (!previewOn)
+            form.mnuPreview_Click();
+        before = form.thumbnailWindow();
+        QVERIFY(before);
+        QCOMPARE(platform.loadedWindowCount(), 2);
+    }
+
+    platform.setStored(settings::Folder, path("pics/"));
+    answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
+    form.mnuOpen_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Form2* after = form.thumbnailWindow();
+    if (previewOn) {
+        QVERIFY(after);
+        QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
+        QCOMPARE(after->windowTitle(), path("pics/"));
+        QCOMPARE(platform.loadedWindowCount(), 2);
+    } else if (openBefore) {
+        QCOMPARE(after, before.data());
+        QCOMPARE(after->windowTitle(), path("other/"));
+    } else {
+        QVERIFY(!after);
+        QCOMPARE(platform.loadedWindowCount(), 1);
+    }
+    QCOMPARE(colourOf(form.Picture1->picture()), QColor(Qt::red));
+}
+
+void TestFileCommands::exitWithThumbnails_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("終了") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestFileCommands::exitWithThumbnails()
+{
+    QFETCH(bool, byMenu);
+    TestPlatform platform;
+    Module1 module;
+    platform.setStored(settings::Preview, "On");
+    platform.setStored(settings::Folder, path("pics/"));
+    Form1 form(module, platform);
+    form.show();
+    answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
+    form.mnuOpen_Click();
+    QPointer<Form2> thumbs = form.thumbnailWindow();
+    QVERIFY(thumbs && thumbs->isVisible());
+
+    // Run as the program does, in its event loop: closing must end it with exit code 0.
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    QTimer::singleShot(0, &form, [&] {
+        if (byMenu)
+            form.mnuEnd->trigger();
+        else
+            form.close();
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QApplication::exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(!thumbs);
+}
+
+void TestFileCommands::print_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("outcome"); // -1: printer not reached
+    QTest::addColumn<QString>("message");
+    QTest::newRow("No") << int(platform::AnswerNo) << -1 << "";
+    QTest::newRow("Yes, printed") << int(platform::AnswerYes) << int(platform::PrintResult::Printed) << "";
+    QTest::newRow("Yes, no printer") << int(platform::AnswerYes) << int(platform::PrintResult::NoPrinter)
+                                     << "印刷できません。プリンタが見つかりません。";
+    QTest::newRow("Yes, job failed") << int(platform::AnswerYes) << int(platform::PrintResult::Failed)
+                                     << "印刷できませんでした。";
+}
+
+void TestFileCommands::print()
+{
+    QFETCH(int, answer);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    TestPlatform platform;
+    Module1 module;
+    Form1 form(module, platform);
+    platform.answers = { answer };
+    platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
+
+    form.mnuPrint->trigger();
+
+    QVERIFY(!platform.messages.isEmpty());
+    const TestPlatform::Message question = platform.messages.takeFirst();
+    QCOMPARE(question.text, QStringLiteral("印刷しますか？"));
+    QCOMPARE(question.title, QStringLiteral("ピコミル"));
+    QCOMPARE(question.icon, platform::MessageIcon::Question);
+    QCOMPARE(question.buttons, platform::MessageButtons::YesNo);
+    QCOMPARE(platform.printCount, outcome < 0 ? 0 : 1);
+    QCOMPARE(platform.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(platform.messages.first().text, message);
+        QCOMPARE(platform.messages.first().title, QStringLiteral("ピコミル"));
+    }
+    QVERIFY(form.isEnabled());
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_file_commands.moc"
