@@ -24,7 +24,7 @@ for _ in $(seq 50); do [ "$(e2e_setting Preview)" = On ] && break; sleep 0.1; do
 # ファイル > 開く: the chooser. Click the first name of its file list, then 決定.
 e2e_click_menu "$MAIN_WID" 1
 e2e_click_menu_item 1
-chooser=$(e2e_wait_window '^フォルダ選択( — ピコミル)?$')
+chooser=$(e2e_wait_window '^フォルダ選択$')
 e2e_wait_painted "$chooser"
 e2e_geometry "$chooser"
 px() { echo $(( $1 * WIN_W / 3840 )); } # twips of the chooser's design to pixels
@@ -37,14 +37,12 @@ list_h=$(($(px 1890) - 6))
 top=$(e2e_text_runs "$shot" "$list_x" "$list_y" "$list_w" "$list_h" y 0 | head -n1 | cut -d' ' -f1)
 [ -n "$top" ] || e2e_fail "no file in the chooser's list"
 e2e_click $((list_x + list_w / 2)) $((list_y + top + 4))
-# The window system's title carries the program's name after the caption.
-suffix='( — ピコミル)?$'
-e2e_wait_window "^$pics/pic01.bmp$suffix" > /dev/null
+e2e_wait_window "^$pics/pic01.bmp\$" > /dev/null
 e2e_click $((WIN_X + $(px 3007))) $((WIN_Y + $(px 2287)))
-e2e_wait_no_window "^フォルダ選択$suffix|pic01.bmp$suffix"
+e2e_wait_no_window "^$pics/pic01.bmp\$"
 
 # The thumbnail window of the folder, at its designed inner size of 6135 x 2370 twips.
-thumbs=$(e2e_wait_window "^$pics/$suffix")
+thumbs=$(e2e_wait_window "^$pics/\$")
 e2e_wait_painted "$thumbs"
 e2e_geometry "$thumbs"
 tx=$WIN_X ty=$WIN_Y tw=$WIN_W
