@@ -34,7 +34,7 @@ e2e_shot "$shot"
 # first one.
 list_x=$((WIN_X + $(px 1920) + 4)) list_y=$((WIN_Y + $(px 120) + 3)) list_w=$(($(px 1815) / 2))
 list_h=$(($(px 1890) - 6))
-top=$(e2e_text_runs "$shot" "$list_x" "$list_y" "$list_w" "$list_h" y 0 | head -n1 | cut -d' ' -f1)
+top=$(e2e_text_runs "$shot" "$list_x" "$list_y" "$list_w" "$list_h" y 0 | awk 'NR == 1 { print $1 }')
 [ -n "$top" ] || e2e_fail "no file in the chooser's list"
 e2e_click $((list_x + list_w / 2)) $((list_y + top + 4))
 e2e_wait_window "^$pics/pic01.bmp\$" > /dev/null
