@@ -88,6 +88,14 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QString sharedTestData()
+{
+    const QString folder = qEnvironmentVariableIsSet("PIKOMIRU_TESTDATA")
+        ? qEnvironmentVariable("PIKOMIRU_TESTDATA")
+        : QStringLiteral(PIKOMIRU_TESTDATA);
+    return QFileInfo::exists(folder + QStringLiteral("/bmpsuite/refmap.tsv")) ? folder : QString();
+}
+
 QString writeBitmap(const QString& path, const QSize& size, const QColor& colour)
 {
     return writeFile(path, bmp24(picture(size, colour)));
