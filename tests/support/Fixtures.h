@@ -24,10 +24,10 @@ QString sharedTestData();
 } // namespace fixtures
 
 // Skips the test, saying why, on a checkout that has no shared test data beside it.
-#define SKIP_WITHOUT_SHARED_TESTDATA()                                                                 \
-    do {                                                                                             \
-        if (fixtures::sharedTestData().isEmpty())                                                    \
-            QSKIP("no shared test data (set PIKOMIRU_TESTDATA to the folder holding bmpsuite/)");    \
+#define SKIP_WITHOUT_SHARED_TESTDATA()                                                                       \
+    do {                                                                                                     \
+        if (fixtures::sharedTestData().isEmpty())                                                            \
+            QSKIP("no shared test data (set PIKOMIRU_TESTDATA to the folder holding bmpsuite/)");            \
     } while (false)
 
 namespace fixtures {

@@ -1,6 +1,5 @@
 #include "windows/chooser/ChooserRules.h"
 
-
 namespace chooser {
 
 QString joinFolderAndName(const QString& folder, const QString& name, QChar separator)
