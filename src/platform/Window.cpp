@@ -130,6 +130,14 @@ QSizeF innerSize(const QWidget& client)
     return twipsFromPixels(QSizeF(client.size()));
 }
 
+void setCaption(QWidget& window, const QString& text)
+{
+    // Qt shows a doubled placeholder as one, literally.
+    QString escaped = text;
+    escaped.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    window.setWindowTitle(escaped);
+}
+
 void showHourglass(QWidget& window)
 {
     window.setCursor(Qt::WaitCursor);

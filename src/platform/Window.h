@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 class QWidget;
 
@@ -20,6 +21,10 @@ QRectF geometry(const QWidget& control);
 
 // Inner (client) size of a widget.
 QSizeF innerSize(const QWidget& client);
+
+// Sets a window's caption to text exactly as given. Qt takes a "[*]" in a caption for the mark of
+// unsaved changes and drops it, and a file or folder may well be named with one.
+void setCaption(QWidget& window, const QString& text);
 
 // Hourglass (busy) and default mouse pointer over a window.
 void showHourglass(QWidget& window);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -77,6 +78,8 @@ private slots:
     void remembered_data();
     void remembered();
     void foldersAndDrives();
+    void captionShowsThePathExactly_data();
+    void captionShowsThePathExactly();
     void unreadableDrive();
     void leaving_data();
     void leaving();
@@ -202,6 +205,30 @@ void TestForm3::foldersAndDrives()
     QCOMPARE(chooser.File1->path(), QStringLiteral("/"));
     QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
+}
+
+void TestForm3::captionShowsThePathExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "plain.bmp";
+    QTest::newRow("placeholder") << "a[*]b.bmp";
+    QTest::newRow("two placeholders") << "[*][*].bmp";
+}
+
+void TestForm3::captionShowsThePathExactly()
+{
+    QFETCH(QString, name);
+    Tree tree;
+    fixtures::writeBitmap(tree.path(QStringLiteral("odd/") + name), QSize(2, 2), Qt::red);
+    Module1 module;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path("odd/"));
+    Form3 chooser(module, platform);
+    chooser.show();
+    clickFile(chooser, name);
+    QCOMPARE(module.SelectedFile, tree.path(QStringLiteral("odd/") + name));
+    // What the window system shows, not only what the window holds.
+    QCOMPARE(chooser.windowHandle()->title(), module.SelectedFile);
 }
 
 void TestForm3::unreadableDrive()

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 // The scroll view on its own, and as the main window opens it.
@@ -21,6 +22,8 @@ private slots:
     void loadLaysOutForThePicture_data();
     void loadLaysOutForThePicture();
     void emptySelectedFileOpensEmpty();
+    void captionShowsThePathExactly_data();
+    void captionShowsThePathExactly();
     void unreadableFileOpensEmptyWithOneMessage_data();
     void unreadableFileOpensEmptyWithOneMessage();
     void barsMovePicture();
@@ -144,6 +147,26 @@ void TestForm4::emptySelectedFileOpensEmpty()
     QVERIFY(!view.HScroll1->isVisibleTo(&view));
     QVERIFY(!view.VScroll1->isVisibleTo(&view));
     QVERIFY(platform.messages.isEmpty());
+}
+
+void TestForm4::captionShowsThePathExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "plain.bmp";
+    QTest::newRow("placeholder") << "a[*]b.bmp";
+    QTest::newRow("two placeholders") << "[*][*].bmp";
+}
+
+void TestForm4::captionShowsThePathExactly()
+{
+    QFETCH(QString, name);
+    TestPlatform platform;
+    Module1 module;
+    module.SelectedFile = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
+    Form4 view(module, platform);
+    view.winId();
+    // What the window system is given, not only what the window holds.
+    QCOMPARE(view.windowHandle()->title(), module.SelectedFile);
 }
 
 void TestForm4::unreadableFileOpensEmptyWithOneMessage_data()

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -97,6 +98,8 @@ private slots:
     void listIsReadOnceAtLoad();
     void listsBitmapsOnlyInUserOrder();
     void captionAndDesignedLayout();
+    void captionShowsTheFolderExactly_data();
+    void captionShowsTheFolderExactly();
     void visibilityAfterResize_data();
     void visibilityAfterResize();
     void thumbnailClickShowsFileInBothSurfaces();
@@ -211,6 +214,24 @@ void TestForm2::captionAndDesignedLayout()
         QCOMPARE(platform::geometry(*form->Image1[i]), layout.Image1[i]);
         QVERIFY(form->Image1[i]->stretch());
     }
+}
+
+void TestForm2::captionShowsTheFolderExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("placeholder") << "a[*]b";
+    QTest::newRow("two placeholders") << "[*][*]";
+}
+
+void TestForm2::captionShowsTheFolderExactly()
+{
+    QFETCH(QString, name);
+    Windows w;
+    const QString folder = makeFolder(root_.path(), name, 1);
+    Form2* form = w.openThumbnails(folder);
+    // What the window system shows, not only what the window holds.
+    QCOMPARE(form->windowHandle()->title(), folder);
 }
 
 void TestForm2::visibilityAfterResize_data()

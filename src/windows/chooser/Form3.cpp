@@ -103,7 +103,7 @@ void Form3::File1_Click()
 {
     module_.SelectedFile = chooser::joinFolderAndName(
         File1->path(), File1->itemText(File1->selectedIndex()), platform::nativeSeparator());
-    setWindowTitle(module_.SelectedFile);
+    platform::setCaption(*this, module_.SelectedFile);
 }
 
 void Form3::Command1_Click()

@@ -77,7 +77,7 @@ Form4::~Form4() = default;
 
 void Form4::Form_Load()
 {
-    setWindowTitle(module_.SelectedFile);
+    platform::setCaption(*this, module_.SelectedFile);
     platform::setOuterSize(
         *this, QSizeF(platform::screenWidthTwips() / 2, platform::screenHeightTwips() / 2));
 

@@ -54,7 +54,7 @@ Form2::~Form2() = default;
 
 void Form2::Form_Load()
 {
-    setWindowTitle(module_.CurrentFolder);
+    platform::setCaption(*this, module_.CurrentFolder);
 
     File1.setPath(module_.CurrentFolder);
     File1.setPattern(QStringLiteral("*.bmp"));
