@@ -38,7 +38,6 @@ ImageControl::ImageControl(QWidget* parent)
 
 void ImageControl::setPicture(const QImage& picture)
 {
-    pictureSize_ = picture.size();
     const QSize screen = pictureBound();
     const QSize kept(std::min(picture.width(), screen.width()), std::min(picture.height(), screen.height()));
     if (!picture.isNull() && !screen.isEmpty() && kept != picture.size())

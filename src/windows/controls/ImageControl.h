@@ -21,8 +21,6 @@ public:
     // A picture larger than the largest screen is kept reduced to it: stretched, it looks the same.
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
-    // Size of the picture as it was loaded, before any reduction.
-    QSize pictureSize() const { return pictureSize_; }
 
     // The largest picture worth keeping: the largest screen, in device pixels.
     static QSize pictureBound();
@@ -49,7 +47,6 @@ private:
     const QPixmap& scaledFor(const QSize& devicePixels);
 
     QImage picture_;
-    QSize pictureSize_;
     QPixmap scaled_;
     bool scaledSmooth_ = false;
     QElapsedTimer sinceResize_;
