@@ -36,7 +36,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 screenshot: build
-	@bash scripts/screenshot docs/main-window.png $(SCREENSHOT_PICTURE)
+	@bash scripts/screenshot docs/main-window.png $(BUILD)/samples/sample15-sunset.bmp
 
 clean:
 	rm -rf $(BUILD) build-*

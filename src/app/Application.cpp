@@ -51,7 +51,8 @@ bool installQtJapanese(QTranslator& translator)
 
 int runViewer(int argc, char* argv[])
 {
-    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
+    const QString program
+        = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
     // --version and --help answer without a display.
     const CommandLine early = parseCommandLine(rawArguments(argc, argv));
     if (early.version) {

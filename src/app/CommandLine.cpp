@@ -10,7 +10,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
             optionsEnded = true;
         } else if (!optionsEnded && argument == QLatin1String("--version")) {
             line.version = true;
-        } else if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+        } else if (!optionsEnded
+            && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
             line.help = true;
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             line.unknownOptions.append(argument);

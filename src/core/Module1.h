@@ -13,7 +13,8 @@ class Platform;
 
 // State the windows share for the whole run. It is never saved; one instance lives as long as
 // the program and is handed to every window.
-struct Module1 {
+struct Module1
+{
     // Full path of the file last clicked in the chooser; empty after its cancel button.
     QString SelectedFile;
     // Folder of the file last opened, ending with a separator, or "ERROR".

@@ -4,6 +4,9 @@
 
 namespace platform {
 
-QString toNativePath(const QString& qtPath) { return QDir::toNativeSeparators(qtPath); }
+QString toNativePath(const QString& qtPath)
+{
+    return QDir::toNativeSeparators(qtPath);
+}
 
 } // namespace platform

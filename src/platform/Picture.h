@@ -8,9 +8,10 @@
 // or undecodable file fails with a short reason.
 namespace platform {
 
-struct PictureLoad {
+struct PictureLoad
+{
     QImage picture; // null for an empty path or a failure
-    QString error;  // empty on success
+    QString error; // empty on success
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -34,10 +34,13 @@ Platform::Platform(SettingsStore settings)
 
 Platform::~Platform() = default;
 
-QString Platform::applicationTitle() { return QStringLiteral("ピコミル"); }
+QString Platform::applicationTitle()
+{
+    return QStringLiteral("ピコミル");
+}
 
-int Platform::messageBox(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
-    QWidget* parent)
+int Platform::messageBox(
+    const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons, QWidget* parent)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
@@ -64,11 +67,20 @@ int Platform::messageBox(const QString& text, const QString& title, MessageIcon 
     return AnswerOk;
 }
 
-void Platform::showModal(QDialog& dialog) { dialog.exec(); }
+void Platform::showModal(QDialog& dialog)
+{
+    dialog.exec();
+}
 
-void Platform::showModeless(QWidget& window) { window.show(); }
+void Platform::showModeless(QWidget& window)
+{
+    window.show();
+}
 
-void Platform::windowLoaded(QWidget& window) { loaded_.append(QPointer<QWidget>(&window)); }
+void Platform::windowLoaded(QWidget& window)
+{
+    loaded_.append(QPointer<QWidget>(&window));
+}
 
 void Platform::unload(QWidget& window)
 {

@@ -29,14 +29,16 @@ enum class MessageButtons { Ok = 0, YesNo = 4 };
 enum MessageAnswer { AnswerOk = 1, AnswerYes = 6, AnswerNo = 7 };
 
 // What was dropped on a surface: whether it is a list of files, and their native paths.
-struct DroppedData {
+struct DroppedData
+{
     bool isFileList = false;
     QStringList files;
 };
 DroppedData droppedData(const QMimeData& mime);
 
 // The program's version numbers (16-bit, as the toolkit keeps them).
-struct ApplicationVersion {
+struct ApplicationVersion
+{
     std::uint16_t major = 0;
     std::uint16_t minor = 0;
     std::uint16_t revision = 0;
@@ -45,7 +47,8 @@ struct ApplicationVersion {
 // Outcome of printing a window's image on the default printer.
 enum class PrintResult { Printed, NoPrinter, Failed };
 
-class Platform {
+class Platform
+{
 public:
     explicit Platform(SettingsStore settings = SettingsStore());
     virtual ~Platform();
@@ -59,8 +62,8 @@ public:
     const SettingsStore& settings() const { return settings_; }
 
     // A modal message box; returns the answer (AnswerOk, AnswerYes, AnswerNo).
-    virtual int messageBox(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
-        QWidget* parent = nullptr);
+    virtual int messageBox(const QString& text, const QString& title, MessageIcon icon,
+        MessageButtons buttons, QWidget* parent = nullptr);
 
     // Shows a dialog modally; returns when it has been unloaded.
     virtual void showModal(QDialog& dialog);

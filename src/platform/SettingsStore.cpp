@@ -17,15 +17,18 @@ std::unique_ptr<QSettings> open(const QString& folder, const QString& applicatio
 {
 #ifdef Q_OS_WIN
     if (folder.isEmpty())
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, application, application);
+        return std::make_unique<QSettings>(
+            QSettings::NativeFormat, QSettings::UserScope, application, application);
 #endif
-    const QString base = folder.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        : folder;
+    const QString base
+        = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : folder;
     return std::make_unique<QSettings>(iniPath(base, application), QSettings::IniFormat);
 }
 
-QString entry(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+QString entry(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
 
 } // namespace
 
@@ -36,8 +39,8 @@ SettingsStore::SettingsStore(const QString& folder)
 {
 }
 
-QString SettingsStore::get(const QString& application, const QString& section, const QString& key,
-    const QString& defaultValue) const
+QString SettingsStore::get(
+    const QString& application, const QString& section, const QString& key, const QString& defaultValue) const
 {
     const auto settings = open(folder_, application);
     // A damaged or unreadable store gives the defaults rather than half-parsed values.
@@ -49,8 +52,8 @@ QString SettingsStore::get(const QString& application, const QString& section, c
     return value.toString();
 }
 
-bool SettingsStore::save(const QString& application, const QString& section, const QString& key,
-    const QString& value)
+bool SettingsStore::save(
+    const QString& application, const QString& section, const QString& key, const QString& value)
 {
     const auto settings = open(folder_, application);
     if (settings->status() == QSettings::AccessError)
@@ -60,6 +63,9 @@ bool SettingsStore::save(const QString& application, const QString& section, con
     return settings->status() == QSettings::NoError;
 }
 
-QString SettingsStore::location(const QString& application) const { return open(folder_, application)->fileName(); }
+QString SettingsStore::location(const QString& application) const
+{
+    return open(folder_, application)->fileName();
+}
 
 } // namespace platform

@@ -6,7 +6,8 @@ namespace platform {
 
 // Per-user settings addressed by application, section and key; every value is text.
 // A save is written through at once, so that nothing is lost if the program ends right after it.
-class SettingsStore {
+class SettingsStore
+{
 public:
     // The user's own store: an INI file under the configuration folder ($XDG_CONFIG_HOME), or the
     // registry under the current user on Windows.

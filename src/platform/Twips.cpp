@@ -13,11 +13,20 @@ double twipsPerPixel()
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
 }
 
-double pixelsFromTwips(double twips) { return twips / twipsPerPixel(); }
+double pixelsFromTwips(double twips)
+{
+    return twips / twipsPerPixel();
+}
 
-double twipsFromPixels(double pixels) { return pixels * twipsPerPixel(); }
+double twipsFromPixels(double pixels)
+{
+    return pixels * twipsPerPixel();
+}
 
-QSizeF twipsFromPixels(QSizeF pixels) { return pixels * twipsPerPixel(); }
+QSizeF twipsFromPixels(QSizeF pixels)
+{
+    return pixels * twipsPerPixel();
+}
 
 QRectF twipsFromPixels(QRectF pixels)
 {
@@ -25,7 +34,10 @@ QRectF twipsFromPixels(QRectF pixels)
     return { pixels.x() * t, pixels.y() * t, pixels.width() * t, pixels.height() * t };
 }
 
-int wholePixels(double twips) { return static_cast<int>(std::lround(pixelsFromTwips(twips))); }
+int wholePixels(double twips)
+{
+    return static_cast<int>(std::lround(pixelsFromTwips(twips)));
+}
 
 double screenWidthTwips()
 {

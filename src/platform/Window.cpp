@@ -61,7 +61,8 @@ void applyOuter(QWidget& window, const QRectF& twips)
 
 // A window that has never been shown has no frame yet; once the window system adds one, the
 // outer geometry asked for before is applied again so that it includes the frame.
-class FrameWatcher : public QObject {
+class FrameWatcher : public QObject
+{
 public:
     explicit FrameWatcher(QWidget& window)
         : QObject(&window)
@@ -108,7 +109,10 @@ void setOuterSize(QWidget& window, const QSizeF& twips)
     setOuterGeometry(window, QRectF(current.topLeft(), twips));
 }
 
-QRectF outerGeometry(const QWidget& window) { return remembered(window, outerProperty, window.frameGeometry()); }
+QRectF outerGeometry(const QWidget& window)
+{
+    return remembered(window, outerProperty, window.frameGeometry());
+}
 
 void setGeometry(QWidget& control, const QRectF& twips)
 {
@@ -116,12 +120,24 @@ void setGeometry(QWidget& control, const QRectF& twips)
     control.setProperty(controlProperty, twips);
 }
 
-QRectF geometry(const QWidget& control) { return remembered(control, controlProperty, control.geometry()); }
+QRectF geometry(const QWidget& control)
+{
+    return remembered(control, controlProperty, control.geometry());
+}
 
-QSizeF innerSize(const QWidget& client) { return twipsFromPixels(QSizeF(client.size())); }
+QSizeF innerSize(const QWidget& client)
+{
+    return twipsFromPixels(QSizeF(client.size()));
+}
 
-void showHourglass(QWidget& window) { window.setCursor(Qt::WaitCursor); }
+void showHourglass(QWidget& window)
+{
+    window.setCursor(Qt::WaitCursor);
+}
 
-void showDefaultPointer(QWidget& window) { window.unsetCursor(); }
+void showDefaultPointer(QWidget& window)
+{
+    window.unsetCursor();
+}
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Drives.h"
 #include "windows/chooser/ChooserRules.h"
+#include "windows/controls/FileNames.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -113,7 +114,7 @@ void TestChooserRules::matchesPattern()
 {
     QFETCH(QString, name);
     QFETCH(bool, matches);
-    QCOMPARE(chooser::matchesPattern(name, QStringLiteral("*.bmp")), matches);
+    QCOMPARE(!filenames::matching({ name }, QStringLiteral("*.bmp")).isEmpty(), matches);
 }
 
 void TestChooserRules::sortForUser_data()
@@ -132,7 +133,7 @@ void TestChooserRules::sortForUser()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, sorted);
-    chooser::sortForUser(names);
+    filenames::sortForUser(names);
     QCOMPARE(names, sorted);
 }
 

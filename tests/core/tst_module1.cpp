@@ -22,7 +22,8 @@ QString deepFolder(int levels, QChar sep)
 
 } // namespace
 
-class TestModule1 : public QObject {
+class TestModule1 : public QObject
+{
     Q_OBJECT
 private slots:
     void folderOfPath_data();
@@ -39,18 +40,37 @@ void TestModule1::folderOfPath_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("rest");
 
-    QTest::newRow("file in folder") << R"(C:\pics\cat.bmp)" << R"(C:\pics\)" << "cat.bmp";
-    QTest::newRow("file in root") << R"(C:\cat.bmp)" << R"(C:\)" << "cat.bmp";
-    QTest::newRow("folder only") << R"(C:\pics\)" << R"(C:\pics\)" << "";
-    QTest::newRow("network path") << R"(\\srv\share\cat.bmp)" << R"(\\srv\share\)" << "cat.bmp";
-    QTest::newRow("no separator") << "cat.bmp" << "" << "cat.bmp";
-    QTest::newRow("forward slashes are characters") << "C:/pics/cat.bmp" << "" << "C:/pics/cat.bmp";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("19 separators") << deepPath(17, '\\') + R"(\x.bmp)"
-                                   << deepPath(17, '\\') + R"(\)" << "x.bmp";
-    QTest::newRow("20 separators") << deepPath(18, '\\') + R"(\x.bmp)" << "ERROR" << "x.bmp";
-    QTest::newRow("20 separators, the last at the end") << deepPath(18, '\\') + R"(\)" << "ERROR" << "";
-    QTest::newRow("24 separators") << deepPath(23, '\\') << "ERROR" << R"(d19\d20\d21\d22\cat.bmp)";
+    QTest::newRow("file in folder") << R"(C:\pics\cat.bmp)"
+                                    << R"(C:\pics\)"
+                                    << "cat.bmp";
+    QTest::newRow("file in root") << R"(C:\cat.bmp)"
+                                  << R"(C:\)"
+                                  << "cat.bmp";
+    QTest::newRow("folder only") << R"(C:\pics\)"
+                                 << R"(C:\pics\)"
+                                 << "";
+    QTest::newRow("network path") << R"(\\srv\share\cat.bmp)"
+                                  << R"(\\srv\share\)"
+                                  << "cat.bmp";
+    QTest::newRow("no separator") << "cat.bmp"
+                                  << ""
+                                  << "cat.bmp";
+    QTest::newRow("forward slashes are characters") << "C:/pics/cat.bmp"
+                                                    << ""
+                                                    << "C:/pics/cat.bmp";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("19 separators") << deepPath(17, '\\') + R"(\x.bmp)" << deepPath(17, '\\') + R"(\)"
+                                   << "x.bmp";
+    QTest::newRow("20 separators") << deepPath(18, '\\') + R"(\x.bmp)"
+                                   << "ERROR"
+                                   << "x.bmp";
+    QTest::newRow("20 separators, the last at the end") << deepPath(18, '\\') + R"(\)"
+                                                        << "ERROR"
+                                                        << "";
+    QTest::newRow("24 separators") << deepPath(23, '\\') << "ERROR"
+                                   << R"(d19\d20\d21\d22\cat.bmp)";
 }
 
 void TestModule1::folderOfPath()
@@ -73,11 +93,14 @@ void TestModule1::folderOfPathNative_data()
     QTest::newRow("file in folder") << native("|home|u|pics|cat.bmp") << native("|home|u|pics|") << "cat.bmp";
     QTest::newRow("file in root") << native("|cat.bmp") << native("|") << "cat.bmp";
     QTest::newRow("folder only") << native("|pics|") << native("|pics|") << "";
-    QTest::newRow("two leading separators") << native("||srv|share|cat.bmp") << native("||srv|share|")
-                                            << "cat.bmp";
-    QTest::newRow("no separator") << "cat.bmp" << "" << "cat.bmp";
+    QTest::newRow("two leading separators")
+        << native("||srv|share|cat.bmp") << native("||srv|share|") << "cat.bmp";
+    QTest::newRow("no separator") << "cat.bmp"
+                                  << ""
+                                  << "cat.bmp";
     QTest::newRow("19 separators") << deepPath(18, sep) << deepFolder(18, sep) << "cat.bmp";
-    QTest::newRow("20 separators") << deepPath(19, sep) << "ERROR" << "cat.bmp";
+    QTest::newRow("20 separators") << deepPath(19, sep) << "ERROR"
+                                   << "cat.bmp";
 }
 
 void TestModule1::folderOfPathNative()

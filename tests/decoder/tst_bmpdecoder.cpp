@@ -23,7 +23,7 @@ constexpr QRgb undefinedPixel = 0xff000000u;
 
 QString suiteFile(const QString& name)
 {
-    return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite/") + name;
+    return fixtures::sharedTestData() + QStringLiteral("/bmpsuite/") + name;
 }
 
 void put16(QByteArray& out, quint16 v)
@@ -295,6 +295,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, compressed);
+        SKIP_WITHOUT_SHARED_TESTDATA();
         const QByteArray whole = readFile(suiteFile(file));
         QVERIFY(!whole.isEmpty());
         const bmp::Decoded full = bmp::decode(whole);
@@ -582,6 +583,7 @@ private slots:
     // Worker threads decode at once; each gets what a lone decode gives.
     void concurrentDecodes()
     {
+        SKIP_WITHOUT_SHARED_TESTDATA();
         const QStringList names = { "g/pal8.bmp", "g/pal4rle.bmp", "g/rgb16-565.bmp", "q/rgb24prof2.bmp",
             "q/rgba64.bmp", "q/pal1huffmsb.bmp", "q/rgb24png.bmp", "g/rgb32bf.bmp" };
         QStringList jobs;

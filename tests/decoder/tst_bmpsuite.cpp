@@ -2,6 +2,7 @@
 // match the reference or an accepted alternative (or are refused where that is allowed), bad files are
 // refused or give a defined picture.
 #include "platform/Picture.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ namespace {
 
 QString suiteDir()
 {
-    return QStringLiteral(PIKOMIRU_TESTDATA "/bmpsuite");
+    return fixtures::sharedTestData() + QStringLiteral("/bmpsuite");
 }
 
 // file -> accepted reference pictures, from the suite's map.
@@ -114,7 +115,7 @@ class TestBmpSuite : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(suiteDir() + "/refmap.tsv"), qPrintable(suiteDir()));
+        SKIP_WITHOUT_SHARED_TESTDATA();
         QVERIFY(tool.isValid());
     }
 

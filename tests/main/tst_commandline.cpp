@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-class TestCommandLine : public QObject {
+class TestCommandLine : public QObject
+{
     Q_OBJECT
 private slots:
     void parse_data();
@@ -18,12 +19,13 @@ void TestCommandLine::parse_data()
 
     QTest::newRow("nothing") << QStringList {} << "" << false << QStringList {};
     QTest::newRow("a file") << QStringList { "/p/a.bmp" } << "/p/a.bmp" << false << QStringList {};
-    QTest::newRow("extra files ignored") << QStringList { "a.bmp", "b.bmp" } << "a.bmp" << false << QStringList {};
+    QTest::newRow("extra files ignored")
+        << QStringList { "a.bmp", "b.bmp" } << "a.bmp" << false << QStringList {};
     QTest::newRow("version") << QStringList { "--version" } << "" << true << QStringList {};
-    QTest::newRow("unknown option, file kept") << QStringList { "--zoom", "a.bmp" } << "a.bmp" << false
-                                               << QStringList { "--zoom" };
-    QTest::newRow("file named like an option after --") << QStringList { "--", "-x.bmp" } << "-x.bmp" << false
-                                                        << QStringList {};
+    QTest::newRow("unknown option, file kept")
+        << QStringList { "--zoom", "a.bmp" } << "a.bmp" << false << QStringList { "--zoom" };
+    QTest::newRow("file named like an option after --")
+        << QStringList { "--", "-x.bmp" } << "-x.bmp" << false << QStringList {};
     QTest::newRow("a lone dash is a name") << QStringList { "-" } << "-" << false << QStringList {};
 }
 

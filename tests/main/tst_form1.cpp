@@ -13,7 +13,8 @@
 #include <QtTest>
 
 // Start-up, display modes, the preview flag and the Resize rule of the main window.
-class TestForm1 : public QObject {
+class TestForm1 : public QObject
+{
     Q_OBJECT
 private slots:
     void startupPlaceAndSize();
@@ -66,7 +67,8 @@ void TestForm1::menuTree()
     for (QAction* top : form.menuBar()->actions()) {
         seen << top->menu()->objectName() + QLatin1Char('=') + top->text();
         for (QAction* item : top->menu()->actions()) {
-            seen << item->objectName() + QLatin1Char('=') + (item->isSeparator() ? QStringLiteral("-") : item->text());
+            seen << item->objectName() + QLatin1Char('=')
+                    + (item->isSeparator() ? QStringLiteral("-") : item->text());
             QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->objectName()));
             QVERIFY(item->isEnabled());
         }
@@ -159,10 +161,18 @@ void TestForm1::viewItemsStoreEveryClick_data()
     QTest::addColumn<QString>("startMode");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("fit, choose actual size") << "Image" << "mnuPicture" << "Picture";
-    QTest::newRow("fit, choose fit again") << "Image" << "mnuImage" << "Image";
-    QTest::newRow("actual size, choose fit") << "Picture" << "mnuImage" << "Image";
-    QTest::newRow("actual size, choose it again") << "Picture" << "mnuPicture" << "Picture";
+    QTest::newRow("fit, choose actual size") << "Image"
+                                             << "mnuPicture"
+                                             << "Picture";
+    QTest::newRow("fit, choose fit again") << "Image"
+                                           << "mnuImage"
+                                           << "Image";
+    QTest::newRow("actual size, choose fit") << "Picture"
+                                             << "mnuImage"
+                                             << "Image";
+    QTest::newRow("actual size, choose it again") << "Picture"
+                                                  << "mnuPicture"
+                                                  << "Picture";
 }
 
 void TestForm1::viewItemsStoreEveryClick()

@@ -6,7 +6,8 @@
 #include <QtTest>
 
 // Qt's own buttons speak Japanese once the program's translations are in.
-class TestJapanese : public QObject {
+class TestJapanese : public QObject
+{
     Q_OBJECT
 private slots:
     void buttons_data();
@@ -31,7 +32,8 @@ void TestJapanese::buttons()
     QVERIFY(installed);
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
-    QVERIFY(box.button(QMessageBox::StandardButton(button))->text().remove(QLatin1Char('&')).startsWith(caption));
+    QVERIFY(
+        box.button(QMessageBox::StandardButton(button))->text().remove(QLatin1Char('&')).startsWith(caption));
 }
 
 QTEST_MAIN(TestJapanese)

@@ -5,7 +5,8 @@
 #include <QtTest>
 
 // The settings store: values survive, saves reach the disk at once, damaged stores give defaults.
-class TestSettings : public QObject {
+class TestSettings : public QObject
+{
     Q_OBJECT
 private slots:
     void absentGivesDefault();
@@ -22,7 +23,10 @@ namespace {
 const QString app = QStringLiteral("Pikomiru");
 const QString section = QStringLiteral("Setting");
 
-QString fileOf(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("Pikomiru/Pikomiru.conf")); }
+QString fileOf(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("Pikomiru/Pikomiru.conf"));
+}
 } // namespace
 
 void TestSettings::absentGivesDefault()
@@ -110,7 +114,8 @@ void TestSettings::userStoreFollowsXdgConfigHome()
     platform::SettingsStore user;
     QCOMPARE(user.location(app), fileOf(dir));
     QVERIFY(user.save(app, section, "Target", "Picture"));
-    QCOMPARE(platform::SettingsStore(dir.path()).get(app, section, "Target", "Image"), QStringLiteral("Picture"));
+    QCOMPARE(
+        platform::SettingsStore(dir.path()).get(app, section, "Target", "Image"), QStringLiteral("Picture"));
 #endif
 }
 

@@ -5,7 +5,8 @@
 #include <QtTest>
 
 // Twips against the screen's logical DPI, and geometry that reads back what was set.
-class TestTwips : public QObject {
+class TestTwips : public QObject
+{
     Q_OBJECT
 private slots:
     void conversionFollowsDpi();

@@ -17,4 +17,19 @@ QImage picture(const QSize& size, const QColor& colour, bool quadrants = false);
 QString writeFile(const QString& path, const QByteArray& bytes);
 QString writeBitmap(const QString& path, const QSize& size, const QColor& colour);
 
+// The shared test data (the BMP conformance suite): PIKOMIRU_TESTDATA from the environment, else
+// the folder beside the source tree. Empty when it is not there.
+QString sharedTestData();
+
+} // namespace fixtures
+
+// Skips the test, saying why, on a checkout that has no shared test data beside it.
+#define SKIP_WITHOUT_SHARED_TESTDATA()                                                                       \
+    do {                                                                                                     \
+        if (fixtures::sharedTestData().isEmpty())                                                            \
+            QSKIP("no shared test data (set PIKOMIRU_TESTDATA to the folder holding bmpsuite/)");            \
+    } while (false)
+
+namespace fixtures {
+
 } // namespace fixtures

@@ -49,8 +49,7 @@ QList<platform::Drive> TestPlatform::drives()
 QString TestPlatform::stored(const QString& key) const
 {
     const QString absent = QStringLiteral("\x01absent");
-    const QString value = settings().get(
-        settings::Application, settings::Section, key, absent);
+    const QString value = settings().get(settings::Application, settings::Section, key, absent);
     return value == absent ? QString() : value;
 }
 

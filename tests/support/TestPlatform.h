@@ -9,12 +9,14 @@
 
 // The adapter as tests use it: settings in a temporary folder, message boxes answered from a
 // queue and recorded, modal dialogs handed to a script instead of blocking.
-class TestPlatform : public platform::Platform {
+class TestPlatform : public platform::Platform
+{
 public:
     TestPlatform();
     explicit TestPlatform(const QString& settingsFolder);
 
-    struct Message {
+    struct Message
+    {
         QString text;
         QString title;
         platform::MessageIcon icon;

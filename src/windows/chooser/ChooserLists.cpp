@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "windows/chooser/ChooserRules.h"
+#include "windows/controls/FileNames.h"
 
 #include <QSignalBlocker>
 #include <QStyle>
@@ -75,7 +76,7 @@ void FolderList::fill()
     }
     setCurrentRow(int(chain.size()) - 1);
     QStringList names = platform::subFolderNames(path_);
-    chooser::sortForUser(names);
+    filenames::sortForUser(names);
     for (const QString& name : names) {
         auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + name, this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
@@ -115,13 +116,8 @@ void FileList::refresh()
 {
     filling_ = true;
     clear();
-    QStringList names;
-    const QStringList all = platform::fileNames(path_);
-    for (const QString& name : all) {
-        if (chooser::matchesPattern(name, pattern_))
-            names.append(name);
-    }
-    chooser::sortForUser(names);
+    QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
+    filenames::sortForUser(names);
     addItems(names);
     filling_ = false;
 }

@@ -17,11 +17,4 @@ QStringList folderChain(const QString& folder, const QString& driveRoot, QChar s
 // The last folder name of a path, or the whole path for a drive's root.
 QString folderName(const QString& folder, const QString& driveRoot, QChar separator);
 
-// Whether a file name matches a pattern such as "*.bmp", letter case ignored on every platform.
-bool matchesPattern(const QString& name, const QString& pattern);
-
-// Names in the order a user expects: by the user's language, numbers by value ("2" before "10"),
-// letter case not deciding unless the names are otherwise equal.
-void sortForUser(QStringList& names);
-
 } // namespace chooser

@@ -55,7 +55,10 @@ void ImageControl::setStretch(bool on)
     update();
 }
 
-void ImageControl::setAcceptsFiles(bool on) { setAcceptDrops(on); }
+void ImageControl::setAcceptsFiles(bool on)
+{
+    setAcceptDrops(on);
+}
 
 const QPixmap& ImageControl::scaledFor(const QSize& devicePixels)
 {
@@ -103,15 +106,25 @@ void ImageControl::mousePressEvent(QMouseEvent* event)
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click
+        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
     if (click)
         emit clicked();
 }
 
-void ImageControl::dragEnterEvent(QDragEnterEvent* event) { droptarget::acceptFileDrag(event); }
+void ImageControl::dragEnterEvent(QDragEnterEvent* event)
+{
+    droptarget::acceptFileDrag(event);
+}
 
-void ImageControl::dragMoveEvent(QDragMoveEvent* event) { droptarget::acceptFileDrag(event); }
+void ImageControl::dragMoveEvent(QDragMoveEvent* event)
+{
+    droptarget::acceptFileDrag(event);
+}
 
-void ImageControl::dropEvent(QDropEvent* event) { emit dropped(droptarget::takeDrop(event)); }
+void ImageControl::dropEvent(QDropEvent* event)
+{
+    emit dropped(droptarget::takeDrop(event));
+}

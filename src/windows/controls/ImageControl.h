@@ -12,7 +12,8 @@
 // kept; with stretch off it shows the picture at its own size in the top-left corner.
 // The scaled picture is made once per size and reused, so repaints cost no rescale. While the size
 // keeps changing (a window corner being dragged) it is scaled fast, and smoothly once it settles.
-class ImageControl : public QWidget {
+class ImageControl : public QWidget
+{
     Q_OBJECT
 public:
     explicit ImageControl(QWidget* parent = nullptr);

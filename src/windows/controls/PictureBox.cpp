@@ -37,7 +37,10 @@ void PictureBox::setBorder(bool fixedSingle)
         fitToPicture();
 }
 
-void PictureBox::setAcceptsFiles(bool on) { setAcceptDrops(on); }
+void PictureBox::setAcceptsFiles(bool on)
+{
+    setAcceptDrops(on);
+}
 
 void PictureBox::fitToPicture()
 {
@@ -74,15 +77,25 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click
+        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     QFrame::mouseReleaseEvent(event);
     if (click)
         emit clicked();
 }
 
-void PictureBox::dragEnterEvent(QDragEnterEvent* event) { droptarget::acceptFileDrag(event); }
+void PictureBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    droptarget::acceptFileDrag(event);
+}
 
-void PictureBox::dragMoveEvent(QDragMoveEvent* event) { droptarget::acceptFileDrag(event); }
+void PictureBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    droptarget::acceptFileDrag(event);
+}
 
-void PictureBox::dropEvent(QDropEvent* event) { emit dropped(droptarget::takeDrop(event)); }
+void PictureBox::dropEvent(QDropEvent* event)
+{
+    emit dropped(droptarget::takeDrop(event));
+}

@@ -9,7 +9,8 @@
 // device-independent pixel) in its top-left corner, clipped by its own edges and clipping its
 // children. With auto-size on it takes the picture's size (plus its border); with no picture it
 // keeps its size.
-class PictureBox : public QFrame {
+class PictureBox : public QFrame
+{
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);

@@ -33,8 +33,10 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
 
     mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    mnuImage = addItem(mnuView, "mnuImage", QStringLiteral("フォームサイズに合わせる"), &Form1::mnuImage_Click);
-    mnuPicture = addItem(mnuView, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &Form1::mnuPicture_Click);
+    mnuImage
+        = addItem(mnuView, "mnuImage", QStringLiteral("フォームサイズに合わせる"), &Form1::mnuImage_Click);
+    mnuPicture
+        = addItem(mnuView, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &Form1::mnuPicture_Click);
     mnuSep3 = addSeparator(mnuView, "mnuSep3");
     mnuPreview = addItem(mnuView, "mnuPreview", QStringLiteral("プレビュー表示"), &Form1::mnuPreview_Click);
     for (QAction* item : { mnuImage, mnuPicture, mnuPreview })
@@ -65,7 +67,11 @@ Form1::Form1(Module1& module, platform::Platform& platform, QWidget* parent)
     client_->installEventFilter(this);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The thumbnail window refers to this one; it must not outlive it.
+    delete form2_;
+}
 
 QAction* Form1::addItem(QMenu* menu, const char* name, const QString& caption, void (Form1::*handler)())
 {
@@ -241,8 +247,8 @@ void Form1::mnuPrint_Click()
     case platform::PrintResult::Printed:
         break;
     case platform::PrintResult::NoPrinter:
-        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"), QStringLiteral("ピコミル"),
-            platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"),
+            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
         break;
     case platform::PrintResult::Failed:
         platform_.messageBox(QStringLiteral("印刷できませんでした。"), QStringLiteral("ピコミル"),
@@ -251,7 +257,10 @@ void Form1::mnuPrint_Click()
     }
 }
 
-void Form1::mnuEnd_Click() { close(); }
+void Form1::mnuEnd_Click()
+{
+    close();
+}
 
 void Form1::Form_QueryUnload()
 {
@@ -284,4 +293,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-Form2* Form1::thumbnailWindow() const { return form2_; }
+Form2* Form1::thumbnailWindow() const
+{
+    return form2_;
+}

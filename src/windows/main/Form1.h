@@ -14,7 +14,8 @@ struct Module1;
 
 // The main window: the menu bar and two surfaces for the current picture, of which the display
 // mode shows one: Image1 stretched over the whole inner area, or Picture1 at the picture's own size.
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow
+{
     Q_OBJECT
 public:
     Form1(Module1& module, platform::Platform& platform, QWidget* parent = nullptr);

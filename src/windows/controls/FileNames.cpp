@@ -1,0 +1,49 @@
+#include "windows/controls/FileNames.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace filenames {
+
+QStringList matching(const QStringList& names, const QString& pattern)
+{
+    const QRegularExpression expression(
+        QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
+    QStringList matched;
+    for (const QString& name : names) {
+        if (expression.match(name).hasMatch())
+            matched.append(name);
+    }
+    return matched;
+}
+
+void sortForUser(QStringList& names)
+{
+    // Qt's C locale compares code points and ignores the numeric mode; the program speaks
+    // Japanese, so a user gets Japanese order then.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Keys made once per name: a folder of photos can hold thousands.
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (const QString& name : std::as_const(names))
+        keyed.emplace_back(collator.sortKey(name), name);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    names.clear();
+    for (auto& entry : keyed)
+        names.append(std::move(entry.second));
+}
+
+} // namespace filenames

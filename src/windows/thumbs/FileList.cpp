@@ -1,0 +1,27 @@
+#include "windows/thumbs/FileList.h"
+
+#include "platform/Drives.h"
+#include "windows/controls/FileNames.h"
+
+#include <QFileInfo>
+#include <utility>
+
+namespace thumbs {
+
+void FileList::refresh()
+{
+    names_.clear();
+    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
+    // happens to run.
+    const QFileInfo folder(path_);
+    if (path_.isEmpty() || folder.isRelative() || !folder.isDir())
+        return;
+    // The same names, in the same order, as the chooser lists for the folder.
+    QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
+    filenames::sortForUser(names);
+    if (names.size() > MaxCount)
+        names.erase(names.begin() + MaxCount, names.end());
+    names_ = std::move(names);
+}
+
+} // namespace thumbs

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace thumbs {
+
+// The thumbnail window's list of the files of one folder that match a pattern. It is never
+// shown; it only keeps the names, in the order a user expects (case ignored, numbers by value:
+// "2.bmp" before "10.bmp"), as they were at the last refresh.
+class FileList
+{
+public:
+    void setPath(const QString& folder) { path_ = folder; }
+    const QString& path() const { return path_; }
+    // A wildcard pattern such as "*.bmp", matched without regard to case.
+    void setPattern(const QString& pattern) { pattern_ = pattern; }
+
+    // Reads the folder again. A folder that does not exist, or a path that is not a folder's,
+    // gives an empty list.
+    void refresh();
+
+    int listCount() const { return int(names_.size()); }
+    QString list(int index) const { return names_.value(index); }
+
+    // A page index is a 16-bit number: files past what it can reach are not listed.
+    static constexpr int MaxCount = 32767;
+
+private:
+    QString path_;
+    QString pattern_;
+    QStringList names_;
+};
+
+} // namespace thumbs

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <QSize>
+#include <QString>
+#include <array>
+
+namespace thumbs {
+
+// The largest size, in device pixels, that a thumbnail cell can take on any of the current
+// screens: a picture reduced to it looks, stretched into any cell, as the full picture would.
+QSize thumbnailBound(float buttonHeight);
+
+// Loads the pictures of a page, the files of all filled slots at once (one worker per core), each
+// reduced to bound. Returns when all are done; an empty path gives an empty load.
+std::array<platform::PictureLoad, 10> loadThumbnails(
+    const std::array<QString, 10>& paths, const QSize& bound);
+
+} // namespace thumbs

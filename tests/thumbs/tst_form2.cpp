@@ -1,0 +1,412 @@
+#include "core/Module1.h"
+#include "platform/Window.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/controls/ImageControl.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/main/Form1.h"
+#include "windows/thumbs/Form2.h"
+#include "windows/thumbs/ThumbnailImage.h"
+#include "windows/thumbs/ThumbnailLayout.h"
+#include "windows/thumbs/ThumbnailLoader.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// The colour of the n-th file (0-based) of a test folder, different for every file.
+QColor colourOf(int n)
+{
+    return QColor(QColor::fromHsv((n * 37) % 360, 200, 100 + (n * 13) % 150).rgb());
+}
+
+QString nameOf(int n)
+{
+    return QStringLiteral("pic%1.bmp").arg(n + 1);
+}
+
+// A folder of count bitmaps pic1.bmp ... in the order the window lists them, as CurrentFolder
+// would hold it: with its closing separator.
+QString makeFolder(const QString& root, const QString& name, int count)
+{
+    const QString folder = root + QLatin1Char('/') + name + QLatin1Char('/');
+    QDir().mkpath(folder);
+    for (int n = 0; n < count; ++n)
+        fixtures::writeBitmap(folder + nameOf(n), QSize(8, 6), colourOf(n));
+    return folder;
+}
+
+QColor shown(const QImage& picture)
+{
+    return picture.isNull() ? QColor() : picture.pixelColor(0, 0);
+}
+
+// Everything about the page that the user can see or the other windows can read.
+void checkPage(const Module1& module, const Form2& form, const QString& folder, int count, int pageStart,
+    bool nextEnabled, bool previousEnabled)
+{
+    QCOMPARE(int(module.PageStart), pageStart);
+    QCOMPARE(form.Command1[0]->isEnabled(), nextEnabled);
+    QCOMPARE(form.Command1[1]->isEnabled(), previousEnabled);
+    // The hourglass is gone once the handler has returned.
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    for (int i = 0; i < 10; ++i) {
+        const int n = pageStart + i;
+        const bool filled = n < count;
+        QCOMPARE(module.ThumbPaths.at(i), filled ? folder + nameOf(n) : QString());
+        QVERIFY2(form.Image1[i]->isVisibleTo(&form) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
+        if (filled)
+            QCOMPARE(shown(form.Image1[i]->picture()), colourOf(n));
+    }
+}
+
+struct Windows
+{
+    Module1 module;
+    TestPlatform platform;
+    std::unique_ptr<Form1> main;
+    QList<QPointer<Form2>> opened;
+    Windows() { main = std::make_unique<Form1>(module, platform); }
+    // What Qt has not deleted yet after a close goes before the main window it refers to.
+    ~Windows() { qDeleteAll(opened); }
+
+    // Shown as the main window shows it.
+    Form2* openThumbnails(const QString& folder)
+    {
+        module.CurrentFolder = folder;
+        auto* form = new Form2(module, platform, *main);
+        opened.append(form);
+        platform.showModeless(*form);
+        return form;
+    }
+};
+
+} // namespace
+
+class TestForm2 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void paging_data();
+    void paging();
+    void listIsReadOnceAtLoad();
+    void listsBitmapsOnlyInUserOrder();
+    void captionAndDesignedLayout();
+    void visibilityAfterResize_data();
+    void visibilityAfterResize();
+    void thumbnailClickShowsFileInBothSurfaces();
+    void damagedFileLeavesMarkedCell();
+    void folderThatIsNotThere_data();
+    void folderThatIsNotThere();
+    void openRestartsThumbnailsOnNewFolder();
+    void thumbnailsAreReduced();
+    void samplesFolder();
+
+private:
+    QTemporaryDir root_;
+};
+
+void TestForm2::init()
+{
+    QVERIFY(root_.isValid());
+}
+
+void TestForm2::paging_data()
+{
+    // Steps: N clicks "次", P clicks "前"; after Load and after each step the page start and whether
+    // "次" and "前" are enabled (1/0).
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QList<int>>("starts");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+
+    QTest::newRow("0 files") << 0 << "NP" << QList<int> { 0, 0, 0 } << "000"
+                             << "000";
+    QTest::newRow("10 files: one page") << 10 << "NP" << QList<int> { 0, 0, 0 } << "000"
+                                        << "000";
+    QTest::newRow("11 files") << 11 << "NPP" << QList<int> { 0, 10, 0, 0 } << "1011"
+                              << "0100";
+    // A last full page leaves "次" on; it leads to an empty page.
+    QTest::newRow("20 files") << 20 << "NNNPP" << QList<int> { 0, 10, 20, 20, 10, 0 } << "110011"
+                              << "011110";
+}
+
+void TestForm2::paging()
+{
+    QFETCH(int, count);
+    QFETCH(QString, steps);
+    QFETCH(QList<int>, starts);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QString::fromLatin1(QTest::currentDataTag()), count);
+    Form2* form = w.openThumbnails(folder);
+    for (int step = 0; step <= steps.size(); ++step) {
+        if (step > 0) {
+            // A real click: a disabled button does nothing.
+            QTest::mouseClick(form->Command1[steps[step - 1] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+        }
+        checkPage(w.module, *form, folder, count, starts.at(step), next[step] == QLatin1Char('1'),
+            previous[step] == QLatin1Char('1'));
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
+    QVERIFY(w.platform.messages.isEmpty());
+}
+
+void TestForm2::listIsReadOnceAtLoad()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("grows"), 11);
+    Form2* form = w.openThumbnails(folder);
+    fixtures::writeBitmap(folder + nameOf(11), QSize(8, 6), colourOf(11));
+    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    checkPage(w.module, *form, folder, 11, 10, false, true);
+    form->close();
+
+    form = w.openThumbnails(folder);
+    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    checkPage(w.module, *form, folder, 12, 10, false, true);
+}
+
+void TestForm2::listsBitmapsOnlyInUserOrder()
+{
+    Windows w;
+    const QString folder = root_.path() + QStringLiteral("/mixed/");
+    const QStringList listed = { QStringLiteral("a2.bmp"), QStringLiteral("A10.BMP"),
+        QStringLiteral("b1.Bmp"), QStringLiteral("b9.bmp"), QStringLiteral("b10.bmp") };
+    for (const QString& name : listed)
+        fixtures::writeBitmap(folder + name, QSize(4, 4), Qt::red);
+    fixtures::writeFile(folder + QStringLiteral("notes.txt"), "x");
+    fixtures::writeFile(folder + QStringLiteral("a.bmp.txt"), "x");
+    QDir().mkpath(folder + QStringLiteral("sub.bmp"));
+
+    Form2* form = w.openThumbnails(folder);
+    QCOMPARE(form->File1.listCount(), listed.size());
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(w.module.ThumbPaths.at(i), i < listed.size() ? folder + listed.at(i) : QString());
+}
+
+void TestForm2::captionAndDesignedLayout()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("design"), 10);
+    Form2* form = w.openThumbnails(folder);
+    QCOMPARE(form->windowTitle(), folder);
+    QCOMPARE(form->Command1[0]->text(), QStringLiteral("次"));
+    QCOMPARE(form->Command1[1]->text(), QStringLiteral("前"));
+    QCOMPARE(platform::innerSize(*form), QSizeF(6135, 2370));
+
+    const thumbs::Layout layout = thumbs::thumbnailLayout(6135, 2370, 255);
+    QCOMPARE(platform::geometry(*form->Command1[0]), QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(platform::geometry(*form->Command1[1]), QRectF(4912, 2096, 1095, 255));
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(platform::geometry(*form->Image1[i]), layout.Image1[i]);
+        QVERIFY(form->Image1[i]->stretch());
+    }
+}
+
+void TestForm2::visibilityAfterResize_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("nextClicks");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("page filled by Load, larger") << 13 << 0 << QSize(700, 400);
+    QTest::newRow("second page, larger") << 13 << 1 << QSize(700, 400);
+    QTest::newRow("second page, narrow") << 13 << 1 << QSize(90, 300);
+    QTest::newRow("second page, minimised") << 13 << 1 << QSize(1, 1);
+    QTest::newRow("second page, beyond 16 bits") << 13 << 1 << QSize(3000, 2300);
+    QTest::newRow("empty page") << 20 << 2 << QSize(700, 400);
+}
+
+void TestForm2::visibilityAfterResize()
+{
+    QFETCH(int, count);
+    QFETCH(int, nextClicks);
+    QFETCH(QSize, pixels);
+
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("resize%1").arg(count), count);
+    Form2* form = w.openThumbnails(folder);
+    for (int i = 0; i < nextClicks; ++i)
+        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    form->resize(pixels);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->size(), pixels);
+
+    const QSizeF inner = platform::innerSize(*form);
+    const thumbs::Layout layout = thumbs::thumbnailLayout(float(inner.width()), float(inner.height()), 255);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(form->Image1[i]->isVisibleTo(form), !w.module.ThumbPaths.at(i).isEmpty());
+        QCOMPARE(platform::geometry(*form->Image1[i]), layout.Image1[i]);
+    }
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(platform::geometry(*form->Command1[k]).size(), QSizeF(1095, 255));
+}
+
+void TestForm2::thumbnailClickShowsFileInBothSurfaces()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("click"), 14);
+    w.module.SelectedFile = folder + QStringLiteral("chosen.bmp");
+    w.platform.setStored(settings::Folder, QStringLiteral("remembered/"));
+    Form2* form = w.openThumbnails(folder);
+    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    const auto paths = w.module.ThumbPaths;
+
+    QTest::mouseClick(form->Image1[2], Qt::LeftButton);
+    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(12));
+    QCOMPARE(shown(w.main->Image1->picture()), colourOf(12));
+    QCOMPARE(w.main->Picture1->picture().size(), QSize(8, 6));
+    QCOMPARE(w.module.SelectedFile, folder + QStringLiteral("chosen.bmp"));
+    QCOMPARE(w.module.CurrentFolder, folder);
+    QCOMPARE(w.platform.stored(settings::Folder), QStringLiteral("remembered/"));
+    QCOMPARE(int(w.module.PageStart), 10);
+    QVERIFY(w.module.ThumbPaths == paths);
+    QCOMPARE(w.main->windowTitle(), QStringLiteral("ピコミル"));
+    QVERIFY(w.platform.messages.isEmpty());
+}
+
+void TestForm2::damagedFileLeavesMarkedCell()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("damaged"), 4);
+    fixtures::writeFile(folder + nameOf(1), "BM this is not a bitmap");
+    Form2* form = w.openThumbnails(folder);
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(form->Image1[i]->isVisibleTo(form));
+        QCOMPARE(form->Image1[i]->failed(), i == 1);
+    }
+    QVERIFY(form->Image1[1]->picture().isNull());
+    QCOMPARE(shown(form->Image1[3]->picture()), colourOf(3));
+    // The marked cell paints without trouble.
+    QVERIFY(!form->Image1[1]->grab().isNull());
+    QVERIFY(w.platform.messages.isEmpty());
+
+    QTest::mouseClick(form->Image1[0], Qt::LeftButton);
+    QTest::mouseClick(form->Image1[1], Qt::LeftButton);
+    QCOMPARE(w.platform.messages.size(), 1);
+    QCOMPARE(w.platform.messages[0].text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(w.platform.messages[0].icon, platform::MessageIcon::Critical);
+    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(0));
+    QCOMPARE(shown(w.main->Image1->picture()), colourOf(0));
+
+    // A file gone since the page was loaded is not a bitmap either.
+    QFile::remove(folder + nameOf(2));
+    QTest::mouseClick(form->Image1[2], Qt::LeftButton);
+    QCOMPARE(w.platform.messages.size(), 2);
+    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(0));
+}
+
+void TestForm2::folderThatIsNotThere_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("removed") << root_.path() + QStringLiteral("/gone/");
+    QTest::newRow("folder rule's error") << QStringLiteral("ERROR");
+    QTest::newRow("never opened") << QString();
+    QTest::newRow("a file, not a folder") << root_.path() + QStringLiteral("/file.bmp/");
+}
+
+void TestForm2::folderThatIsNotThere()
+{
+    QFETCH(QString, folder);
+    fixtures::writeBitmap(root_.path() + QStringLiteral("/file.bmp"), QSize(4, 4), Qt::red);
+    // A folder called ERROR where the program runs must not be listed for it.
+    QDir::setCurrent(root_.path());
+    makeFolder(root_.path(), QStringLiteral("ERROR"), 3);
+
+    Windows w;
+    Form2* form = w.openThumbnails(folder);
+    QCOMPARE(form->windowTitle(), folder);
+    checkPage(w.module, *form, folder, 0, 0, false, false);
+    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    checkPage(w.module, *form, folder, 0, 0, false, false);
+    QVERIFY(w.platform.messages.isEmpty());
+}
+
+void TestForm2::openRestartsThumbnailsOnNewFolder()
+{
+    Windows w;
+    const QString first = makeFolder(root_.path(), QStringLiteral("first"), 15);
+    const QString second = makeFolder(root_.path(), QStringLiteral("second"), 25);
+    QString chosen;
+    w.platform.onModal = [&](QDialog&) { w.module.SelectedFile = chosen; };
+    w.main->mnuPreview_Click();
+    QVERIFY(w.main->mnuPreview->isChecked());
+
+    chosen = first + nameOf(4);
+    w.main->mnuOpen_Click();
+    QPointer<Form2> before = w.main->thumbnailWindow();
+    QVERIFY(before);
+    QVERIFY(before->isVisible());
+    QTest::mouseClick(before->Command1[0], Qt::LeftButton);
+    checkPage(w.module, *before, first, 15, 10, false, true);
+
+    chosen = second + nameOf(7);
+    w.main->mnuOpen_Click();
+    QPointer<Form2> after = w.main->thumbnailWindow();
+    QVERIFY(after && after != before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!before);
+    QCOMPARE(w.platform.loadedWindowCount(), 2);
+    QCOMPARE(after->windowTitle(), second);
+    checkPage(w.module, *after, second, 25, 0, true, false);
+    QTest::mouseClick(after->Command1[0], Qt::LeftButton);
+    checkPage(w.module, *after, second, 25, 10, true, true);
+    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(7));
+
+    // With the flag off the open window stays on its folder and page.
+    w.main->mnuPreview_Click();
+    chosen = first + nameOf(0);
+    w.main->mnuOpen_Click();
+    QCOMPARE(w.main->thumbnailWindow(), after.data());
+    checkPage(w.module, *after, second, 25, 10, true, true);
+}
+
+void TestForm2::thumbnailsAreReduced()
+{
+    Windows w;
+    const QString folder = root_.path() + QStringLiteral("/large/");
+    fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
+    fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
+    Form2* form = w.openThumbnails(folder);
+
+    // The largest cell on the 1024 x 768 test screen, rounded up, plus a pixel.
+    const QSize bound = thumbs::thumbnailBound(255);
+    QCOMPARE(bound, QSize(205, 374));
+    QCOMPARE(form->Image1[0]->picture().size(), bound);
+    QCOMPARE(form->Image1[1]->picture().size(), QSize(30, 20));
+
+    // The main window still gets the whole picture.
+    QTest::mouseClick(form->Image1[0], Qt::LeftButton);
+    QCOMPARE(w.main->Picture1->picture().size(), QSize(1500, 1200));
+}
+
+void TestForm2::samplesFolder()
+{
+    Windows w;
+    const QString folder = QStringLiteral(PIKOMIRU_SAMPLES_DIR "/");
+    Form2* form = w.openThumbnails(folder);
+    QCOMPARE(form->File1.listCount(), 23);
+    QCOMPARE(form->File1.list(1), QStringLiteral("sample2-mono-circle.bmp"));
+    QCOMPARE(form->File1.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
+    for (int page = 0; page < 3; ++page) {
+        for (int i = 0; i < 10; ++i) {
+            if (w.module.ThumbPaths.at(i).isEmpty())
+                continue;
+            QVERIFY2(!form->Image1[i]->failed(), qPrintable(w.module.ThumbPaths.at(i)));
+            QVERIFY(!form->Image1[i]->picture().isNull());
+        }
+        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    }
+}
+
+QTEST_MAIN(TestForm2)
+#include "tst_form2.moc"

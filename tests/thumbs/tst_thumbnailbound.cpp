@@ -1,0 +1,38 @@
+#include "core/Module1.h"
+#include "support/Fixtures.h"
+#include "support/TestPlatform.h"
+#include "windows/main/Form1.h"
+#include "windows/thumbs/Form2.h"
+#include "windows/thumbs/ThumbnailImage.h"
+#include "windows/thumbs/ThumbnailLoader.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Run once per screen: EXPECTED_BOUND is the largest cell of that screen in device pixels.
+class TestThumbnailBound : public QObject
+{
+    Q_OBJECT
+private slots:
+    void largeFileIsKeptAtTheLargestCell();
+};
+
+void TestThumbnailBound::largeFileIsKeptAtTheLargestCell()
+{
+    const QList<QByteArray> expected = qgetenv("EXPECTED_BOUND").split('x');
+    QCOMPARE(expected.size(), 2);
+    const QSize bound(expected[0].toInt(), expected[1].toInt());
+    QCOMPARE(thumbs::thumbnailBound(255), bound);
+
+    QTemporaryDir folder;
+    fixtures::writeBitmap(folder.filePath(QStringLiteral("big.bmp")), QSize(2000, 1500), Qt::darkCyan);
+    Module1 module;
+    TestPlatform platform;
+    Form1 main(module, platform);
+    module.CurrentFolder = folder.path() + QLatin1Char('/');
+    Form2 form(module, platform, main);
+    QCOMPARE(form.Image1[0]->picture().size(), bound);
+}
+
+QTEST_MAIN(TestThumbnailBound)
+#include "tst_thumbnailbound.moc"

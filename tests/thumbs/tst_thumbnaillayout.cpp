@@ -1,0 +1,113 @@
+#include "windows/thumbs/ThumbnailLayout.h"
+
+#include <QtTest>
+#include <cfenv>
+
+using thumbs::thumbnailLayout;
+
+class TestThumbnailLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void designedSize();
+    void cells_data();
+    void cells();
+    void everyValueFitsSixteenBits_data();
+    void everyValueFitsSixteenBits();
+    void roundingIgnoresTheCurrentMode();
+};
+
+void TestThumbnailLayout::designedSize()
+{
+    const thumbs::Layout layout = thumbnailLayout(6135, 2370, 255);
+    QCOMPARE(layout.cellHeight, qint16(1018));
+    QCOMPARE(layout.cellWidth, qint16(1203));
+    QCOMPARE(layout.Command1[0], QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(layout.Command1[1], QRectF(4912, 2096, 1095, 255));
+    const qreal lefts[5] = { 20, 1243, 2466, 3689, 4912 };
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(layout.Image1[i], QRectF(lefts[i % 5], i < 5 ? 20 : 1058, 1203, 1018));
+    }
+}
+
+void TestThumbnailLayout::cells_data()
+{
+    QTest::addColumn<float>("width");
+    QTest::addColumn<float>("height");
+    QTest::addColumn<float>("button");
+    QTest::addColumn<int>("W");
+    QTest::addColumn<int>("H");
+
+    QTest::newRow("half of 1032.5 goes down to even") << 6135.f << 2400.f << 255.f << 1203 << 1032;
+    QTest::newRow("half of 1017.5 goes up to even") << 6135.f << 2370.f << 255.f << 1203 << 1018;
+    QTest::newRow("width half 1203.5 goes up") << 6137.5f << 2370.f << 255.f << 1204 << 1018;
+    QTest::newRow("width half 1204.5 goes down") << 6142.5f << 2370.f << 255.f << 1204 << 1018;
+    QTest::newRow("other than a half rounds to nearest") << 6138.f << 2371.f << 255.f << 1204 << 1018;
+    QTest::newRow("taller buttons take from the cells") << 6135.f << 2370.f << 300.f << 1203 << 995;
+    QTest::newRow("narrowest without a negative cell") << 120.f << 335.f << 255.f << 0 << 0;
+    QTest::newRow("negative cells are empty") << 117.f << 333.f << 255.f << 0 << 0;
+    QTest::newRow("minimised: nothing") << 0.f << 0.f << 255.f << 0 << 0;
+    QTest::newRow("widest cell that fits") << 40950.f << 33000.f << 255.f << 8166 << 16332;
+    QTest::newRow("wider stops growing") << 60000.f << 2370.f << 255.f << 8166 << 1018;
+    QTest::newRow("taller stops growing") << 6135.f << 60000.f << 255.f << 1203 << 16353;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 2370.f << 255.f << 0 << 1018;
+    QTest::newRow("infinite") << std::numeric_limits<float>::infinity() << 2370.f << 255.f << 8166 << 1018;
+}
+
+void TestThumbnailLayout::cells()
+{
+    QFETCH(float, width);
+    QFETCH(float, height);
+    QFETCH(float, button);
+    QFETCH(int, W);
+    QFETCH(int, H);
+    const thumbs::Layout layout = thumbnailLayout(width, height, button);
+    QCOMPARE(int(layout.cellWidth), W);
+    QCOMPARE(int(layout.cellHeight), H);
+    // The grid is built from the cells; the buttons keep their size and stand under columns 4 and 5.
+    for (int i = 0; i < 10; ++i) {
+        const int column = i % 5;
+        QCOMPARE(layout.Image1[i], QRectF(20 + column * (W + 20), i < 5 ? 20 : H + 40, W, H));
+    }
+    QCOMPARE(layout.Command1[0], QRectF(3 * W + 80, 2 * H + 60, 1095, button));
+    QCOMPARE(layout.Command1[1], QRectF(4 * W + 100, 2 * H + 60, 1095, button));
+}
+
+void TestThumbnailLayout::everyValueFitsSixteenBits_data()
+{
+    QTest::addColumn<float>("width");
+    QTest::addColumn<float>("height");
+    QTest::newRow("just within") << 40952.f << 33041.f;
+    QTest::newRow("just beyond") << 40958.f << 33046.f;
+    QTest::newRow("far beyond") << 1e9f << 1e9f;
+    QTest::newRow("negative") << -5000.f << -5000.f;
+}
+
+void TestThumbnailLayout::everyValueFitsSixteenBits()
+{
+    QFETCH(float, width);
+    QFETCH(float, height);
+    const thumbs::Layout layout = thumbnailLayout(width, height, 255);
+    QVERIFY(layout.cellWidth >= 0);
+    QVERIFY(layout.cellHeight >= 0);
+    auto fits = [](const QRectF& r) {
+        return r.left() >= 0 && r.top() >= 0 && r.width() >= 0 && r.height() >= 0 && r.left() <= 32767
+            && r.top() <= 32767 && r.width() <= 32767 && r.height() <= 32767;
+    };
+    for (const QRectF& r : layout.Image1)
+        QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
+    for (const QRectF& r : layout.Command1)
+        QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
+}
+
+void TestThumbnailLayout::roundingIgnoresTheCurrentMode()
+{
+    const int saved = std::fegetround();
+    std::fesetround(FE_UPWARD);
+    const thumbs::Layout layout = thumbnailLayout(6135, 2400, 255);
+    std::fesetround(saved);
+    QCOMPARE(layout.cellHeight, qint16(1032));
+}
+
+QTEST_APPLESS_MAIN(TestThumbnailLayout)
+#include "tst_thumbnaillayout.moc"
