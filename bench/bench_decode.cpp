@@ -1,6 +1,7 @@
 // Decoding speed: our decoder against Qt's QImageReader (allocation limit lifted) and against the floor
-// (reading the file plus writing the decoded picture once), on 8000 x 6000 pictures of each kind; then
-// thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled. Prints only.
+// (reading the file once with plain reads plus writing the decoded picture once), on 8000 x 6000 pictures of
+// each kind; then thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled. Prints
+// only.
 #include "platform/picture/BmpDecoder.h"
 
 #include <QElapsedTimer>
@@ -186,17 +187,21 @@ QImage qtRead(const QString& path)
     return reader.read();
 }
 
-// The floor: the file's bytes read once (mapped, as the decoder reads them), the picture's pixels written
-// once into a picture allocated as the decoder allocates it.
+// The floor: the file's bytes read once (plain reads through a buffer the size of the decoder's), the
+// picture's pixels written once into a picture allocated as the decoder allocates it.
 void floorWork(const QString& path)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const qint64 size = file.size();
-    const uchar* bytes = file.map(0, size);
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
     quint64 sum = 0;
-    for (qint64 i = 0; i + 8 <= size; i += 8)
-        sum += qFromUnaligned<quint64>(bytes + i);
+    for (;;) {
+        const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()));
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i + 8 <= got; i += 8)
+            sum += qFromUnaligned<quint64>(buffer.data() + i);
+    }
     QImage image = bmp::allocatePicture(width, height, false);
     const QRgb value = 0xff000000u | quint8(sum);
     for (int y = 0; y < height; ++y) {

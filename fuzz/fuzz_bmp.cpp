@@ -1,6 +1,8 @@
-// libFuzzer target: any bytes through the full and the scaled decoder.
+// libFuzzer target: any bytes through the full and the scaled decoder, from memory and through a device
+// with a small read buffer (as a file is read); both must give the same.
 #include "platform/picture/BmpDecoder.h"
 
+#include <QBuffer>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,9 +13,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bmp::Decoded full = bmp::decode(data, qint64(size), pixelLimit);
     if (full.ok() == full.image.isNull())
         __builtin_trap();
-    const bmp::Decoded scaled = bmp::decodeScaled(data, qint64(size), QSize(23, 17), pixelLimit);
+    const QSize bound(23, 17);
+    const bmp::Decoded scaled = bmp::decodeScaled(data, qint64(size), bound, pixelLimit);
     if (scaled.ok() != full.ok()
         || (scaled.ok() && (scaled.image.width() > 23 || scaled.image.height() > 17)))
+        __builtin_trap();
+
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    constexpr qint64 smallBuffer = 4096;
+    const bmp::Decoded read = bmp::decode(device, pixelLimit, smallBuffer);
+    if (read.error != full.error || read.image != full.image)
+        __builtin_trap();
+    const bmp::Decoded readScaled = bmp::decodeScaled(device, bound, pixelLimit, smallBuffer);
+    if (readScaled.error != scaled.error || readScaled.image != scaled.image)
         __builtin_trap();
     return 0;
 }

@@ -5,14 +5,17 @@
 #include "support/Fixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 #include <QtEndian>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -160,6 +163,44 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file another program cuts to `cut` bytes right after the decoder's first read (its header).
+class ShrinkingFile : public QFile
+{
+public:
+    ShrinkingFile(const QString& path, qint64 cut)
+        : QFile(path)
+        , cut_(cut)
+    {
+    }
+    // Bytes the decoder had read before the cut.
+    qint64 readBeforeCut() const { return readBeforeCut_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QFile::readData(data, maxSize);
+        if (readBeforeCut_ < 0) {
+            readBeforeCut_ = pos() + std::max<qint64>(got, 0);
+            QFile::resize(fileName(), cut_);
+        }
+        return got;
+    }
+
+private:
+    qint64 cut_;
+    qint64 readBeforeCut_ = -1;
+};
+
+// Bytes through a device, as a file is read, with the given read buffer.
+bmp::Decoded viaDevice(const QByteArray& bytes, qint64 bufferBytes, const QSize* bound)
+{
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    return bound ? bmp::decodeScaled(device, *bound, bmp::maxPixels, bufferBytes)
+                 : bmp::decode(device, bmp::maxPixels, bufferBytes);
 }
 
 } // namespace
@@ -557,6 +598,164 @@ private slots:
             QVERIFY(!alone.isNull());
             QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
         }
+    }
+
+    // A device is read through a bounded buffer: refills, rows across its end and rows wider than it
+    // give exactly what the bytes in memory give.
+    void deviceReadsAsMemory_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        for (const char* name :
+            { "g/pal1.bmp", "g/pal4.bmp", "g/pal4rle.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp",
+                "g/rgb16-565.bmp", "g/rgb24.bmp", "g/rgb32bf.bmp", "q/rgb24rle24.bmp", "q/pal1huffmsb.bmp",
+                "q/rgb24prof.bmp", "q/rgb24png.bmp", "q/rgb24jpeg.bmp", "q/rgba64.bmp", "q/pal8rlecut.bmp" })
+            QTest::newRow(name) << readFile(suiteFile(QString::fromLatin1(name)));
+        auto stripes = [](int x, int y) { return quint32((x / 3 + y) * 0x10305u); };
+        QTest::newRow("24-bit rows wider than the buffer")
+            << Bmp { 40, 3001, 5, 24, 0, {}, {}, rows(3001, 5, 24, stripes) }.bytes();
+        QTest::newRow("1-bit rows wider than the buffer")
+            << Bmp { 40, 40003, 3, 1, 0, greyPalette(2), {}, rows(40003, 3, 1, stripes) }.bytes();
+        QTest::newRow("4-bit top-down, odd width") << [&] {
+            Bmp b { 40, 9001, 3, 4, 0, greyPalette(16), {}, rows(9001, 3, 4, stripes) };
+            b.height = -3;
+            return b.bytes();
+        }();
+        QTest::newRow("RLE8 longer than the buffer") << Bmp {
+            40, 500, 300, 8, 1, greyPalette(256), {},
+            rle8(500, 300, [](int x, int y) { return (x / 2 + y) % 256; })
+        }.bytes();
+    }
+
+    void deviceReadsAsMemory()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(!file.isEmpty());
+        const QSize bound(37, 23);
+        const bmp::Decoded full = bmp::decode(file);
+        const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
+            const bmp::Decoded fromDevice = viaDevice(file, buffer, nullptr);
+            QVERIFY2(fromDevice.ok(), qPrintable(fromDevice.error));
+            QCOMPARE(fromDevice.image, full.image);
+            const bmp::Decoded scaledFromDevice = viaDevice(file, buffer, &bound);
+            QVERIFY2(scaledFromDevice.ok(), qPrintable(scaledFromDevice.error));
+            QCOMPARE(scaledFromDevice.image, scaled.image);
+        }
+    }
+
+    // A file cut short by another program after its header was read: never a fault. Uncompressed, it is
+    // refused as truncated; compressed, it decodes as the same file short from the start would (nothing
+    // of the stream left: all black).
+    void shrinksWhileRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("compressed");
+        auto colour = [](int x, int y) { return quint32(x * 0x010203u + y * 0x030201u); };
+        QTest::newRow("24-bit") << Bmp { 40, 600, 400, 24, 0, {}, {}, rows(600, 400, 24, colour) }.bytes()
+                                << false;
+        QTest::newRow("24-bit top-down") << [&] {
+            Bmp b { 40, 600, 400, 24, 0, {}, {}, rows(600, 400, 24, colour) };
+            b.height = -400;
+            return b.bytes();
+        }() << false;
+        QTest::newRow("8-bit")
+            << Bmp { 40, 700, 500, 8, 0, greyPalette(256), {}, rows(700, 500, 8, colour) }.bytes() << false;
+        QTest::newRow("v5 with profile") << readFile(suiteFile("q/rgb24prof.bmp")) << false;
+        QTest::newRow("RLE8") << Bmp {
+            40, 600, 400, 8, 1, greyPalette(256), {},
+            rle8(600, 400, [](int x, int y) { return (x / 3 + y) % 256; })
+        }.bytes() << true;
+        QTest::newRow("RLE4") << readFile(suiteFile("g/pal4rle.bmp")) << true;
+        QTest::newRow("RLE24") << readFile(suiteFile("q/rgb24rle24.bmp")) << true;
+        QTest::newRow("Huffman 1D") << readFile(suiteFile("q/pal1huffmsb.bmp")) << true;
+    }
+
+    void shrinksWhileRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, compressed);
+        QVERIFY(!file.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("growing.bmp");
+        const qint64 pixelsAt = qFromLittleEndian<quint32>(file.constData() + 10);
+        const QSize bound(50, 40);
+        for (qint64 cut : { qint64(0), pixelsAt, pixelsAt + (file.size() - pixelsAt) / 2, file.size() - 1 }) {
+            if (!compressed && cut == file.size() - 1)
+                continue; // a row the scaled decode does not sample may be the one cut
+            for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
+                for (const bool scaled : { false, true }) {
+                    fixtures::writeFile(path, file);
+                    ShrinkingFile shrinking(path, cut);
+                    QVERIFY(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+                    const bmp::Decoded got = scaled
+                        ? bmp::decodeScaled(shrinking, bound, bmp::maxPixels, buffer)
+                        : bmp::decode(shrinking, bmp::maxPixels, buffer);
+                    QCOMPARE(QFileInfo(path).size(), cut);
+                    const QByteArray where = QStringLiteral("cut %1 of %2, buffer %3%4")
+                                                 .arg(cut)
+                                                 .arg(file.size())
+                                                 .arg(buffer)
+                                                 .arg(scaled ? ", scaled" : "")
+                                                 .toLatin1();
+                    if (!compressed) {
+                        QVERIFY2(!got.ok() && got.image.isNull(), where.constData());
+                        QVERIFY2(got.error.contains("truncated"), qPrintable(got.error));
+                        continue;
+                    }
+                    QVERIFY2(got.ok(), where.constData());
+                    // What was read before the cut still counts.
+                    const qint64 present = std::max(cut, shrinking.readBeforeCut());
+                    if (present < pixelsAt) {
+                        QCOMPARE(got.image.size(),
+                            scaled ? bmp::decodeScaled(file, bound).image.size()
+                                   : bmp::decode(file).image.size());
+                        const QVector<QRgb> pixels = pixelsOf(got.image);
+                        QVERIFY2(pixels == QVector<QRgb>(pixels.size(), undefinedPixel), where.constData());
+                        continue;
+                    }
+                    const QByteArray part = file.left(present);
+                    const bmp::Decoded shortFile
+                        = scaled ? bmp::decodeScaled(part, bound) : bmp::decode(part);
+                    QVERIFY2(got.image == shortFile.image, where.constData());
+                }
+            }
+        }
+    }
+
+    // The same through a path while another thread cuts the file and writes it back, over and over:
+    // each decode gives a picture or a refusal, and the viewer lives.
+    void truncatedDuringDecode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("saving.bmp");
+        const QByteArray whole = Bmp {
+            40, 1000, 750, 24, 0, {}, {}, rows(1000, 750, 24, [](int x, int y) { return quint32(x ^ y); })
+        }.bytes();
+        fixtures::writeFile(path, whole);
+        std::atomic<bool> stop { false };
+        std::thread saver([&] {
+            // Whole for a while, then cut somewhere and soon written again, as a save repeated.
+            for (int i = 0; !stop; ++i) {
+                fixtures::writeFile(path, whole);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                QFile::resize(path, whole.size() * (i * 37 % 100) / 100);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        int pictures = 0, refusals = 0, cutWhileRead = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; timer.elapsed() < 400; ++i) {
+            const bmp::Decoded got
+                = i % 3 ? bmp::decodeFile(path) : bmp::decodeFileScaled(path, QSize(64, 48));
+            QVERIFY(got.ok() != got.image.isNull());
+            (got.ok() ? pictures : refusals) += 1;
+            cutWhileRead += got.error.contains("while");
+        }
+        stop = true;
+        saver.join();
+        qInfo("%d pictures, %d refusals (%d cut while read)", pictures, refusals, cutWhileRead);
     }
 
     void loader()

@@ -2,9 +2,9 @@
 
 #include "platform/picture/Huffman1D.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QIODevice>
 #include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
@@ -82,8 +82,118 @@ struct Header
     bool uncompressed() const { return encoding == Encoding::Rgb || encoding == Encoding::Bitfields; }
 };
 
-QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
+// The file's bytes: straight from memory, or read from a device through one bounded buffer. A file
+// that shrinks while it is read only reads short; a mapping of it would fault instead.
+class Source
 {
+public:
+    Source(const uchar* data, qint64 size)
+        : data_(data)
+        , size_(std::max<qint64>(0, size))
+    {
+    }
+    Source(QIODevice& device, qint64 bufferBytes)
+        : device_(&device)
+        , size_(std::max<qint64>(0, device.size()))
+        , buffer_(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))))
+        , devicePos_(device.pos())
+    {
+    }
+
+    // The longest span at() returns whole; what the decoder asks for at once never exceeds it.
+    static constexpr qint64 minimumBuffer = 4096;
+    qint64 capacity() const { return device_ ? std::max<qint64>(qint64(buffer_.size()), 1) : size_; }
+    qint64 size() const { return size_; }
+
+    // The bytes from offset on, valid until the next call; available is how many. That is at least
+    // min(n, size() - offset) (n <= capacity()) unless the file has shrunk since it was opened. A read
+    // takes up to `ahead` bytes at once, so bytes read in order cost few calls.
+    const uchar* at(qint64 offset, qint64 n, qint64 ahead, qint64& available)
+    {
+        if (!device_) {
+            if (offset >= size_) {
+                available = 0;
+                return data_;
+            }
+            available = size_ - offset;
+            return data_ + offset;
+        }
+        uchar* buffer = buffer_.data();
+        if (offset >= size_) {
+            available = 0;
+            return buffer;
+        }
+        const qint64 want = std::min(n, size_ - offset);
+        Q_ASSERT(want <= qint64(buffer_.size()));
+        if (offset >= start_ && offset + want <= start_ + length_) {
+            available = start_ + length_ - offset;
+            return buffer + (offset - start_);
+        }
+        // Keep what the buffer already holds from offset on (a row across its end), read the rest.
+        qint64 kept = 0;
+        if (offset >= start_ && offset < start_ + length_) {
+            kept = start_ + length_ - offset;
+            std::memmove(buffer, buffer + (offset - start_), size_t(kept));
+        }
+        start_ = offset;
+        length_ = kept;
+        const qint64 goal = std::min({ qint64(buffer_.size()), std::max(want, ahead), size_ - offset });
+        if (devicePos_ != start_ + length_) {
+            devicePos_ = -1;
+            if (device_->seek(start_ + length_))
+                devicePos_ = start_ + length_;
+        }
+        while (devicePos_ >= 0 && length_ < goal) {
+            const qint64 got = device_->read(reinterpret_cast<char*>(buffer + length_), goal - length_);
+            if (got <= 0)
+                break;
+            length_ += got;
+            devicePos_ += got;
+        }
+        available = length_;
+        return buffer;
+    }
+
+    // n bytes from offset as one array, or an empty one when the file does not hold them all.
+    QByteArray bytes(qint64 offset, qint64 n)
+    {
+        if (n <= 0 || offset < 0 || offset > size_ - n)
+            return {};
+        if (!device_)
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(data_ + offset), qsizetype(n));
+        QByteArray out;
+        out.reserve(qsizetype(n));
+        while (out.size() < n) {
+            const qint64 part = std::min(n - out.size(), capacity());
+            qint64 available = 0;
+            const uchar* p = at(offset + out.size(), part, 0, available);
+            if (available < part)
+                return {};
+            out.append(reinterpret_cast<const char*>(p), qsizetype(part));
+        }
+        return out;
+    }
+
+private:
+    const uchar* data_ = nullptr;
+    QIODevice* device_ = nullptr;
+    qint64 size_ = 0;
+    std::vector<uchar> buffer_;
+    qint64 start_ = 0; // file offset of buffer_[0]
+    qint64 length_ = 0; // bytes buffer_ holds
+    qint64 devicePos_ = -1; // where the device reads next; -1 when unknown
+};
+
+// The headers, masks and palette lie in the first 14 + 124 + 16 + 256 * 4 bytes.
+constexpr qint64 headBytes = 2048;
+
+QString parse(Source& source, qint64 pixelLimit, Header& h)
+{
+    qint64 n = source.size();
+    qint64 available = 0;
+    const uchar* d = source.at(0, std::min(n, headBytes), 0, available);
+    if (available < std::min(n, headBytes))
+        n = available; // shrunk already
     if (n < 18)
         return QStringLiteral("file too short for a BMP header");
     if (d[0] != 'B' || d[1] != 'M')
@@ -260,8 +370,9 @@ QString parse(const uchar* d, qint64 n, qint64 pixelLimit, Header& h)
     if (headerSize == 124 && u32(ih + 56) == embeddedProfile) {
         const qint64 start = 14 + qint64(u32(ih + 112));
         const qint64 size = u32(ih + 116);
+        // Read last: it moves the source away from the header bytes d points to.
         if (size > 0 && size <= maxProfileBytes && start + size <= n)
-            h.iccProfile = QByteArray::fromRawData(reinterpret_cast<const char*>(d + start), int(size));
+            h.iccProfile = source.bytes(start, size);
     }
     return {};
 }
@@ -287,7 +398,6 @@ class RowConverter
 public:
     explicit RowConverter(const Header& h)
         : h_(h)
-        , width_(int(h.width))
     {
         if (h.bpp <= 8) {
             kind_ = Kind::Palette;
@@ -330,9 +440,9 @@ public:
         }
     }
 
-    void convert(const uchar* s, QRgb* dst) const
+    // w pixels from s on; for fewer than 8 bits a pixel, s holds whole bytes of them.
+    void convert(const uchar* s, QRgb* dst, int w) const
     {
-        const int w = width_;
         const QRgb* pal = h_.palette.data();
         switch (kind_) {
         case Kind::Palette:
@@ -369,10 +479,24 @@ public:
                     dst[x] = pal[*s >> 4];
                 break;
             }
-            default:
-                for (int x = 0; x < w; ++x)
+            default: {
+                // Eight indices a load: the lookups, not the loads, set the pace.
+                int x = 0;
+                for (; x + 8 <= w; x += 8) {
+                    const quint64 v = qFromLittleEndian<quint64>(s + x);
+                    dst[x] = pal[v & 0xff];
+                    dst[x + 1] = pal[(v >> 8) & 0xff];
+                    dst[x + 2] = pal[(v >> 16) & 0xff];
+                    dst[x + 3] = pal[(v >> 24) & 0xff];
+                    dst[x + 4] = pal[(v >> 32) & 0xff];
+                    dst[x + 5] = pal[(v >> 40) & 0xff];
+                    dst[x + 6] = pal[(v >> 48) & 0xff];
+                    dst[x + 7] = pal[v >> 56];
+                }
+                for (; x < w; ++x)
                     dst[x] = pal[s[x]];
                 break;
+            }
             }
             break;
         case Kind::Table16: {
@@ -457,7 +581,6 @@ private:
     }
 
     const Header& h_;
-    int width_;
     Kind kind_ = Kind::Palette;
     std::vector<QRgb> table16_;
     std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
@@ -472,6 +595,70 @@ QString noMemory()
 {
     return QStringLiteral("not enough memory for the picture");
 }
+
+QString truncatedWhileRead()
+{
+    return QStringLiteral("file truncated while it was read");
+}
+
+// Pixels converted at once: as many as the source returns whole, in whole bytes.
+qint64 chunkPixels(const Header& h, const Source& source)
+{
+    return std::max<qint64>(8, source.capacity() * 8 / h.bpp / 8 * 8);
+}
+
+// Stored row `stored` of an uncompressed picture into dst; false when the file no longer holds it.
+bool readRow(
+    const Header& h, const RowConverter& converter, Source& source, qint64 stored, QRgb* dst, qint64 ahead)
+{
+    const qint64 start = h.dataOffset + stored * h.stride;
+    const qint64 chunk = chunkPixels(h, source);
+    for (qint64 x = 0; x < h.width; x += chunk) {
+        const int n = int(std::min(chunk, h.width - x));
+        const qint64 bytes = (qint64(n) * h.bpp + 7) / 8;
+        qint64 available = 0;
+        const uchar* s = source.at(start + x * h.bpp / 8, bytes, ahead, available);
+        if (available < bytes)
+            return false;
+        converter.convert(s, dst + x, n);
+    }
+    return true;
+}
+
+// A compressed stream read forward: the decoder works on [p, end) and moves on when fewer than a step's
+// bytes are left there.
+class StreamWindow
+{
+public:
+    StreamWindow(const Header& h, Source& source)
+        : source_(source)
+        , pos_(h.dataOffset)
+        , end_(h.dataOffset + h.dataSize)
+    {
+    }
+
+    bool more() const { return more_; }
+    // Moves the window to start at p (the whole stream at the start, when p is null).
+    void advance(const uchar*& p, const uchar*& end)
+    {
+        pos_ += p - base_;
+        const qint64 want = std::min(source_.capacity(), end_ - pos_);
+        qint64 available = 0;
+        base_ = source_.at(pos_, want, source_.capacity(), available);
+        const qint64 length = std::min(available, end_ - pos_);
+        p = base_;
+        end = base_ + length;
+        // Done at the end of the stream, or where the file now ends.
+        more_ = pos_ + length < end_ && length >= want;
+    }
+
+private:
+    Source& source_;
+    qint64 pos_;
+    qint64 end_;
+    const uchar* base_ = nullptr;
+    bool more_ = true;
+};
 
 // Where a run-length decoder puts its rows, in stored (bottom-up) order: each row is begun, written
 // whole, then ended.
@@ -554,13 +741,23 @@ private:
 
 // RLE8, RLE4 and RLE24: pairs of (count, value), or an escape (0, code): 0 end of row, 1 end of picture,
 // 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
-void decodeRle(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
+void decodeRle(const Header& h, Source& source, RowTarget& rows)
 {
     RunWriter out(rows, int(h.width), int(h.height));
     const QRgb* pal = h.palette.data();
     const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
     auto bgr = [](const uchar* q) { return 0xff000000u | (uint(q[2]) << 16) | (uint(q[1]) << 8) | q[0]; };
-    while (!out.done() && end - p >= 2) {
+    // The longest code: an escape, 255 literal pixels of 3 bytes and a pad byte.
+    constexpr qint64 longestStep = 2 + 255 * 3 + 1;
+    StreamWindow window(h, source);
+    const uchar* p = nullptr;
+    const uchar* end = nullptr;
+    window.advance(p, end);
+    for (;;) {
+        if (end - p < longestStep && window.more())
+            window.advance(p, end);
+        if (out.done() || end - p < 2)
+            break;
         const int count = p[0];
         if (count) {
             if (end - p < 1 + valueBytes)
@@ -614,21 +811,37 @@ void decodeRle(const Header& h, const uchar* p, const uchar* end, RowTarget& row
 
 // Modified Huffman: each row alternates white and black runs, starting with white (palette index 0);
 // rows may be preceded by end-of-line codes (eleven or more zero bits, then a one).
-void decodeHuffman(const Header& h, const uchar* p, const uchar* end, RowTarget& rows)
+void decodeHuffman(const Header& h, Source& source, RowTarget& rows)
 {
     RunWriter out(rows, int(h.width), int(h.height));
-    const qint64 totalBits = qint64(end - p) * 8;
+    // Bits of the stream; fewer when the file turns out shorter while it is read.
+    qint64 totalBits = h.dataSize * 8;
     qint64 pos = 0;
+    const uchar* window = nullptr;
+    qint64 windowStart = 0, windowLength = 0; // bytes of the stream
+    auto bitAt = [&](qint64 at) -> uint {
+        const qint64 byte = at >> 3;
+        if (byte < windowStart || byte >= windowStart + windowLength) {
+            const qint64 want = std::min(source.capacity(), h.dataSize - byte);
+            qint64 available = 0;
+            window = source.at(h.dataOffset + byte, want, source.capacity(), available);
+            windowStart = byte;
+            windowLength = std::min(available, want);
+            if (windowLength < want)
+                totalBits = std::min(totalBits, (byte + windowLength) * 8);
+            if (windowLength <= 0)
+                return 0;
+        }
+        return (window[byte - windowStart] >> (7 - (at & 7))) & 1;
+    };
     auto peek = [&](int bits) {
         quint32 v = 0;
         for (int i = 0; i < bits; ++i) {
             const qint64 at = pos + i;
-            const uint bit = at < totalBits ? (p[at >> 3] >> (7 - (at & 7))) & 1 : 0;
-            v = (v << 1) | bit;
+            v = (v << 1) | (at < totalBits ? bitAt(at) : 0);
         }
         return v;
     };
-    auto bitAt = [&](qint64 at) { return (p[at >> 3] >> (7 - (at & 7))) & 1; };
     bool failed = false;
     while (!out.done() && !failed) {
         for (;;) {
@@ -670,23 +883,58 @@ void decodeHuffman(const Header& h, const uchar* p, const uchar* end, RowTarget&
     out.finish();
 }
 
-void decodeRunLength(const Header& h, const uchar* data, RowTarget& rows)
+void decodeRunLength(const Header& h, Source& source, RowTarget& rows)
 {
-    const uchar* pixels = data + h.dataOffset;
     if (h.encoding == Encoding::Huffman1D)
-        decodeHuffman(h, pixels, pixels + h.dataSize, rows);
+        decodeHuffman(h, source, rows);
     else
-        decodeRle(h, pixels, pixels + h.dataSize, rows);
+        decodeRle(h, source, rows);
 }
 
-Decoded decodeEmbedded(const Header& h, const uchar* data, qint64 pixelLimit)
+// The embedded stream as a device for Qt's readers, read through the source: no copy of it is made.
+class StreamDevice : public QIODevice
 {
-    QByteArray bytes = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(data + h.dataOffset), int(std::min<qint64>(h.dataSize, INT_MAX)));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
+public:
+    StreamDevice(Source& source, qint64 offset, qint64 size)
+        : source_(source)
+        , offset_(offset)
+        , size_(size)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return size_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize && pos() + done < size_) {
+            const qint64 n = std::min({ maxSize - done, size_ - (pos() + done), source_.capacity() });
+            qint64 available = 0;
+            const uchar* p = source_.at(offset_ + pos() + done, n, source_.capacity(), available);
+            const qint64 got = std::min(available, n);
+            if (got <= 0)
+                break;
+            std::memcpy(data + done, p, size_t(got));
+            done += got;
+            if (got < n)
+                break;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    Source& source_;
+    qint64 offset_;
+    qint64 size_;
+};
+
+Decoded decodeEmbedded(const Header& h, Source& source, qint64 pixelLimit)
+{
+    StreamDevice stream(source, h.dataOffset, h.dataSize);
     const char* format = h.encoding == Encoding::Jpeg ? "jpeg" : "png";
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&stream, format);
     // Only the named reader: a stream that is not what the header says is refused, not sniffed.
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
@@ -713,26 +961,28 @@ void applyProfile(const Header& h, QImage& image)
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
-Decoded decodeFull(const Header& h, const uchar* data, qint64 pixelLimit)
+Decoded decodeFull(const Header& h, Source& source, qint64 pixelLimit)
 {
     if (h.encoding == Encoding::Jpeg || h.encoding == Encoding::Png) {
-        Decoded embedded = decodeEmbedded(h, data, pixelLimit);
+        Decoded embedded = decodeEmbedded(h, source, pixelLimit);
         applyProfile(h, embedded.image);
         return embedded;
     }
     QImage image = allocate(h, h.width, h.height);
     if (image.isNull())
         return { {}, noMemory() };
-    const uchar* pixels = data + h.dataOffset;
     if (h.uncompressed()) {
+        // Rows in the order the file holds them, so the file is read once, forward.
         const RowConverter converter(h);
         for (qint64 r = 0; r < h.height; ++r) {
             const int y = int(h.topDown ? r : h.height - 1 - r);
-            converter.convert(pixels + r * h.stride, reinterpret_cast<QRgb*>(image.scanLine(y)));
+            if (!readRow(
+                    h, converter, source, r, reinterpret_cast<QRgb*>(image.scanLine(y)), source.capacity()))
+                return { {}, truncatedWhileRead() };
         }
     } else {
         ImageRows rows(image);
-        decodeRunLength(h, data, rows);
+        decodeRunLength(h, source, rows);
     }
     applyProfile(h, image);
     return { image, {} };
@@ -860,7 +1110,7 @@ private:
     qint64 height_;
 };
 
-Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qint64 pixelLimit)
+Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, qint64 pixelLimit)
 {
     const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
     const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
@@ -874,10 +1124,11 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
                 return { {}, noMemory() };
             const RowConverter converter(h);
             std::vector<QRgb> row(size_t(h.width));
-            const uchar* pixels = data + h.dataOffset;
+            // Only the sampled rows are read, each on its own: a thumbnail of a large file reads little.
             for (qint64 y : reducer.rows()) {
                 const qint64 stored = h.topDown ? y : h.height - 1 - y;
-                converter.convert(pixels + stored * h.stride, row.data());
+                if (!readRow(h, converter, source, stored, row.data(), 0))
+                    return { {}, truncatedWhileRead() };
                 reducer.feed(y, row.data());
             }
             out = reducer.finish();
@@ -887,13 +1138,13 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
             if (!reducer.ok())
                 return { {}, noMemory() };
             ReducedRows rows(reducer, h.width, h.height);
-            decodeRunLength(h, data, rows);
+            decodeRunLength(h, source, rows);
             out = reducer.finish();
         }
         applyProfile(h, out);
         return { out, {} };
     }
-    Decoded full = decodeFull(h, data, pixelLimit);
+    Decoded full = decodeFull(h, source, pixelLimit);
     if (!full.ok())
         return full;
     const QImage& image = full.image;
@@ -909,38 +1160,31 @@ Decoded decodeReduced(const Header& h, const uchar* data, const QSize& bound, qi
     return { reducer.finish(), {} };
 }
 
-// Keeps the file open and mapped (or read) for as long as the decoder looks at its bytes.
-class FileBytes
+Decoded decodeSource(Source& source, qint64 pixelLimit, const QSize* bound)
 {
-public:
-    explicit FileBytes(const QString& path)
-        : file_(path)
-    {
-        if (!file_.open(QIODevice::ReadOnly)) {
-            error_ = file_.errorString();
-            return;
-        }
-        size_ = file_.size();
-        if (size_ == 0)
-            return;
-        data_ = file_.map(0, size_);
-        if (!data_) {
-            copy_ = file_.readAll();
-            data_ = reinterpret_cast<const uchar*>(copy_.constData());
-            size_ = copy_.size();
-        }
-    }
-    const QString& error() const { return error_; }
-    const uchar* data() const { return data_; }
-    qint64 size() const { return size_; }
+    Header h;
+    const QString error = parse(source, pixelLimit, h);
+    if (!error.isEmpty())
+        return { {}, error };
+    return bound ? decodeReduced(h, source, *bound, pixelLimit) : decodeFull(h, source, pixelLimit);
+}
 
-private:
-    QFile file_;
-    QByteArray copy_;
-    const uchar* data_ = nullptr;
-    qint64 size_ = 0;
-    QString error_;
-};
+Decoded decodeDevice(QIODevice& device, qint64 pixelLimit, const QSize* bound, qint64 bufferBytes)
+{
+    if (!device.isOpen() || !device.isReadable() || device.isSequential())
+        return { {}, QStringLiteral("not a readable file") };
+    Source source(device, bufferBytes);
+    return decodeSource(source, pixelLimit, bound);
+}
+
+Decoded decodePath(const QString& path, const QSize* bound)
+{
+    // Unbuffered: the source's buffer is the only one.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return { {}, file.errorString() };
+    return decodeDevice(file, maxPixels, bound, readBufferBytes);
+}
 
 const uchar* bytesOf(const QByteArray& file)
 {
@@ -972,20 +1216,14 @@ QImage allocatePicture(int width, int height, bool alpha)
 
 Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
 {
-    Header h;
-    QString error = parse(data, size, pixelLimit, h);
-    if (!error.isEmpty())
-        return { {}, error };
-    return decodeFull(h, data, pixelLimit);
+    Source source(data, size);
+    return decodeSource(source, pixelLimit, nullptr);
 }
 
 Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit)
 {
-    Header h;
-    QString error = parse(data, size, pixelLimit, h);
-    if (!error.isEmpty())
-        return { {}, error };
-    return decodeReduced(h, data, bound, pixelLimit);
+    Source source(data, size);
+    return decodeSource(source, pixelLimit, &bound);
 }
 
 Decoded decode(const QByteArray& file)
@@ -998,20 +1236,24 @@ Decoded decodeScaled(const QByteArray& file, const QSize& bound)
     return decodeScaled(bytesOf(file), file.size(), bound);
 }
 
+Decoded decode(QIODevice& device, qint64 pixelLimit, qint64 bufferBytes)
+{
+    return decodeDevice(device, pixelLimit, nullptr, bufferBytes);
+}
+
+Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit, qint64 bufferBytes)
+{
+    return decodeDevice(device, pixelLimit, &bound, bufferBytes);
+}
+
 Decoded decodeFile(const QString& path)
 {
-    const FileBytes file(path);
-    if (!file.error().isEmpty())
-        return { {}, file.error() };
-    return decode(file.data(), file.size());
+    return decodePath(path, nullptr);
 }
 
 Decoded decodeFileScaled(const QString& path, const QSize& bound)
 {
-    const FileBytes file(path);
-    if (!file.error().isEmpty())
-        return { {}, file.error() };
-    return decodeScaled(file.data(), file.size(), bound);
+    return decodePath(path, &bound);
 }
 
 } // namespace bmp

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 // Decoder for BMP files: Windows and OS/2 headers (12, 16, 40, 52, 56, 64, 108 and 124 bytes), 1, 2, 4, 8,
 // 16, 24, 32 and 64 bits per pixel, RLE4, RLE8, OS/2 RLE24 and Huffman 1D, bitfields and alpha bitfields of
 // any width, embedded PNG and JPEG (handed to Qt's readers), embedded ICC profiles (converted to sRGB).
@@ -19,7 +21,12 @@
 // Refused, with a short reason, before any allocation: headers that cannot describe a picture, more than
 // maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
 // padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
-// one row of scratch (and a fixed 256 KiB colour table for 16-bit pixels).
+// one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels).
+//
+// Files are read with plain reads through one bounded buffer, never mapped: a file that another program
+// truncates while it is decoded (a download, a save in progress) reads short. Where it then ends inside
+// uncompressed pixels, the file is refused as truncated; inside a compressed stream, the pixels not read
+// are opaque black, as for a file that was short from the start.
 //
 // All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {
@@ -40,8 +47,13 @@ QImage allocatePicture(int width, int height, bool alpha);
 Decoded decode(const QByteArray& file);
 // pixelLimit lowers the largest picture accepted (never above maxPixels).
 Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
-// Reads the file through a memory map when it can, so the bytes are never copied.
 Decoded decodeFile(const QString& path);
+
+// Bytes of the read buffer for files and devices.
+constexpr qint64 readBufferBytes = qint64(512) << 10;
+// A random-access device open for reading (unbuffered spares a copy), read from offset 0 to the size it
+// has when the decode starts. bufferBytes (at least 4 KiB is used) is smaller only to exercise the buffer.
+Decoded decode(QIODevice& device, qint64 pixelLimit = maxPixels, qint64 bufferBytes = readBufferBytes);
 
 // Decodes straight to a picture reduced, in each direction on its own, to no more than bound
 // (never enlarged): stretched to any size within bound it looks as the full picture would.
@@ -49,5 +61,7 @@ Decoded decodeFile(const QString& path);
 Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit = maxPixels);
 Decoded decodeScaled(const QByteArray& file, const QSize& bound);
 Decoded decodeFileScaled(const QString& path, const QSize& bound);
+Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit = maxPixels,
+    qint64 bufferBytes = readBufferBytes);
 
 } // namespace bmp
