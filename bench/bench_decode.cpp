@@ -2,6 +2,7 @@
 // (reading the file once with plain reads plus writing the decoded picture once), on 8000 x 6000 pictures of
 // each kind; then thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled. Prints
 // only.
+#include "bmpwrite/BmpWriter.h"
 #include "platform/picture/BmpDecoder.h"
 
 #include <QElapsedTimer>
@@ -20,19 +21,8 @@ constexpr int width = 8000;
 constexpr int height = 6000;
 constexpr int runs = 7;
 
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
+using bmpwrite::put16;
+using bmpwrite::put32;
 
 // A picture with smooth areas and edges, as a photograph or a drawing has; deterministic.
 quint32 sample(int x, int y)

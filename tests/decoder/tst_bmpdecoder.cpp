@@ -1,5 +1,6 @@
 // What the conformance suite does not pin: refusals before allocation, truncation at every part of a
 // file, the defined value of skipped pixels, channel widening, and scaled decoding.
+#include "bmpwrite/BmpWriter.h"
 #include "platform/Picture.h"
 #include "platform/picture/BmpDecoder.h"
 #include "support/Fixtures.h"
@@ -26,19 +27,8 @@ QString suiteFile(const QString& name)
     return fixtures::sharedTestData() + QStringLiteral("/bmpsuite/") + name;
 }
 
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
+using bmpwrite::put16;
+using bmpwrite::put32;
 
 // A BMP file put together field by field.
 struct Bmp

@@ -8,7 +8,10 @@
 
 namespace fixtures {
 
-QByteArray bmp24(const QImage& picture) { return bmpwrite::rgb24(picture); }
+QByteArray bmp24(const QImage& picture)
+{
+    return bmpwrite::rgb24(picture);
+}
 
 QImage picture(const QSize& size, const QColor& colour, bool quadrants)
 {

@@ -5,12 +5,6 @@
 #include <algorithm>
 
 namespace bmpwrite {
-namespace {
-
-constexpr quint32 BI_RGB = 0;
-constexpr quint32 BI_RLE8 = 1;
-constexpr quint32 BI_RLE4 = 2;
-constexpr quint32 BI_BITFIELDS = 3;
 
 void put16(QByteArray& out, quint16 v)
 {
@@ -25,6 +19,13 @@ void put32(QByteArray& out, quint32 v)
     qToLittleEndian(v, b);
     out.append(b, 4);
 }
+
+namespace {
+
+constexpr quint32 BI_RGB = 0;
+constexpr quint32 BI_RLE8 = 1;
+constexpr quint32 BI_RLE4 = 2;
+constexpr quint32 BI_BITFIELDS = 3;
 
 struct Header
 {

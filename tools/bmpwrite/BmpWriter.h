@@ -33,4 +33,8 @@ QByteArray rgb32(const QImage& picture, bool bitfields = false, bool topDown = f
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// Little-endian fields, for headers built by hand.
+void put16(QByteArray& out, quint16 value);
+void put32(QByteArray& out, quint32 value);
+
 } // namespace bmpwrite
