@@ -57,9 +57,10 @@ registry::Registry& Platform::registry()
 bool Platform::startProgram(const QString& path)
 {
     // Qt runs the program itself (fork and exec), never through a shell, and reports a failed exec.
+    // The absolute form keeps a bare name from being looked up on PATH: only the file named starts.
     if (path.isEmpty())
         return false;
-    return QProcess::startDetached(path, {});
+    return QProcess::startDetached(QFileInfo(path).absoluteFilePath(), {});
 }
 
 bool Platform::fileExists(const QString& path)

@@ -103,6 +103,8 @@ void TestProgramStart::failsToStart()
     TestPlatform platform;
     QVERIFY(!platform.startProgram(dir.filePath(path)));
     QVERIFY(!platform.startProgram(QString()));
+    // A bare name is a file in the current folder, as on Windows, not a program found on PATH.
+    QVERIFY(!platform.startProgram(QStringLiteral("true")));
     QVERIFY(!QFile::exists(dir.filePath("started")));
     QVERIFY(!QFile::exists(dir.filePath("pwned")));
 }
