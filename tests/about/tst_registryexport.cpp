@@ -58,6 +58,9 @@ this line means nothing
 "Short"="root alias"
 [HKEY_LOCAL_MACHINE\SOFTWARE\Gone]
 "Gone"="soon"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Gone\Child]
+[HKEY_LOCAL_MACHINE\SOFTWARE\Gone Too]
+[HKEY_LOCAL_MACHINE\SOFTWARE\Gone!]
 [-HKEY_LOCAL_MACHINE\SOFTWARE\Gone]
 "After removal"="not kept"
 [HKEY_CURRENT_USER\Software\Pikomiru Test]
@@ -195,6 +198,10 @@ void TestRegistryExport::keys_data()
     QTest::newRow("parent of all") << Hklm + "SOFTWARE" << true;
     QTest::newRow("prefix of a name is no parent") << Hklm + R"(SOFTWARE\Pikomiru)" << false;
     QTest::newRow("removed with its values") << Hklm + R"(SOFTWARE\Gone)" << false;
+    QTest::newRow("removed below a removed key") << Hklm + R"(SOFTWARE\Gone\Child)" << false;
+    QTest::newRow("name sorting between a removed key and its children")
+        << Hklm + R"(SOFTWARE\Gone Too)" << true;
+    QTest::newRow("name sorting before a removed key's children") << Hklm + R"(SOFTWARE\Gone!)" << true;
     QTest::newRow("never listed") << Hklm + R"(SOFTWARE\Microsoft)" << false;
     QTest::newRow("unknown root") << R"(HKEY_NOWHERE\SOFTWARE\Lost)" << false;
 }

@@ -277,13 +277,15 @@ ExportContent parseRegistryExport(const QString& text)
             if (key.isEmpty())
                 continue;
             if (remove) {
+                // Only the key and the run of keys below it, found in the sorted map: a file of many
+                // removals must not scan every key for each.
+                content.keys.erase(key);
                 const QString below = key + Backslash;
-                for (auto it = content.keys.begin(); it != content.keys.end();) {
-                    if (it->first == key || it->first.startsWith(below))
-                        it = content.keys.erase(it);
-                    else
-                        ++it;
-                }
+                auto end = content.keys.lower_bound(below);
+                const auto first = end;
+                while (end != content.keys.end() && end->first.startsWith(below))
+                    ++end;
+                content.keys.erase(first, end);
                 continue;
             }
             content.keys[key];
