@@ -23,7 +23,7 @@ run: build
 test: test-main test-extra
 
 test-main: build
-	@cd $(BUILD) && ctest --output-on-failure --parallel 2 --timeout 600
+	@cd $(BUILD) && ctest --no-tests=error --output-on-failure --parallel 2 --timeout 600
 
 test-extra: deps
 	@for s in scripts/test-*; do [ -x "$$s" ] || continue; echo "== $$s"; "$$s" || exit 1; done
