@@ -60,7 +60,12 @@ bool SettingsStore::save(
         return false;
     settings->setValue(entry(section, key), value);
     settings->sync();
-    return settings->status() == QSettings::NoError;
+    if (settings->status() == QSettings::NoError)
+        return true;
+    // QSettings keeps the first error it met: a file it could not parse reads as failed even after
+    // it has been written over. What is on disk now decides.
+    const auto written = open(folder_, application);
+    return written->status() == QSettings::NoError && written->value(entry(section, key)) == value;
 }
 
 QString SettingsStore::location(const QString& application) const

@@ -93,6 +93,9 @@ void TestSettings::damagedStoreGivesDefaults()
     platform::SettingsStore store(dir.path());
     QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Image"));
     QCOMPARE(store.get(app, section, "Preview", "Off"), QStringLiteral("Off"));
+    // A save still succeeds, and says so.
+    QVERIFY(store.save(app, section, "Target", "Picture"));
+    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Picture"));
 }
 
 void TestSettings::unwritableStoreReportsFailure()
