@@ -65,7 +65,6 @@ expect() {
     [ "$DROP_MESSAGES" = "$messages" ] || e2e_fail "$name: $DROP_MESSAGES messages, not $messages"
     local seen; seen=$(shown "$mode")
     [ "$seen" = "$colour" ] || e2e_fail "$name: the window shows $seen, not $colour"
-    [ -f "$files/${name%% *}" ] || true
     e2e_log "$name: ok ($result, $messages message(s), $seen)"
 }
 
