@@ -194,6 +194,25 @@ e2e_quit() {
     e2e_click_menu_item 3
 }
 
+# Waits up to 5 s for a stored setting to hold the value; fails the test otherwise.
+e2e_expect_setting() {
+    local key=$1 value=$2
+    for _ in $(seq 50); do [ "$(e2e_setting "$key")" = "$value" ] && return 0; sleep 0.1; done
+    e2e_fail "$key is '$(e2e_setting "$key")', not $value"
+}
+
+# Waits up to 3 s for a pixel of the screen to take a colour, taking screenshots into SHOT; fails
+# the test with MESSAGE (followed by the colour seen) otherwise. Usage: e2e_expect_pixel SHOT X Y RGB MESSAGE
+e2e_expect_pixel() {
+    local shot=$1 x=$2 y=$3 colour=$4 message=$5
+    for _ in $(seq 30); do
+        e2e_shot "$shot"
+        [ "$(e2e_pixel "$shot" "$x" "$y")" = "$colour" ] && return 0
+        sleep 0.1
+    done
+    e2e_fail "$message $(e2e_pixel "$shot" "$x" "$y"), not $colour"
+}
+
 # Waits for the program to end; prints its exit code.
 e2e_wait_exit() {
     local code=0

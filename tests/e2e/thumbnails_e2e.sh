@@ -18,8 +18,7 @@ printf '[Setting]\nFolder=%s/\n' "$pics" > "$(e2e_settings_file)"
 e2e_start_app
 e2e_click_menu "$MAIN_WID" 2
 e2e_click_menu_item 3
-for _ in $(seq 50); do [ "$(e2e_setting Preview)" = On ] && break; sleep 0.1; done
-[ "$(e2e_setting Preview)" = On ] || e2e_fail "Preview is '$(e2e_setting Preview)', not On"
+e2e_expect_setting Preview On
 
 # ファイル > 開く: the chooser. Click the first name of its file list, then 決定.
 e2e_click_menu "$MAIN_WID" 1
@@ -63,24 +62,11 @@ e2e_click $((tx + $(tpx 4236))) $((ty + $(tpx 2223)))
 thumb_x=$((tx + $(tpx 621))) thumb_y=$((ty + $(tpx 529)))
 second_x=$((tx + $(tpx 1844)))
 shot=$E2E_WORK/next.png
-for _ in $(seq 30); do
-    e2e_shot "$shot"
-    [ "$(e2e_pixel "$shot" "$thumb_x" "$thumb_y")" = "${colours[10]}" ] && break
-    sleep 0.1
-done
-[ "$(e2e_pixel "$shot" "$thumb_x" "$thumb_y")" = "${colours[10]}" ] ||
-    e2e_fail "first thumbnail after 次 shows $(e2e_pixel "$shot" "$thumb_x" "$thumb_y"), not ${colours[10]}"
+e2e_expect_pixel "$shot" "$thumb_x" "$thumb_y" "${colours[10]}" "first thumbnail after 次 shows"
 [ "$(e2e_pixel "$shot" "$second_x" "$thumb_y")" != "${colours[1]}" ] || e2e_fail "second slot still shows pic02"
 
 # The thumbnail click shows the 11th bitmap in the main window.
 e2e_click "$thumb_x" "$thumb_y"
-shot=$E2E_WORK/clicked.png
-for _ in $(seq 30); do
-    e2e_shot "$shot"
-    [ "$(e2e_pixel "$shot" "$mx" "$my")" = "${colours[10]}" ] && break
-    sleep 0.1
-done
-[ "$(e2e_pixel "$shot" "$mx" "$my")" = "${colours[10]}" ] ||
-    e2e_fail "main window shows $(e2e_pixel "$shot" "$mx" "$my") after the click, not ${colours[10]}"
+e2e_expect_pixel "$E2E_WORK/clicked.png" "$mx" "$my" "${colours[10]}" "after the click the main window shows"
 [ "$(e2e_setting Folder)" = "$pics/" ] || e2e_fail "the click changed Folder to '$(e2e_setting Folder)'"
 echo "e2e: thumbnail page, next page and thumbnail click"

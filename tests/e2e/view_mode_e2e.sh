@@ -9,8 +9,7 @@ e2e_start_app
 
 e2e_click_menu "$MAIN_WID" 2
 e2e_click_menu_item 2
-for _ in $(seq 50); do [ "$(e2e_setting Target)" = Picture ] && break; sleep 0.1; done
-[ "$(e2e_setting Target)" = Picture ] || e2e_fail "Target is '$(e2e_setting Target)', not Picture"
+e2e_expect_setting Target Picture
 
 e2e_quit
 e2e_wait_exit > /dev/null
@@ -21,6 +20,5 @@ e2e_click_menu "$MAIN_WID" 2
 e2e_menu_item_checked 2 || e2e_fail "画像サイズに合わせる is not checked after the restart"
 e2e_menu_item_checked 1 && e2e_fail "フォームサイズに合わせる is checked after the restart"
 e2e_click_menu_item 1
-for _ in $(seq 50); do [ "$(e2e_setting Target)" = Image ] && break; sleep 0.1; done
-[ "$(e2e_setting Target)" = Image ] || e2e_fail "Target is '$(e2e_setting Target)', not Image"
+e2e_expect_setting Target Image
 echo "e2e: view mode stored and restored"
