@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
 // Paths as the program keeps them: in the platform's native form, where the separator is the
 // backslash on Windows and '/' elsewhere.
+//
+// Outside Windows a file name is a string of bytes that need not be UTF-8 (a Shift_JIS name
+// unpacked from an archive, say). Such a path is kept in a QString with each byte that is not
+// part of valid UTF-8 as a lone surrogate U+DC80..U+DCFF, which valid text never holds, so the
+// exact bytes come back when the file is opened. Show such a path with displayPath().
 namespace platform {
 
 constexpr QChar nativeSeparator()
@@ -18,5 +24,16 @@ constexpr QChar nativeSeparator()
 
 // Turns a path as Qt gives it (always with '/') into the native form.
 QString toNativePath(const QString& qtPath);
+
+// A path as the system gave it, as bytes, in the program's form; pathToBytes gives the bytes back.
+QString pathFromBytes(const QByteArray& bytes);
+QByteArray pathToBytes(const QString& path);
+
+// Whether the path holds bytes that are not valid UTF-8.
+bool holdsRawBytes(const QString& path);
+
+// The path as a user reads it: each name that is not UTF-8 read as Shift_JIS (CP932) when it
+// decodes cleanly so, else with a replacement character for each byte that cannot be read.
+QString displayPath(const QString& path);
 
 } // namespace platform
