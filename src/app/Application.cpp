@@ -4,6 +4,7 @@
 #include "core/Module1.h"
 #include "core/Version.h"
 #include "platform/Icon.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/Form1.h"
@@ -32,11 +33,12 @@ bool haveDisplay()
 #endif
 }
 
+// The arguments with each one's bytes kept: a file name need not be UTF-8.
 QStringList rawArguments(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(platform::pathFromBytes(QByteArray(argv[i])));
     return arguments;
 }
 
@@ -85,8 +87,8 @@ int runViewer(int argc, char* argv[])
         std::fprintf(stderr, "%s: Qt's Japanese texts (qtbase_ja) not found; its buttons stay in English\n",
             qPrintable(program));
 
-    // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
-    const CommandLine line = parseCommandLine(QApplication::arguments());
+    // Qt has taken its own options (-platform, -style ...) out of argc and argv by now.
+    const CommandLine line = parseCommandLine(rawArguments(argc, argv));
     if (!line.unknownOptions.isEmpty()) {
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
@@ -97,9 +99,9 @@ int runViewer(int argc, char* argv[])
     Form1 main(module, platform);
     main.show();
     if (!line.file.isEmpty()) {
-        // Shown as if the file had been dropped on the window, once the window is up.
-        const QString file = platform::toNativePath(QFileInfo(line.file).absoluteFilePath());
-        QTimer::singleShot(0, &main, [&main, file] { main.Surface_OLEDragDrop({ true, { file } }); });
+        // Opened as a file chosen through File, Open, once the window is up.
+        const QString file = platform::absolutePath(line.file);
+        QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
     }
     return app.exec();
 }

@@ -19,6 +19,11 @@ QString FolderOfPath(QString& path, QChar separator)
     }
 }
 
+bool isBitmapName(const QString& path)
+{
+    return path.size() > 4 && path.right(4).toLower() == QLatin1String(".bmp");
+}
+
 void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent)
 {
     platform.messageBox(QStringLiteral("BMPファイルではありません"), QStringLiteral("ピコミル"),

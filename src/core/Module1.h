@@ -48,5 +48,8 @@ QString FolderOfPath(QString& path, QChar separator = platform::nativeSeparator(
 
 inline const QString FolderOfPathError = QStringLiteral("ERROR");
 
+// Whether a path names a bitmap by its name: more than the extension, ending in ".bmp" in any case.
+bool isBitmapName(const QString& path);
+
 // The not-a-bitmap message; returns when the user has closed it.
 void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/Drives.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -115,19 +116,6 @@ QList<Drive> systemDrives()
 #endif
 }
 
-bool isUsableFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    const QFileInfo info(qtForm(folder));
-#ifdef Q_OS_WIN
-    return info.isAbsolute() && info.isDir() && info.isReadable();
-#else
-    // A folder is entered through its search (x) permission as well as read.
-    return info.isAbsolute() && info.isDir() && info.isReadable() && info.isExecutable();
-#endif
-}
-
 QString nearestUsableFolder(const QString& wanted, const QString& fallback)
 {
     QString candidate = qtForm(wanted);
@@ -145,19 +133,9 @@ QString nearestUsableFolder(const QString& wanted, const QString& fallback)
     return fallback;
 }
 
-QStringList subFolderNames(const QString& folder)
-{
-    return QDir(qtForm(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
-QStringList fileNames(const QString& folder)
-{
-    return QDir(qtForm(folder)).entryList(QDir::Files);
-}
-
 QString startFolder()
 {
-    return cleanFolder(toNativePath(QDir::currentPath()));
+    return cleanFolder(currentFolder());
 }
 
 QString cleanFolder(const QString& folder)

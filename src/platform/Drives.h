@@ -34,16 +34,9 @@ QString driveOf(const QString& folder, const QList<Drive>& drives);
 // The drives of this computer.
 QList<Drive> systemDrives();
 
-// A folder that exists and whose entries can be read.
-bool isUsableFolder(const QString& folder);
-
 // The folder nearest to wanted that can be browsed: wanted itself, else its nearest usable parent;
 // fallback when neither (a relative text, a drive that is gone).
 QString nearestUsableFolder(const QString& wanted, const QString& fallback);
-
-// Names of the folder's sub-folders (hidden ones left out) and of its files, unsorted.
-QStringList subFolderNames(const QString& folder);
-QStringList fileNames(const QString& folder);
 
 // Where a file list starts before anything is chosen: the process's current folder.
 QString startFolder();

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 
+#include "platform/Files.h"
 #include "platform/picture/BmpDecoder.h"
 
 namespace platform {
@@ -8,7 +9,10 @@ PictureLoad loadPicture(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    bmp::Decoded decoded = bmp::decodeFile(path);
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.file)
+        return { {}, opened.error };
+    bmp::Decoded decoded = bmp::decode(*opened.file);
     return { std::move(decoded.image), std::move(decoded.error) };
 }
 
@@ -16,7 +20,10 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
 {
     if (path.isEmpty())
         return {};
-    bmp::Decoded decoded = bmp::decodeFileScaled(path, bound);
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.file)
+        return { {}, opened.error };
+    bmp::Decoded decoded = bmp::decodeScaled(*opened.file, bound);
     return { std::move(decoded.image), std::move(decoded.error) };
 }
 

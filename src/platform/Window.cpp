@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Paths.h"
 #include "platform/Twips.h"
 
 #include <QCursor>
@@ -133,7 +134,7 @@ QSizeF innerSize(const QWidget& client)
 void setCaption(QWidget& window, const QString& text)
 {
     // Qt shows a doubled placeholder as one, literally.
-    QString escaped = text;
+    QString escaped = displayPath(text);
     escaped.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     window.setWindowTitle(escaped);
 }

@@ -1,13 +1,12 @@
 // A drag source for the end-to-end tests: a window that starts a real drag when pressed.
 //   pikomiru_dragsource [--text TEXT] [FILE...]
-// Drags the files as a file list, or TEXT as plain text. Each drag's outcome is printed as
+// Drags the files (absolute paths) as a file list, or TEXT as plain text. A file's name is sent as
+// the bytes it was given, percent-encoded, as file managers send names that are not UTF-8. Each drag's outcome is printed as
 // "result: copy|move|link|none". The program stays up until it is killed.
 #include <QApplication>
 #include <QDrag>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QWidget>
 #include <cstdio>
 
@@ -16,7 +15,7 @@ namespace {
 class Source : public QWidget
 {
 public:
-    Source(QStringList files, QString text)
+    Source(QList<QByteArray> files, QString text)
         : files_(std::move(files))
         , text_(std::move(text))
     {
@@ -32,10 +31,10 @@ protected:
         if (!text_.isNull()) {
             mime->setText(text_);
         } else {
-            QList<QUrl> urls;
-            for (const QString& file : files_)
-                urls.append(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-            mime->setUrls(urls);
+            QByteArray list;
+            for (const QByteArray& file : files_)
+                list += "file://" + file.toPercentEncoding("/") + "\r\n";
+            mime->setData(QStringLiteral("text/uri-list"), list);
         }
         // Kept on the heap and never deleted while the program runs: the target may ask for the
         // data after exec() has returned.
@@ -51,7 +50,7 @@ protected:
     }
 
 private:
-    QStringList files_;
+    QList<QByteArray> files_;
     QString text_;
 };
 
@@ -60,10 +59,12 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QStringList arguments = QApplication::arguments().mid(1);
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
     QString text;
-    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--text")) {
-        text = arguments.at(1);
+    if (arguments.size() >= 2 && arguments.first() == "--text") {
+        text = QString::fromUtf8(arguments.at(1));
         arguments = arguments.mid(2);
     }
     Source source(arguments, text);

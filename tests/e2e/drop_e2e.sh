@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Files dragged from another program and dropped on the main window, through the X server's real
-# drag and drop: both surfaces take a bitmap; a file that is not one brings up one message; other
-# data is refused; the chosen file and the remembered folder stay as they were.
+# drag and drop: both surfaces take a bitmap, whatever bytes its name holds; a file that is not one,
+# or a FIFO, brings up one message; other data is refused; the chosen file and the remembered folder
+# stay as they were.
 source "$E2E_LIB" || exit 1
 e2e_setup
 
@@ -15,11 +16,15 @@ bmp yellow.bmp 80x60 'rgb(255,255,0)'
 cp "$files/yellow.bmp" "$files/photo.bmp.txt"
 echo "not a picture" > "$files/x.bmp"
 echo "notes" > "$files/notes.txt"
+# A name in Shift_JIS (テスト.bmp), as an archive made on Japanese Windows unpacks it.
+sjis=$files/$(printf '\x83\x65\x83\x58\x83\x67.bmp')
+bmp "$(basename "$sjis")" 80x60 'rgb(255,0,255)'
+mkfifo "$files/pipe.bmp"
 conf=$(e2e_settings_file)
 mkdir -p "$(dirname "$conf")"
 printf '[Setting]\nFolder=/remembered/\n' > "$conf"
 
-e2e_start_app "$files/start.bmp"
+e2e_start_app
 shot=$E2E_WORK/shot.png
 SOURCE_PID=""
 trap 'kill $SOURCE_PID 2>/dev/null || true; e2e_cleanup' EXIT
@@ -68,8 +73,11 @@ expect() {
     e2e_log "$name: ok ($result, $messages message(s), $seen)"
 }
 
-red=255,0,0 green=0,255,0 blue=0,0,255
-[ "$(shown fit)" = "$blue" ] || e2e_fail "the start picture is not shown"
+red=255,0,0 green=0,255,0 blue=0,0,255 magenta=255,0,255
+expect "start" fit copy 0 "$blue" -- "$files/start.bmp"
+expect "Shift_JIS name" fit copy 0 "$magenta" -- "$sjis"
+expect "FIFO named like a bitmap" fit copy 1 "$magenta" -- "$files/pipe.bmp"
+expect "start again" fit copy 0 "$blue" -- "$files/start.bmp"
 expect "bitmap" fit copy 0 "$red" -- "$files/red.bmp"
 expect "PHOTO.BMP" fit copy 0 "$green" -- "$files/PHOTO.BMP"
 expect "text named x.bmp" fit copy 1 "$green" -- "$files/x.bmp"

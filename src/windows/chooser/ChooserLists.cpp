@@ -70,7 +70,8 @@ void FolderList::fill()
     int level = 0;
     for (const QString& folder : chain) {
         auto* item = new QListWidgetItem(
-            openIcon, step.repeated(level) + chooser::folderName(folder, root, separator), this);
+            openIcon, step.repeated(level) + platform::displayPath(chooser::folderName(folder, root, separator)),
+            this);
         item->setData(Qt::UserRole, folder);
         ++level;
     }
@@ -78,7 +79,7 @@ void FolderList::fill()
     QStringList names = platform::subFolderNames(path_);
     filenames::sortForUser(names);
     for (const QString& name : names) {
-        auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + name, this);
+        auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + platform::displayPath(name), this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
     }
     scrollToItem(currentItem());
@@ -118,7 +119,11 @@ void FileList::refresh()
     clear();
     QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
     filenames::sortForUser(names);
-    addItems(names);
+    for (const QString& name : std::as_const(names)) {
+        // Shown readably; the name kept is the file's own, bytes and all.
+        auto* entry = new QListWidgetItem(platform::displayPath(name), this);
+        entry->setData(Qt::UserRole, name);
+    }
     filling_ = false;
 }
 
@@ -131,5 +136,5 @@ int FileList::selectedIndex() const
 QString FileList::itemText(int index) const
 {
     const QListWidgetItem* entry = item(index);
-    return entry ? entry->text() : QString();
+    return entry ? entry->data(Qt::UserRole).toString() : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "platform/Files.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -208,7 +208,7 @@ void Form1::Surface_OLEDragDrop(const platform::DroppedData& data)
     if (!data.isFileList)
         return;
     const QString file = data.files.value(0);
-    if (file.size() <= 4 || file.right(4).toLower() != QLatin1String(".bmp")) {
+    if (!isBitmapName(file)) {
         ShowNotBmpMessage(platform_, this);
         return;
     }
@@ -224,6 +224,22 @@ void Form1::mnuOpen_Click()
     }
     if (module_.SelectedFile.isEmpty())
         return;
+    openSelectedFile();
+}
+
+void Form1::openFile(const QString& path)
+{
+    // Refused as a drop of it would be, before anything is remembered.
+    if (!isBitmapName(path)) {
+        ShowNotBmpMessage(platform_, this);
+        return;
+    }
+    module_.SelectedFile = path;
+    openSelectedFile();
+}
+
+void Form1::openSelectedFile()
+{
     module_.CurrentFolder = module_.SelectedFile;
     module_.CurrentFolder = FolderOfPath(module_.CurrentFolder);
     store(settings::Folder, module_.CurrentFolder);

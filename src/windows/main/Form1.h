@@ -52,6 +52,9 @@ public:
     // Drops on either surface.
     void Surface_OLEDragDrop(const platform::DroppedData& data);
 
+    // Opens path as a file chosen through File, Open is opened (the command line's file).
+    void openFile(const QString& path);
+
     // Loads the picture at path into Picture1 and then, separately, into Image1. A surface whose
     // load fails keeps its picture; false when either load failed.
     bool LoadIntoSurfaces(const QString& path);
@@ -70,6 +73,8 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, void (Form1::*handler)());
     QAction* addSeparator(QMenu* menu, const char* name);
     void store(const QString& key, const QString& value);
+    // What File, Open does once SelectedFile holds the chosen file.
+    void openSelectedFile();
 
     Module1& module_;
     platform::Platform& platform_;

@@ -1,9 +1,8 @@
 #include "windows/thumbs/FileList.h"
 
-#include "platform/Drives.h"
+#include "platform/Files.h"
 #include "windows/controls/FileNames.h"
 
-#include <QFileInfo>
 #include <utility>
 
 namespace thumbs {
@@ -13,8 +12,7 @@ void FileList::refresh()
     names_.clear();
     // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
     // happens to run.
-    const QFileInfo folder(path_);
-    if (path_.isEmpty() || folder.isRelative() || !folder.isDir())
+    if (!platform::isUsableFolder(path_))
         return;
     // The same names, in the same order, as the chooser lists for the folder.
     QStringList names = filenames::matching(platform::fileNames(path_), pattern_);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Files and folders by the exact path the program keeps (see Paths.h): a name whose bytes are not
+// UTF-8 is found, listed and opened as the bytes it is.
+namespace platform {
+
+// Whether path names a regular file once symbolic links are followed: not a folder, a FIFO, a
+// socket or a device, which a viewer must never open (a FIFO would block the reader).
+bool isRegularFile(const QString& path);
+
+// Whether path names a folder once symbolic links are followed.
+bool isFolder(const QString& path);
+
+// A folder that exists and whose entries can be read.
+bool isUsableFolder(const QString& folder);
+
+struct OpenedFile
+{
+    std::unique_ptr<QFile> file; // open, unbuffered; null on failure
+    QString error; // why, when it failed
+};
+
+// Opens a regular file for reading. Anything else is refused without waiting on it, even if it
+// was swapped in after a check.
+OpenedFile openRegularFile(const QString& path);
+
+// Names in a folder, hidden ones (a leading '.') left out, unsorted: its sub-folders, or every
+// other entry (files, and what a listing cannot tell from them: FIFOs, devices, broken links).
+QStringList subFolderNames(const QString& folder);
+QStringList fileNames(const QString& folder);
+
+// The process's current folder.
+QString currentFolder();
+
+// path made absolute against the current folder, without resolving links.
+QString absolutePath(const QString& path);
+
+} // namespace platform
