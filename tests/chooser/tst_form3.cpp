@@ -1,4 +1,5 @@
 #include "core/Module1.h"
+#include "platform/Paths.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
@@ -81,6 +82,7 @@ private slots:
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
     void unreadableDrive();
+    void namesThatAreNotUtf8();
     void leaving_data();
     void leaving();
     void keys_data();
@@ -205,6 +207,31 @@ void TestForm3::foldersAndDrives()
     QCOMPARE(chooser.File1->path(), QStringLiteral("/"));
     QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
+}
+
+void TestForm3::namesThatAreNotUtf8()
+{
+    Tree tree;
+    const QString folder = tree.path(fixtures::rawName("\x8e\xca\x90\x5e")); // 写真 in Shift_JIS
+    fixtures::makeFolder(folder);
+    const QString sjis = fixtures::rawName(fixtures::shiftJisBmpName);
+    fixtures::writeBitmap(folder + QLatin1Char('/') + sjis, QSize(2, 2), Qt::red);
+    fixtures::writeBitmap(folder + QLatin1Char('/') + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+    Module1 module;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.root + QLatin1Char('/'));
+    Form3 chooser(module, platform);
+    chooser.show();
+
+    QVERIFY(items(*chooser.Dir1).contains(QStringLiteral("写真")));
+    openFolder(chooser, folder);
+    QCOMPARE(chooser.Dir1->path(), folder);
+    QCOMPARE(items(*chooser.File1), QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    clickFile(chooser, QStringLiteral("テスト.bmp"));
+    // The file is chosen by its bytes and shown readably.
+    QCOMPARE(platform::pathToBytes(module.SelectedFile), platform::pathToBytes(folder + QLatin1Char('/') + sjis));
+    QCOMPARE(chooser.windowTitle(), tree.root + QStringLiteral("/写真/テスト.bmp"));
+    fixtures::removeTree(folder);
 }
 
 void TestForm3::captionShowsThePathExactly_data()

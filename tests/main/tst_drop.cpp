@@ -1,4 +1,5 @@
 #include "core/Module1.h"
+#include "platform/Paths.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
@@ -9,12 +10,25 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 namespace {
 
 QColor colourOf(const QImage& picture)
 {
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QByteArray bytes;
+    if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(file);
+    }
+    return bytes;
 }
 
 struct DropOutcome
@@ -74,6 +88,9 @@ void TestDrop::drop_data()
         row("photo.dib") << QStringList { "photo.dib" } << QColor() << 1;
         row("folder named like a bitmap") << QStringList { "album.bmp" } << QColor() << 1;
         row("file removed") << QStringList { "gone.bmp" } << QColor() << 1;
+        row("Shift_JIS name") << QStringList { fixtures::rawName(fixtures::shiftJisBmpName) } << QColor(Qt::cyan)
+                              << 0;
+        row("FIFO named like a bitmap") << QStringList { "pipe.bmp" } << QColor() << 1;
         row("first of several is not a bitmap") << QStringList { "notes.txt", "red.bmp" } << QColor() << 1;
         row("first of several is a bitmap") << QStringList { "red.bmp", "x.bmp" } << QColor(Qt::red) << 0;
         row("plain text") << QStringList { "text:/tmp/red.bmp" } << QColor() << 0;
@@ -98,6 +115,8 @@ void TestDrop::drop()
     fixtures::writeFile(path("x.bmp"), "just some text");
     fixtures::writeFile(path("notes.txt"), "notes");
     QVERIFY(QDir(dir.path()).mkdir("album.bmp"));
+    fixtures::writeBitmap(path(fixtures::rawName(fixtures::shiftJisBmpName)), QSize(3, 2), Qt::cyan);
+    fixtures::makeFifo(path("pipe.bmp"));
 
     TestPlatform platform;
     platform.setStored(settings::Target, mode);
@@ -130,10 +149,11 @@ void TestDrop::drop()
     } else if (first.startsWith(QLatin1String("web:"))) {
         mime.setUrls({ QUrl(first.mid(4)) });
     } else {
-        QList<QUrl> urls;
+        // As a file manager sends it: each name's bytes, percent-encoded.
+        QByteArray list;
         for (const QString& name : std::as_const(dropped))
-            urls.append(QUrl::fromLocalFile(path(name)));
-        mime.setUrls(urls);
+            list += "file://" + platform::pathToBytes(path(name)).toPercentEncoding("/") + "\r\n";
+        mime.setData(QStringLiteral("text/uri-list"), list);
     }
     const DropOutcome outcome = dropOn(*surface, mime);
 
@@ -152,7 +172,8 @@ void TestDrop::drop()
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
-        QCOMPARE(form.Picture1->picture().size(), QImage(path(dropped.first())).size());
+        QCOMPARE(form.Picture1->picture().size(), QImage::fromData(readBytes(path(dropped.first()))).size());
+    fixtures::removeTree(dir.path());
 }
 
 QTEST_MAIN(TestDrop)

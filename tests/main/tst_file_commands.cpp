@@ -64,6 +64,8 @@ private slots:
     void exitWithThumbnails();
     void print_data();
     void print();
+    void commandLineFileOpensAsChosen_data();
+    void commandLineFileOpensAsChosen();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -347,6 +349,52 @@ void TestFileCommands::print()
         QCOMPARE(platform.messages.first().title, QStringLiteral("ピコミル"));
     }
     QVERIFY(form.isEnabled());
+}
+
+void TestFileCommands::commandLineFileOpensAsChosen_data()
+{
+    QTest::addColumn<QString>("file"); // relative path
+    QTest::addColumn<bool>("previewOn");
+    QTest::addColumn<QColor>("shown"); // invalid: not a bitmap, one message
+    QTest::addColumn<bool>("opened"); // remembered as the chosen file and its folder
+    QTest::newRow("bitmap") << "pics/red.bmp" << false << QColor(Qt::red) << true;
+    QTest::newRow("bitmap, preview on") << "pics/blue.bmp" << true << QColor(Qt::blue) << true;
+    QTest::newRow("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true;
+    QTest::newRow("FIFO") << "pics/pipe.bmp" << false << QColor() << true;
+    QTest::newRow("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false;
+}
+
+void TestFileCommands::commandLineFileOpensAsChosen()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, previewOn);
+    QFETCH(QColor, shown);
+    QFETCH(bool, opened);
+    fixtures::makeFifo(path("pics/pipe.bmp"));
+    fixtures::writeBitmap(path("pics/notes.txt"), QSize(2, 2), Qt::red);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
+    platform.setStored(settings::Folder, path("other/"));
+    Module1 module;
+    Form1 form(module, platform);
+    form.openFile(path(file));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(colourOf(form.Picture1->picture()), shown);
+    QCOMPARE(colourOf(form.Image1->picture()), shown);
+    QCOMPARE(platform.messages.size(), shown.isValid() ? 0 : 1);
+    QCOMPARE(module.SelectedFile, opened ? path(file) : QString());
+    QCOMPARE(module.CurrentFolder, opened ? path("pics/") : QString());
+    QCOMPARE(platform.stored(settings::Folder), opened ? path("pics/") : path("other/"));
+    QCOMPARE(form.thumbnailWindow() != nullptr, opened && previewOn);
+    if (!shown.isValid())
+        return;
+    // A click on the picture opens the scroll view on the file.
+    QString viewed;
+    platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
+    form.Picture1_Click();
+    QCOMPARE(viewed, path(file));
 }
 
 QTEST_MAIN(TestFileCommands)

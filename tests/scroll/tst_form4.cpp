@@ -177,6 +177,7 @@ void TestForm4::unreadableFileOpensEmptyWithOneMessage_data()
     QTest::newRow("cut short") << fixtures::writeFile(
         dir_.filePath("short.bmp"), fixtures::bmp24(fixtures::picture(QSize(40, 30), Qt::red)).left(40));
     QTest::newRow("a folder") << dir_.path();
+    QTest::newRow("a FIFO") << fixtures::makeFifo(dir_.filePath("pipe.bmp"));
 }
 
 void TestForm4::unreadableFileOpensEmptyWithOneMessage()

@@ -2,9 +2,14 @@
 
 #include "bmpwrite/BmpWriter.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <ftw.h>
+#include <sys/stat.h>
 
 namespace fixtures {
 
@@ -35,10 +40,37 @@ QImage picture(const QSize& size, const QColor& colour, bool quadrants)
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!platform::holdsRawBytes(folder))
+        QDir().mkpath(folder);
+    // By its bytes: the name may not be UTF-8.
+    if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "wb")) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+QString rawName(const char* bytes)
+{
+    return platform::pathFromBytes(QByteArray(bytes));
+}
+
+QString makeFolder(const QString& path)
+{
+    ::mkdir(platform::pathToBytes(path).constData(), 0755);
+    return path;
+}
+
+void removeTree(const QString& path)
+{
+    const auto remove = [](const char* entry, const struct stat*, int, FTW*) { return ::remove(entry); };
+    ::nftw(platform::pathToBytes(path).constData(), remove, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+QString makeFifo(const QString& path)
+{
+    ::mkfifo(platform::pathToBytes(path).constData(), 0644);
     return path;
 }
 

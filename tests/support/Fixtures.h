@@ -17,6 +17,17 @@ QImage picture(const QSize& size, const QColor& colour, bool quadrants = false);
 QString writeFile(const QString& path, const QByteArray& bytes);
 QString writeBitmap(const QString& path, const QSize& size, const QColor& colour);
 
+// A name given as the bytes the system would hand over, such as Shift_JIS, in the program's form.
+QString rawName(const char* bytes);
+// テスト.bmp in Shift_JIS: a name that is not UTF-8.
+inline const char* const shiftJisBmpName = "\x83\x65\x83\x58\x83\x67.bmp";
+// A folder (whose name may hold raw bytes) in an existing folder; returns path.
+QString makeFolder(const QString& path);
+// Removes a folder and all in it, names that are not UTF-8 included (QTemporaryDir leaves those).
+void removeTree(const QString& path);
+// A FIFO at path; returns path. Nothing ever writes to it: opening it to read would block.
+QString makeFifo(const QString& path);
+
 // The shared test data (the BMP conformance suite): PIKOMIRU_TESTDATA from the environment, else
 // the folder beside the source tree. Empty when it is not there.
 QString sharedTestData();

@@ -88,6 +88,47 @@ struct Windows
 
 } // namespace
 
+// The pointer shapes the thumbnail window takes, each with what its first cell showed then.
+class PointerRecorder : public QObject
+{
+public:
+    struct Change
+    {
+        Qt::CursorShape shape;
+        QColor firstCell;
+        QRect firstCellPlace;
+    };
+    QList<Change> changes;
+
+    PointerRecorder() { qApp->installEventFilter(this); }
+    ~PointerRecorder() override { qApp->removeEventFilter(this); }
+
+    // Whether some hourglass spanned the change from before to after in the first cell.
+    bool busyWhile(const std::function<bool(const Change&, const Change&)>& changed) const
+    {
+        for (qsizetype i = 0; i + 1 < changes.size(); ++i) {
+            if (changes[i].shape == Qt::WaitCursor && changes[i + 1].shape == Qt::ArrowCursor
+                && changed(changes[i], changes[i + 1]))
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* form = qobject_cast<Form2*>(watched);
+        if (form && event->type() == QEvent::CursorChange) {
+            const Change change { form->cursor().shape(), shown(form->Image1[0]->picture()),
+                form->Image1[0]->geometry() };
+            // Qt reports one change more than once.
+            if (changes.isEmpty() || changes.last().shape != change.shape)
+                changes.append(change);
+        }
+        return false;
+    }
+};
+
 class TestForm2 : public QObject
 {
     Q_OBJECT
@@ -109,6 +150,9 @@ private slots:
     void openRestartsThumbnailsOnNewFolder();
     void thumbnailsAreReduced();
     void samplesFolder();
+    void namesNotUtf8AndFilesNotRegular();
+    void busyPointerWhileWorking_data();
+    void busyPointerWhileWorking();
 
 private:
     QTemporaryDir root_;
@@ -427,6 +471,75 @@ void TestForm2::samplesFolder()
         }
         QTest::mouseClick(form->Command1[0], Qt::LeftButton);
     }
+}
+
+
+void TestForm2::namesNotUtf8AndFilesNotRegular()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("odd"), 3);
+    // The listing and the order see the name by its bytes; it sorts after the Latin names.
+    fixtures::writeBitmap(folder + fixtures::rawName(fixtures::shiftJisBmpName), QSize(5, 5), Qt::cyan);
+    QFile::remove(folder + nameOf(1));
+    fixtures::makeFifo(folder + nameOf(1));
+    Form2* form = w.openThumbnails(folder);
+    QCOMPARE(w.module.ThumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(form->Image1[i]->failed(), i == 1);
+    QCOMPARE(shown(form->Image1[3]->picture()), QColor(Qt::cyan));
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+
+    QTest::mouseClick(form->Image1[3], Qt::LeftButton);
+    QCOMPARE(shown(w.main->Picture1->picture()), QColor(Qt::cyan));
+    QTest::mouseClick(form->Image1[1], Qt::LeftButton);
+    QCOMPARE(w.platform.messages.size(), 1);
+    QCOMPARE(shown(w.main->Picture1->picture()), QColor(Qt::cyan));
+    fixtures::removeTree(folder);
+}
+
+void TestForm2::busyPointerWhileWorking_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("load") << "load";
+    QTest::newRow("next page") << "next";
+    QTest::newRow("previous page") << "previous";
+    QTest::newRow("resize") << "resize";
+}
+
+void TestForm2::busyPointerWhileWorking()
+{
+    QFETCH(QString, action);
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("busy"), 25);
+    PointerRecorder recorder;
+    Form2* form = w.openThumbnails(folder);
+    std::function<bool(const PointerRecorder::Change&, const PointerRecorder::Change&)> changed;
+    if (action == QLatin1String("load")) {
+        changed = [](const auto& before, const auto& after) {
+            return !before.firstCell.isValid() && after.firstCell == colourOf(0);
+        };
+    } else {
+        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+        recorder.changes.clear();
+        if (action == QLatin1String("next")) {
+            QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+            changed = [](const auto& before, const auto& after) {
+                return before.firstCell == colourOf(10) && after.firstCell == colourOf(20);
+            };
+        } else if (action == QLatin1String("previous")) {
+            QTest::mouseClick(form->Command1[1], Qt::LeftButton);
+            changed = [](const auto& before, const auto& after) {
+                return before.firstCell == colourOf(10) && after.firstCell == colourOf(0);
+            };
+        } else {
+            form->resize(form->size() + QSize(80, 60));
+            changed = [](const auto& before, const auto& after) {
+                return before.firstCellPlace != after.firstCellPlace;
+            };
+        }
+    }
+    QVERIFY(recorder.busyWhile(changed));
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TestForm2)

@@ -1,5 +1,7 @@
 #include "windows/controls/FileNames.h"
 
+#include "platform/Paths.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
@@ -15,7 +17,8 @@ QStringList matching(const QStringList& names, const QString& pattern)
         QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
     QStringList matched;
     for (const QString& name : names) {
-        if (expression.match(name).hasMatch())
+        // The expression engine takes only well-formed text; a name's raw bytes are not.
+        if (expression.match(platform::displayPath(name)).hasMatch())
             matched.append(name);
     }
     return matched;
