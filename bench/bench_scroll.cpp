@@ -1,10 +1,10 @@
 // Moving a large picture in the scroll view: what each bar change paints and costs, against a
 // picture only just larger than the view (baseline) and against drawing the whole large picture once.
 
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/scroll/Form4.h"
+#include "windows/scroll/ScrollView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,19 +88,19 @@ void settle(int ms)
 void run(const char* name, const QString& path)
 {
     BenchPlatform platform;
-    Module1 module;
-    module.SelectedFile = path;
-    Form4 view(module, platform);
+    ViewerState module;
+    module.selectedFile = path;
+    ScrollView view(module, platform);
     view.show();
     settle(200);
 
     PaintMeter meter;
-    view.Picture2->installEventFilter(&meter);
+    view.picture->installEventFilter(&meter);
     const long before = residentKiB();
     QElapsedTimer total;
     total.start();
     int steps = 0;
-    for (QScrollBar* bar : { view.HScroll1, view.VScroll1 }) {
+    for (QScrollBar* bar : { view.horizontalBar, view.verticalBar }) {
         for (int value = 2; value <= 100; value += 2) {
             const int paintsBefore = meter.paints;
             bar->setValue(value);
@@ -114,10 +114,10 @@ void run(const char* name, const QString& path)
     }
     const double ms = total.nsecsElapsed() / 1e6;
     const long after = residentKiB();
-    const QSize picture = view.Picture2->picture().size();
+    const QSize picture = view.picture->picture().size();
     std::printf("%-30s picture %5dx%-5d viewport %dx%d px: %d moves, %.2f ms per move (paint %.3f ms), "
                 "%lld px painted per move (largest %lld, picture %lld), resident memory %+ld KiB\n",
-        name, picture.width(), picture.height(), view.Picture1->width(), view.Picture1->height(), steps,
+        name, picture.width(), picture.height(), view.viewport->width(), view.viewport->height(), steps,
         ms / steps, meter.nanoseconds / 1e6 / std::max(1, meter.paints),
         meter.pixels / std::max(1, meter.paints), meter.largest, qint64(picture.width()) * picture.height(),
         after - before);

@@ -5,14 +5,14 @@
 // bench_thumbs                 the table, for two cores and for all of them
 // bench_thumbs --child MODE CORES FOLDER   one measurement (MODE: ours or naive)
 #include "bmpwrite/BmpWriter.h"
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
-#include "windows/main/Form1.h"
-#include "windows/thumbs/Form2.h"
+#include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
 #include "windows/thumbs/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
+#include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,10 +132,10 @@ int child(int argc, char* argv[])
     QApplication app(argc, argv);
 
     QTemporaryDir settingsFolder;
-    Module1 module;
-    module.CurrentFolder = folder;
+    ViewerState module;
+    module.currentFolder = folder;
     platform::Platform platform { platform::SettingsStore(settingsFolder.path()) };
-    Form1 main(module, platform);
+    MainWindow main(module, platform);
 
     const long startKb = statusKb("VmRSS");
     const long startAnonKb = statusKb("RssAnon");
@@ -146,12 +146,12 @@ int child(int argc, char* argv[])
     bool complete = false;
     qint64 ns = 0;
     if (mode == "ours") {
-        Form2 form(module, platform, main);
+        ThumbnailWindow form(module, platform, main);
         ns = timer.nsecsElapsed();
         complete = true;
         for (int i = 0; i < FileCount; ++i)
-            complete
-                = complete && !module.ThumbPaths.at(i).isEmpty() && !form.Image1.at(i)->picture().isNull();
+            complete = complete && !module.thumbPaths.at(i).isEmpty()
+                && !form.thumbnails.at(i)->picture().isNull();
     } else {
         complete = loadNaive(folder);
         ns = timer.nsecsElapsed();
@@ -268,7 +268,7 @@ int parent(const QString& self)
         FileCount, PictureWidth, PictureHeight, Rounds);
     std::printf(
         "naive = sequential QImageReader full loads, each QImage::scaled to the %d x %d cell\n", 80, 68);
-    std::printf("ours  = Form2 constructed (its Load), all ten slots set\n");
+    std::printf("ours  = thumbnail window constructed (its Load), all ten slots set\n");
     std::printf(
         "peak MB = VmHWM during the load above the resident size before it (mapped file pages count)\n");
     std::printf("anon MB = private resident peak during the load above the start, sampled every 0.5 ms\n\n");

@@ -1,13 +1,13 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
-#include "core/Module1.h"
 #include "core/Version.h"
-#include "platform/Icon.h"
+#include "core/ViewerState.h"
 #include "platform/Files.h"
+#include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "windows/main/Form1.h"
+#include "windows/main/MainWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -94,9 +94,9 @@ int runViewer(int argc, char* argv[])
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
 
-    Module1 module;
+    ViewerState module;
     platform::Platform platform;
-    Form1 main(module, platform);
+    MainWindow main(module, platform);
     main.show();
     if (!line.file.isEmpty()) {
         // Opened as a file chosen through File, Open, once the window is up.

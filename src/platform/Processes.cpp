@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
 
-#include "core/Module1.h"
 #include "core/Version.h"
+#include "core/ViewerState.h"
 
 #include <QFileInfo>
 

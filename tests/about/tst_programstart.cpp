@@ -1,7 +1,7 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/registry/ExportFile.h"
 #include "support/TestPlatform.h"
-#include "windows/about/frmAbout.h"
+#include "windows/about/AboutDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,8 +179,8 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
     TestPlatform platform;
     QVERIFY(platform.settings().save(settings::Application, registry::ExportFileSection,
         registry::ExportFileKey, dir.filePath("registry.reg")));
-    frmAbout about(platform);
-    about.StartSysInfo();
+    AboutDialog about(platform);
+    about.startSystemInfo();
     QVERIFY(platform.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(contents(folder + "/started"), QByteArray("0"), 10000);
     QVERIFY(writeFile(folder + "/release", "x"));
@@ -188,7 +188,7 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
 
     // Without the file nothing is found: the message.
     QVERIFY(QFile::remove(dir.filePath("registry.reg")));
-    about.StartSysInfo();
+    about.startSystemInfo();
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
 }

@@ -1,10 +1,10 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Paths.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
+#include "windows/main/MainWindow.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -88,8 +88,8 @@ void TestDrop::drop_data()
         row("photo.dib") << QStringList { "photo.dib" } << QColor() << 1;
         row("folder named like a bitmap") << QStringList { "album.bmp" } << QColor() << 1;
         row("file removed") << QStringList { "gone.bmp" } << QColor() << 1;
-        row("Shift_JIS name") << QStringList { fixtures::rawName(fixtures::shiftJisBmpName) } << QColor(Qt::cyan)
-                              << 0;
+        row("Shift_JIS name") << QStringList { fixtures::rawName(fixtures::shiftJisBmpName) }
+                              << QColor(Qt::cyan) << 0;
         row("FIFO named like a bitmap") << QStringList { "pipe.bmp" } << QColor() << 1;
         row("first of several is not a bitmap") << QStringList { "notes.txt", "red.bmp" } << QColor() << 1;
         row("first of several is a bitmap") << QStringList { "red.bmp", "x.bmp" } << QColor(Qt::red) << 0;
@@ -121,14 +121,15 @@ void TestDrop::drop()
     TestPlatform platform;
     platform.setStored(settings::Target, mode);
     platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
-    Module1 module;
-    module.SelectedFile = QStringLiteral("/chosen/file.bmp");
-    module.CurrentFolder = QStringLiteral("/chosen/");
-    Form1 form(module, platform);
+    ViewerState module;
+    module.selectedFile = QStringLiteral("/chosen/file.bmp");
+    module.currentFolder = QStringLiteral("/chosen/");
+    MainWindow form(module, platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.LoadIntoSurfaces(path("before.bmp")));
-    QWidget* surface = mode == QLatin1String("Image") ? static_cast<QWidget*>(form.Image1) : form.Picture1;
+    QVERIFY(form.loadIntoSurfaces(path("before.bmp")));
+    QWidget* surface
+        = mode == QLatin1String("Image") ? static_cast<QWidget*>(form.stretchedImage) : form.pictureBox;
     QVERIFY(surface->isVisible());
     const auto settingsText = [&] {
         QByteArray all;
@@ -162,17 +163,18 @@ void TestDrop::drop()
     if (fileList)
         QCOMPARE(outcome.action, Qt::CopyAction); // never a move: the source keeps its file
     const QColor expected = shown.isValid() ? shown : QColor(Qt::blue);
-    QCOMPARE(colourOf(form.Picture1->picture()), expected);
-    QCOMPARE(colourOf(form.Image1->picture()), expected);
+    QCOMPARE(colourOf(form.pictureBox->picture()), expected);
+    QCOMPARE(colourOf(form.stretchedImage->picture()), expected);
     QCOMPARE(platform.messages.size(), messages);
     if (messages)
         QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(module.SelectedFile, QStringLiteral("/chosen/file.bmp"));
-    QCOMPARE(module.CurrentFolder, QStringLiteral("/chosen/"));
+    QCOMPARE(module.selectedFile, QStringLiteral("/chosen/file.bmp"));
+    QCOMPARE(module.currentFolder, QStringLiteral("/chosen/"));
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
-        QCOMPARE(form.Picture1->picture().size(), QImage::fromData(readBytes(path(dropped.first()))).size());
+        QCOMPARE(
+            form.pictureBox->picture().size(), QImage::fromData(readBytes(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }
 

@@ -1,12 +1,12 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/chooser/ChooserLists.h"
-#include "windows/chooser/Form3.h"
+#include "windows/chooser/FolderChooser.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
-#include "windows/thumbs/Form2.h"
+#include "windows/main/MainWindow.h"
+#include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -27,19 +27,19 @@ void answerChooser(TestPlatform& platform, const QString& pick, const QString& h
     const std::function<void()>& beforeLeaving = {})
 {
     platform.onModal = [=](QDialog& dialog) {
-        auto* chooser = qobject_cast<Form3*>(&dialog);
+        auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
         if (!pick.isEmpty()) {
-            const QList<QListWidgetItem*> found = chooser->File1->findItems(pick, Qt::MatchExactly);
+            const QList<QListWidgetItem*> found = chooser->fileList->findItems(pick, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(pick));
-            chooser->File1->setCurrentItem(found.first());
+            chooser->fileList->setCurrentItem(found.first());
         }
         if (beforeLeaving)
             beforeLeaving();
         if (how == QLatin1String("cancel"))
-            chooser->Command1->click();
+            chooser->cancelButton->click();
         else if (how == QLatin1String("ok"))
-            chooser->Command2->click();
+            chooser->okButton->click();
         else
             chooser->close();
     };
@@ -139,12 +139,12 @@ void TestFileCommands::open()
     QFETCH(int, messages);
 
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
-    QVERIFY(form.LoadIntoSurfaces(path("other/green.bmp")));
+    ViewerState module;
+    MainWindow form(module, platform);
+    QVERIFY(form.loadIntoSurfaces(path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
-    module.SelectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
-    module.CurrentFolder = QStringLiteral("untouched");
+    module.selectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
+    module.currentFolder = QStringLiteral("untouched");
     if (how.startsWith(QLatin1String("remove"))) {
         answerChooser(
             platform, pick, QStringLiteral("ok"), [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
@@ -152,21 +152,21 @@ void TestFileCommands::open()
         answerChooser(platform, pick, how);
     }
 
-    form.mnuOpen->trigger();
+    form.openAction->trigger();
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
     QCOMPARE(platform.loadedWindowCount(), 1); // the chooser is gone again
-    QCOMPARE(module.SelectedFile, selectedAfter.isEmpty() ? QString() : path(selectedAfter));
+    QCOMPARE(module.selectedFile, selectedAfter.isEmpty() ? QString() : path(selectedAfter));
     if (selectedAfter.isEmpty()) {
-        QCOMPARE(module.CurrentFolder, QStringLiteral("untouched"));
+        QCOMPARE(module.currentFolder, QStringLiteral("untouched"));
         QCOMPARE(platform.stored(settings::Folder), path("pics/"));
     } else {
         const QString folder = QFileInfo(path(selectedAfter)).path() + QLatin1Char('/');
-        QCOMPARE(module.CurrentFolder, folder);
+        QCOMPARE(module.currentFolder, folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
-    QCOMPARE(colourOf(form.Picture1->picture()), shown);
-    QCOMPARE(colourOf(form.Image1->picture()), shown);
+    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
+    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
     QCOMPARE(platform.messages.size(), messages);
     for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
         QCOMPARE(message.text, notBmp);
@@ -199,23 +199,23 @@ void TestFileCommands::deepPaths()
     QCOMPARE(int(file.count(QLatin1Char('/'))), separators);
 
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     platform.setStored(settings::Folder, folder + QLatin1Char('/'));
     answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
-    form.mnuOpen_Click();
+    form.onOpenTriggered();
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + QLatin1Char('/');
-    QCOMPARE(module.SelectedFile, file);
-    QCOMPARE(module.CurrentFolder, expected);
+    QCOMPARE(module.selectedFile, file);
+    QCOMPARE(module.currentFolder, expected);
     QCOMPARE(platform.stored(settings::Folder), expected);
-    QCOMPARE(colourOf(form.Image1->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(form.stretchedImage->picture()), QColor(Qt::red));
     QVERIFY(platform.messages.isEmpty());
 
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), QStringLiteral("cancel"));
-    form.mnuOpen_Click();
-    QVERIFY(module.SelectedFile.isEmpty());
+    form.onOpenTriggered();
+    QVERIFY(module.selectedFile.isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -234,19 +234,19 @@ void TestFileCommands::preview()
     QFETCH(bool, previewOn);
     QFETCH(bool, openBefore);
     TestPlatform platform;
-    Module1 module;
+    ViewerState module;
     platform.setStored(settings::Preview, previewOn ? "On" : "Off");
     platform.setStored(settings::Folder, path("other/"));
-    Form1 form(module, platform);
-    QPointer<Form2> before;
+    MainWindow form(module, platform);
+    QPointer<ThumbnailWindow> before;
     if (openBefore) {
         // A thumbnail window from an earlier Open.
         if (!previewOn)
-            form.mnuPreview_Click();
+            form.onPreviewTriggered();
         answerChooser(platform, QStringLiteral("green.bmp"), QStringLiteral("ok"));
-        form.mnuOpen_Click();
+        form.onOpenTriggered();
         if (!previewOn)
-            form.mnuPreview_Click();
+            form.onPreviewTriggered();
         before = form.thumbnailWindow();
         QVERIFY(before);
         QCOMPARE(platform.loadedWindowCount(), 2);
@@ -254,10 +254,10 @@ void TestFileCommands::preview()
 
     platform.setStored(settings::Folder, path("pics/"));
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.mnuOpen_Click();
+    form.onOpenTriggered();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    Form2* after = form.thumbnailWindow();
+    ThumbnailWindow* after = form.thumbnailWindow();
     if (previewOn) {
         QVERIFY(after);
         QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
@@ -270,7 +270,7 @@ void TestFileCommands::preview()
         QVERIFY(!after);
         QCOMPARE(platform.loadedWindowCount(), 1);
     }
-    QCOMPARE(colourOf(form.Picture1->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(form.pictureBox->picture()), QColor(Qt::red));
 }
 
 void TestFileCommands::exitWithThumbnails_data()
@@ -284,21 +284,21 @@ void TestFileCommands::exitWithThumbnails()
 {
     QFETCH(bool, byMenu);
     TestPlatform platform;
-    Module1 module;
+    ViewerState module;
     platform.setStored(settings::Preview, "On");
     platform.setStored(settings::Folder, path("pics/"));
-    Form1 form(module, platform);
+    MainWindow form(module, platform);
     form.show();
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.mnuOpen_Click();
-    QPointer<Form2> thumbs = form.thumbnailWindow();
+    form.onOpenTriggered();
+    QPointer<ThumbnailWindow> thumbs = form.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
 
     // Run as the program does, in its event loop: closing must end it with exit code 0.
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     QTimer::singleShot(0, &form, [&] {
         if (byMenu)
-            form.mnuEnd->trigger();
+            form.exitAction->trigger();
         else
             form.close();
     });
@@ -329,12 +329,12 @@ void TestFileCommands::print()
     QFETCH(int, outcome);
     QFETCH(QString, message);
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     platform.answers = { answer };
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
-    form.mnuPrint->trigger();
+    form.printAction->trigger();
 
     QVERIFY(!platform.messages.isEmpty());
     const TestPlatform::Message question = platform.messages.takeFirst();
@@ -376,16 +376,16 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     platform.setStored(settings::Target, settings::TargetPicture);
     platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
     platform.setStored(settings::Folder, path("other/"));
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     form.openFile(path(file));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QCOMPARE(colourOf(form.Picture1->picture()), shown);
-    QCOMPARE(colourOf(form.Image1->picture()), shown);
+    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
+    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
     QCOMPARE(platform.messages.size(), shown.isValid() ? 0 : 1);
-    QCOMPARE(module.SelectedFile, opened ? path(file) : QString());
-    QCOMPARE(module.CurrentFolder, opened ? path("pics/") : QString());
+    QCOMPARE(module.selectedFile, opened ? path(file) : QString());
+    QCOMPARE(module.currentFolder, opened ? path("pics/") : QString());
     QCOMPARE(platform.stored(settings::Folder), opened ? path("pics/") : path("other/"));
     QCOMPARE(form.thumbnailWindow() != nullptr, opened && previewOn);
     if (!shown.isValid())
@@ -393,7 +393,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     // A click on the picture opens the scroll view on the file.
     QString viewed;
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
-    form.Picture1_Click();
+    form.onPictureClicked();
     QCOMPARE(viewed, path(file));
 }
 

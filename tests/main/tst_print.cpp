@@ -1,8 +1,8 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
-#include "windows/main/Form1.h"
+#include "windows/main/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,11 +187,11 @@ void TestPrint::noPrinterAtAll()
 {
     // No print service is running yet: Qt finds no printer.
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     form.show();
     platform.answers = { platform::AnswerYes };
-    form.mnuPrint_Click();
+    form.onPrintTriggered();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2);
     QCOMPARE(platform.messages.at(1).text, QStringLiteral("印刷できません。プリンタが見つかりません。"));
@@ -212,16 +212,16 @@ void TestPrint::printsTheWindowOnTheDefaultPrinter()
     const QString file = dir.filePath(QStringLiteral("quadrants.bmp"));
     fixtures::writeFile(file, fixtures::bmp24(fixtures::picture(QSize(64, 48), Qt::yellow, true)));
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.LoadIntoSurfaces(file));
+    QVERIFY(form.loadIntoSurfaces(file));
 
     platform.answers = { platform::AnswerNo };
-    form.mnuPrint_Click();
+    form.onPrintTriggered();
     platform.answers = { platform::AnswerYes };
-    form.mnuPrint_Click();
+    form.onPrintTriggered();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2); // the two questions, no failure
     QVERIFY2(service_->waitIdle(60), "the print job did not finish");

@@ -1,6 +1,6 @@
 #include "support/TestPlatform.h"
 
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
-#include "windows/main/Form1.h"
-#include "windows/thumbs/Form2.h"
+#include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
 #include "windows/thumbs/ThumbnailLoader.h"
+#include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,12 +26,12 @@ void TestThumbnailBound::largeFileIsKeptAtTheLargestCell()
 
     QTemporaryDir folder;
     fixtures::writeBitmap(folder.filePath(QStringLiteral("big.bmp")), QSize(2000, 1500), Qt::darkCyan);
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
-    Form1 main(module, platform);
-    module.CurrentFolder = folder.path() + QLatin1Char('/');
-    Form2 form(module, platform, main);
-    QCOMPARE(form.Image1[0]->picture().size(), bound);
+    MainWindow main(module, platform);
+    module.currentFolder = folder.path() + QLatin1Char('/');
+    ThumbnailWindow form(module, platform, main);
+    QCOMPARE(form.thumbnails[0]->picture().size(), bound);
 }
 
 QTEST_MAIN(TestThumbnailBound)

@@ -22,11 +22,11 @@ void TestThumbnailLayout::designedSize()
     const thumbs::Layout layout = thumbnailLayout(6135, 2370, 255);
     QCOMPARE(layout.cellHeight, qint16(1018));
     QCOMPARE(layout.cellWidth, qint16(1203));
-    QCOMPARE(layout.Command1[0], QRectF(3689, 2096, 1095, 255));
-    QCOMPARE(layout.Command1[1], QRectF(4912, 2096, 1095, 255));
+    QCOMPARE(layout.pageButtons[0], QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(layout.pageButtons[1], QRectF(4912, 2096, 1095, 255));
     const qreal lefts[5] = { 20, 1243, 2466, 3689, 4912 };
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(layout.Image1[i], QRectF(lefts[i % 5], i < 5 ? 20 : 1058, 1203, 1018));
+        QCOMPARE(layout.thumbnails[i], QRectF(lefts[i % 5], i < 5 ? 20 : 1058, 1203, 1018));
     }
 }
 
@@ -67,10 +67,10 @@ void TestThumbnailLayout::cells()
     // The grid is built from the cells; the buttons keep their size and stand under columns 4 and 5.
     for (int i = 0; i < 10; ++i) {
         const int column = i % 5;
-        QCOMPARE(layout.Image1[i], QRectF(20 + column * (W + 20), i < 5 ? 20 : H + 40, W, H));
+        QCOMPARE(layout.thumbnails[i], QRectF(20 + column * (W + 20), i < 5 ? 20 : H + 40, W, H));
     }
-    QCOMPARE(layout.Command1[0], QRectF(3 * W + 80, 2 * H + 60, 1095, button));
-    QCOMPARE(layout.Command1[1], QRectF(4 * W + 100, 2 * H + 60, 1095, button));
+    QCOMPARE(layout.pageButtons[0], QRectF(3 * W + 80, 2 * H + 60, 1095, button));
+    QCOMPARE(layout.pageButtons[1], QRectF(4 * W + 100, 2 * H + 60, 1095, button));
 }
 
 void TestThumbnailLayout::everyValueFitsSixteenBits_data()
@@ -94,9 +94,9 @@ void TestThumbnailLayout::everyValueFitsSixteenBits()
         return r.left() >= 0 && r.top() >= 0 && r.width() >= 0 && r.height() >= 0 && r.left() <= 32767
             && r.top() <= 32767 && r.width() <= 32767 && r.height() <= 32767;
     };
-    for (const QRectF& r : layout.Image1)
+    for (const QRectF& r : layout.thumbnails)
         QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
-    for (const QRectF& r : layout.Command1)
+    for (const QRectF& r : layout.pageButtons)
         QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
 }
 

@@ -24,7 +24,7 @@ Extent viewportExtent(double inner, double picture);
 
 struct Layout
 {
-    QSizeF viewport; // Picture1's size; it sits at 0, 0
+    QSizeF viewport; // viewport's size; it sits at 0, 0
     bool hscrollVisible;
     bool vscrollVisible;
     // Both bars are placed whether shown or not.

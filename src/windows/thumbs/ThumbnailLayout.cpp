@@ -36,8 +36,8 @@ Layout thumbnailLayout(float innerWidth, float innerHeight, float buttonHeight)
     layout.cellHeight = H;
 
     const qint16 buttonsTop = qint16(2 * H + 60);
-    layout.Command1[0] = QRectF(qint16(3 * W + 80), buttonsTop, ButtonWidth, buttonHeight);
-    layout.Command1[1] = QRectF(qint16(4 * W + 100), buttonsTop, ButtonWidth, buttonHeight);
+    layout.pageButtons[0] = QRectF(qint16(3 * W + 80), buttonsTop, ButtonWidth, buttonHeight);
+    layout.pageButtons[1] = QRectF(qint16(4 * W + 100), buttonsTop, ButtonWidth, buttonHeight);
 
     for (int i = 0; i < 10; ++i) {
         qint16 left;
@@ -49,7 +49,7 @@ Layout thumbnailLayout(float innerWidth, float innerHeight, float buttonHeight)
             left = qint16((i - 5) * W + (i - 4) * Gutter);
             top = qint16(H + 40);
         }
-        layout.Image1[i] = QRectF(left, top, W, H);
+        layout.thumbnails[i] = QRectF(left, top, W, H);
     }
     return layout;
 }

@@ -17,8 +17,8 @@ struct Layout
     // a minimised window gives empty cells and a huge one stops growing them.
     qint16 cellWidth = 0;
     qint16 cellHeight = 0;
-    std::array<QRectF, 2> Command1; // "次", then "前"; their size is never changed
-    std::array<QRectF, 10> Image1;
+    std::array<QRectF, 2> pageButtons; // "次", then "前"; their size is never changed
+    std::array<QRectF, 10> thumbnails;
 };
 
 // The cell sizes are computed in floating point and rounded to 16-bit integers, a half going to

@@ -1,4 +1,4 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "support/TestPlatform.h"
 
 #include <QtTest>
@@ -22,19 +22,19 @@ QString deepFolder(int levels, QChar sep)
 
 } // namespace
 
-class TestModule1 : public QObject
+class TestViewerState : public QObject
 {
     Q_OBJECT
 private slots:
-    void folderOfPath_data();
-    void folderOfPath();
+    void folderOfPathRule_data();
+    void folderOfPathRule();
     void folderOfPathNative_data();
     void folderOfPathNative();
     void thumbPathsHaveTenCheckedSlots();
     void notBmpMessage();
 };
 
-void TestModule1::folderOfPath_data()
+void TestViewerState::folderOfPathRule_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("result");
@@ -73,16 +73,16 @@ void TestModule1::folderOfPath_data()
                                    << R"(d19\d20\d21\d22\cat.bmp)";
 }
 
-void TestModule1::folderOfPath()
+void TestViewerState::folderOfPathRule()
 {
     QFETCH(QString, path);
     QFETCH(QString, result);
     QFETCH(QString, rest);
-    QCOMPARE(FolderOfPath(path, QLatin1Char('\\')), result);
+    QCOMPARE(folderOfPath(path, QLatin1Char('\\')), result);
     QCOMPARE(path, rest);
 }
 
-void TestModule1::folderOfPathNative_data()
+void TestViewerState::folderOfPathNative_data()
 {
     const QChar sep = platform::nativeSeparator();
     QTest::addColumn<QString>("path");
@@ -103,31 +103,31 @@ void TestModule1::folderOfPathNative_data()
                                    << "cat.bmp";
 }
 
-void TestModule1::folderOfPathNative()
+void TestViewerState::folderOfPathNative()
 {
     QFETCH(QString, path);
     QFETCH(QString, result);
     QFETCH(QString, rest);
-    QCOMPARE(FolderOfPath(path), result);
+    QCOMPARE(folderOfPath(path), result);
     QCOMPARE(path, rest);
 }
 
-void TestModule1::thumbPathsHaveTenCheckedSlots()
+void TestViewerState::thumbPathsHaveTenCheckedSlots()
 {
-    Module1 module;
-    QCOMPARE(module.ThumbPaths.size(), std::size_t(10));
-    for (const QString& slot : module.ThumbPaths)
+    ViewerState module;
+    QCOMPARE(module.thumbPaths.size(), std::size_t(10));
+    for (const QString& slot : module.thumbPaths)
         QVERIFY(slot.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, module.ThumbPaths.at(10));
-    QCOMPARE(module.PageStart, qint16(0));
-    QVERIFY(module.SelectedFile.isEmpty());
-    QVERIFY(module.CurrentFolder.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, module.thumbPaths.at(10));
+    QCOMPARE(module.pageStart, qint16(0));
+    QVERIFY(module.selectedFile.isEmpty());
+    QVERIFY(module.currentFolder.isEmpty());
 }
 
-void TestModule1::notBmpMessage()
+void TestViewerState::notBmpMessage()
 {
     TestPlatform platform;
-    ShowNotBmpMessage(platform);
+    showNotBitmapMessage(platform);
     QCOMPARE(platform.messages.size(), 1);
     const TestPlatform::Message& message = platform.messages.first();
     QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
@@ -136,5 +136,5 @@ void TestModule1::notBmpMessage()
     QCOMPARE(message.buttons, platform::MessageButtons::Ok);
 }
 
-QTEST_MAIN(TestModule1)
-#include "tst_module1.moc"
+QTEST_MAIN(TestViewerState)
+#include "tst_viewerstate.moc"

@@ -6,7 +6,7 @@
 #include <array>
 #include <stdexcept>
 
-class Line;
+class SeparatorLine;
 class PictureBox;
 class QLabel;
 class QPushButton;
@@ -19,15 +19,15 @@ class Platform;
 QString VersionText(int major, int minor, int revision);
 
 // The About dialog: title, version, and the start of the system-information tool.
-class frmAbout : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmAbout(platform::Platform& platform, QWidget* parent = nullptr);
-    ~frmAbout() override;
+    explicit AboutDialog(platform::Platform& platform, QWidget* parent = nullptr);
+    ~AboutDialog() override;
 
     // Finds the system-information tool through the registry and starts it; says so when it cannot.
-    void StartSysInfo();
+    void startSystemInfo();
 
     // A registry value that cannot be read as text: it fills the whole buffer without a NUL.
     struct UnreadableValue : std::runtime_error
@@ -37,25 +37,25 @@ public:
     // Reads the value SubKeyRef of the key KeyName below KeyRoot into KeyVal as text. False, with
     // KeyVal empty, when the key or the value cannot be read; a value of a type with no text form
     // is found and leaves KeyVal as it was. Throws UnreadableValue.
-    bool GetKeyValue(
+    bool getKeyValue(
         platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
 
-    PictureBox* picIcon;
-    QLabel* lblTitle;
-    QLabel* lblVersion;
-    QLabel* lblDescription;
-    std::array<Line*, 2> Line1;
-    QLabel* lblDisclaimer;
-    QPushButton* cmdOK;
-    QPushButton* cmdSysInfo;
+    PictureBox* iconPicture;
+    QLabel* titleLabel;
+    QLabel* versionLabel;
+    QLabel* descriptionLabel;
+    std::array<SeparatorLine*, 2> separatorLines;
+    QLabel* disclaimerLabel;
+    QPushButton* okButton;
+    QPushButton* systemInfoButton;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Form_Load();
-    void cmdOK_Click();
-    void cmdSysInfo_Click();
+    void onLoad();
+    void onOkClicked();
+    void onSystemInfoClicked();
 
     platform::Platform& platform_;
 };

@@ -13,16 +13,16 @@ class Platform;
 
 // State the windows share for the whole run. It is never saved; one instance lives as long as
 // the program and is handed to every window.
-struct Module1
+struct ViewerState
 {
     // Full path of the file last clicked in the chooser; empty after its cancel button.
-    QString SelectedFile;
+    QString selectedFile;
     // Folder of the file last opened, ending with a separator, or "ERROR".
-    QString CurrentFolder;
+    QString currentFolder;
     // Path shown in each thumbnail slot, empty for an empty slot. Index with at(): it is checked.
-    std::array<QString, 10> ThumbPaths;
+    std::array<QString, 10> thumbPaths;
     // Index in the thumbnail window's file list of the file in slot 0; steps of 10, never below 0.
-    qint16 PageStart = 0;
+    qint16 pageStart = 0;
 };
 
 // The settings store's entries.
@@ -44,12 +44,12 @@ inline const QString Folder = QStringLiteral("Folder");
 // The folder part of path, up to and including its last separator; empty when it has none;
 // "ERROR" when it has 20 or more. Consumes path: afterwards it holds what followed the last
 // separator taken.
-QString FolderOfPath(QString& path, QChar separator = platform::nativeSeparator());
+QString folderOfPath(QString& path, QChar separator = platform::nativeSeparator());
 
-inline const QString FolderOfPathError = QStringLiteral("ERROR");
+inline const QString folderOfPathError = QStringLiteral("ERROR");
 
 // Whether a path names a bitmap by its name: more than the extension, ending in ".bmp" in any case.
 bool isBitmapName(const QString& path);
 
 // The not-a-bitmap message; returns when the user has closed it.
-void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent = nullptr);
+void showNotBitmapMessage(platform::Platform& platform, QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
-#include "windows/thumbs/FileList.h"
+#include "windows/thumbs/ThumbnailFileList.h"
 
 #include "platform/Files.h"
 #include "windows/controls/FileNames.h"

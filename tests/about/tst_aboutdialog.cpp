@@ -1,13 +1,13 @@
-#include "core/Module1.h"
 #include "core/Version.h"
+#include "core/ViewerState.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/registry/Registry.h"
 #include "support/TestPlatform.h"
-#include "windows/about/Line.h"
-#include "windows/about/frmAbout.h"
+#include "windows/about/AboutDialog.h"
+#include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
+#include "windows/main/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -153,7 +153,7 @@ bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt
 
 Q_DECLARE_METATYPE(Entry)
 
-class TestFrmAbout : public QObject
+class TestAboutDialog : public QObject
 {
     Q_OBJECT
 private slots:
@@ -177,7 +177,7 @@ private slots:
     void pressingTwiceStartsTwice();
 };
 
-void TestFrmAbout::versionText_data()
+void TestAboutDialog::versionText_data()
 {
     QTest::addColumn<int>("major");
     QTest::addColumn<int>("minor");
@@ -189,7 +189,7 @@ void TestFrmAbout::versionText_data()
     QTest::newRow("16-bit limit") << 65535 << 65535 << 65535 << "ﾊﾞｰｼﾞｮﾝ 65535.65535.65535";
 }
 
-void TestFrmAbout::versionText()
+void TestAboutDialog::versionText()
 {
     QFETCH(int, major);
     QFETCH(int, minor);
@@ -198,7 +198,7 @@ void TestFrmAbout::versionText()
     QCOMPARE(VersionText(major, minor, revision), text);
 }
 
-void TestFrmAbout::textsAfterLoad_data()
+void TestAboutDialog::textsAfterLoad_data()
 {
     QTest::addColumn<bool>("override");
     QTest::addColumn<int>("major");
@@ -211,7 +211,7 @@ void TestFrmAbout::textsAfterLoad_data()
     QTest::newRow("2.15.304") << true << 2 << 15 << 304 << "ﾊﾞｰｼﾞｮﾝ 2.15.304";
 }
 
-void TestFrmAbout::textsAfterLoad()
+void TestAboutDialog::textsAfterLoad()
 {
     QFETCH(bool, override);
     QFETCH(int, major);
@@ -222,18 +222,18 @@ void TestFrmAbout::textsAfterLoad()
     AboutPlatform platform;
     if (override)
         platform.version = platform::ApplicationVersion { quint16(major), quint16(minor), quint16(revision) };
-    frmAbout about(platform);
+    AboutDialog about(platform);
     QCOMPARE(about.windowTitle(), QStringLiteral("ピコミルのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(about.lblTitle->text(), QStringLiteral("ピコミル"));
-    QCOMPARE(about.lblVersion->text(), version);
-    QCOMPARE(about.lblDescription->text(), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
-    QCOMPARE(about.lblDisclaimer->text(), QStringLiteral("警告: ..."));
-    QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
-    QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
+    QCOMPARE(about.titleLabel->text(), QStringLiteral("ピコミル"));
+    QCOMPARE(about.versionLabel->text(), version);
+    QCOMPARE(about.descriptionLabel->text(), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
+    QCOMPARE(about.disclaimerLabel->text(), QStringLiteral("警告: ..."));
+    QCOMPARE(about.okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(about.systemInfoButton->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
     QCOMPARE(platform.loadedWindowCount(), 1);
 }
 
-void TestFrmAbout::layout_data()
+void TestAboutDialog::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRectF>("twips");
@@ -248,12 +248,12 @@ void TestFrmAbout::layout_data()
     QTest::newRow("cmdSysInfo") << "cmdSysInfo" << QRectF(4260, 3075, 1310, 345);
 }
 
-void TestFrmAbout::layout()
+void TestAboutDialog::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRectF, twips);
     AboutPlatform platform;
-    frmAbout about(platform);
+    AboutDialog about(platform);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* control = about.findChild<QWidget*>(name);
@@ -262,10 +262,10 @@ void TestFrmAbout::layout()
     QCOMPARE(platform::innerSize(about), QSizeF(5730, 3555));
 }
 
-void TestFrmAbout::frameAndIcon()
+void TestAboutDialog::frameAndIcon()
 {
     AboutPlatform platform;
-    frmAbout about(platform);
+    AboutDialog about(platform);
     const Qt::WindowFlags flags = about.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -273,13 +273,13 @@ void TestFrmAbout::frameAndIcon()
         & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(about.minimumSize(), about.maximumSize());
 
-    QCOMPARE(about.Line1[1]->color(), QColor(128, 128, 128));
-    QCOMPARE(about.Line1[0]->color(), QColor(Qt::white));
-    QCOMPARE(about.lblTitle->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(about.separatorLines[1]->color(), QColor(128, 128, 128));
+    QCOMPARE(about.separatorLines[0]->color(), QColor(Qt::white));
+    QCOMPARE(about.titleLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
 
     // The icon is ours, from the resources, and also the program's icon at every size.
-    QVERIFY(about.picIcon->autoSize());
-    QCOMPARE(about.picIcon->picture().size(), QSize(32, 32));
+    QVERIFY(about.iconPicture->autoSize());
+    QCOMPARE(about.iconPicture->picture().size(), QSize(32, 32));
     for (int size : { 16, 32, 48, 64, 128, 256 }) {
         const QImage image(QStringLiteral(":/icons/hicolor/%1x%1/apps/pikomiru.png").arg(size));
         QCOMPARE(image.size(), QSize(size, size));
@@ -287,14 +287,14 @@ void TestFrmAbout::frameAndIcon()
     }
 }
 
-void TestFrmAbout::focusOrder()
+void TestAboutDialog::focusOrder()
 {
     AboutPlatform platform;
-    frmAbout about(platform);
+    AboutDialog about(platform);
     about.show();
     QApplication::setActiveWindow(&about);
     QVERIFY(QTest::qWaitForWindowActive(&about));
-    QCOMPARE(QApplication::focusWidget(), about.cmdOK);
+    QCOMPARE(QApplication::focusWidget(), about.okButton);
     QStringList order;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -303,7 +303,7 @@ void TestFrmAbout::focusOrder()
     QCOMPARE(order, QStringList({ "picIcon", "cmdSysInfo", "cmdOK" }));
 }
 
-void TestFrmAbout::keysClose_data()
+void TestAboutDialog::keysClose_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -311,12 +311,12 @@ void TestFrmAbout::keysClose_data()
     QTest::newRow("Esc") << int(Qt::Key_Escape);
 }
 
-void TestFrmAbout::keysClose()
+void TestAboutDialog::keysClose()
 {
     QFETCH(int, key);
     AboutPlatform platform;
-    frmAbout about(platform);
-    QSignalSpy ok(about.cmdOK, &QPushButton::clicked);
+    AboutDialog about(platform);
+    QSignalSpy ok(about.okButton, &QPushButton::clicked);
     QVERIFY(execPressing(about, key));
     // Both keys press OK, which unloads the dialog.
     QCOMPARE(ok.count(), 1);
@@ -324,10 +324,10 @@ void TestFrmAbout::keysClose()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestFrmAbout::accessKeyPressesSysInfo()
+void TestAboutDialog::accessKeyPressesSysInfo()
 {
     AboutPlatform platform;
-    frmAbout about(platform);
+    AboutDialog about(platform);
     bool openAfterMessage = false;
     QVERIFY(execPressing(about, Qt::Key_S, Qt::AltModifier, [&] {
         // A button pressed by its access key clicks a moment later, as it shows itself pressed.
@@ -339,11 +339,11 @@ void TestFrmAbout::accessKeyPressesSysInfo()
     QCOMPARE(platform.messages.size(), 1);
 }
 
-void TestFrmAbout::opensFromHelpMenu()
+void TestAboutDialog::opensFromHelpMenu()
 {
     AboutPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QString caption;
     platform.onModal = [&](QDialog& dialog) { caption = dialog.windowTitle(); };
     form.findChild<QAction*>("mnuVersion")->trigger();
@@ -352,7 +352,7 @@ void TestFrmAbout::opensFromHelpMenu()
     QCOMPARE(platform.loadedWindowCount(), 1);
 }
 
-void TestFrmAbout::getKeyValue_data()
+void TestAboutDialog::getKeyValue_data()
 {
     QTest::addColumn<Entry>("entry");
     QTest::addColumn<bool>("keyExists");
@@ -384,7 +384,7 @@ void TestFrmAbout::getKeyValue_data()
                                  << "";
 }
 
-void TestFrmAbout::getKeyValue()
+void TestAboutDialog::getKeyValue()
 {
     QFETCH(Entry, entry);
     QFETCH(bool, keyExists);
@@ -396,13 +396,13 @@ void TestFrmAbout::getKeyValue()
         platform.fake.keys[FirstKey];
     if (entry.type >= 0)
         platform.fake.keys[FirstKey]["PATH"] = { std::uint32_t(entry.type), entry.data.toStdString() };
-    frmAbout about(platform);
+    AboutDialog about(platform);
     QString keyVal = QStringLiteral("before");
     if (result == "throws") {
-        QVERIFY_THROWS_EXCEPTION(
-            frmAbout::UnreadableValue, about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
+        QVERIFY_THROWS_EXCEPTION(AboutDialog::UnreadableValue,
+            about.getKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
     } else {
-        QCOMPARE(about.GetKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal), result == "true");
+        QCOMPARE(about.getKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal), result == "true");
     }
     QCOMPARE(keyVal, value);
     // Opened read-only, and closed again however the reading ended.
@@ -410,7 +410,7 @@ void TestFrmAbout::getKeyValue()
     QVERIFY(platform.fake.handles.empty());
 }
 
-void TestFrmAbout::startSysInfo_data()
+void TestAboutDialog::startSysInfo_data()
 {
     QTest::addColumn<Entry>("first");
     QTest::addColumn<Entry>("second");
@@ -470,7 +470,7 @@ void TestFrmAbout::startSysInfo_data()
         << QStringList {} << QStringList {} << both << true;
 }
 
-void TestFrmAbout::startSysInfo()
+void TestAboutDialog::startSysInfo()
 {
     QFETCH(Entry, first);
     QFETCH(Entry, second);
@@ -488,8 +488,8 @@ void TestFrmAbout::startSysInfo()
     platform.files = files;
     platform.programs = programs;
 
-    frmAbout about(platform);
-    about.StartSysInfo();
+    AboutDialog about(platform);
+    about.startSystemInfo();
 
     QCOMPARE(platform.attempts, attempts);
     QCOMPARE(platform.fake.opened, keysOpened);
@@ -508,30 +508,30 @@ void TestFrmAbout::startSysInfo()
     QCOMPARE(platform.loadedWindowCount(), 1);
 }
 
-void TestFrmAbout::pressingTwiceStartsTwice()
+void TestAboutDialog::pressingTwiceStartsTwice()
 {
     AboutPlatform platform;
     const QString program = QStringLiteral("/opt/msinfo32");
     platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
     platform.programs = QStringList { program };
-    frmAbout about(platform);
+    AboutDialog about(platform);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
-    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
+    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.attempts, QStringList({ program, program }));
     QVERIFY(about.isVisible());
     QCOMPARE(platform.loadedWindowCount(), 1);
 
     // A failing press leaves the dialog open and the next press starts from the first entry again.
     platform.fake.keys.clear();
-    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(about.isVisible());
     platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
-    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.attempts.size(), 3);
 }
 
-QTEST_MAIN(TestFrmAbout)
-#include "tst_frmabout.moc"
+QTEST_MAIN(TestAboutDialog)
+#include "tst_aboutdialog.moc"

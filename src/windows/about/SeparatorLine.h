@@ -5,11 +5,11 @@
 #include <QWidget>
 
 // A horizontal line control: from one point to another at a width in pixels, in one colour.
-class Line : public QWidget
+class SeparatorLine : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Line(QWidget* parent = nullptr);
+    explicit SeparatorLine(QWidget* parent = nullptr);
 
     // Ends in twips; the line's pixels lie below and right of its start.
     void setEnds(const QPointF& from, const QPointF& to, int widthPixels);

@@ -1,11 +1,11 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
-#include "windows/scroll/Form4.h"
+#include "windows/main/MainWindow.h"
+#include "windows/scroll/ScrollView.h"
 
 #include <QScrollBar>
 #include <QStyle>
@@ -15,7 +15,7 @@
 #include <QtTest>
 
 // The scroll view on its own, and as the main window opens it.
-class TestForm4 : public QObject
+class TestScrollView : public QObject
 {
     Q_OBJECT
 private slots:
@@ -57,22 +57,22 @@ struct Seen
     int vvalue = -1;
 };
 
-Seen seenIn(Form4& view)
+Seen seenIn(ScrollView& view)
 {
-    return { view.windowTitle(), view.Picture2->picture().size(), platform::geometry(*view.Picture2),
-        view.HScroll1->value(), view.VScroll1->value() };
+    return { view.windowTitle(), view.picture->picture().size(), platform::geometry(*view.picture),
+        view.horizontalBar->value(), view.verticalBar->value() };
 }
 
 // Answers the chooser with path (empty: its cancel button) and records each opened view.
-void answerModals(TestPlatform& platform, Module1& module, const QString* chosen, QList<Seen>& views,
-    std::function<void(Form4&)> inView = {})
+void answerModals(TestPlatform& platform, ViewerState& module, const QString* chosen, QList<Seen>& views,
+    std::function<void(ScrollView&)> inView = {})
 {
     platform.onModal = [&platform, &module, chosen, &views, inView](QDialog& dialog) {
         if (dialog.objectName() == QLatin1String("Form3")) {
-            module.SelectedFile = *chosen;
+            module.selectedFile = *chosen;
             return;
         }
-        auto* view = qobject_cast<Form4*>(&dialog);
+        auto* view = qobject_cast<ScrollView*>(&dialog);
         QVERIFY(view);
         views.append(seenIn(*view));
         if (inView)
@@ -83,7 +83,7 @@ void answerModals(TestPlatform& platform, Module1& module, const QString* chosen
 
 } // namespace
 
-void TestForm4::loadLaysOutForThePicture_data()
+void TestScrollView::loadLaysOutForThePicture_data()
 {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QSizeF>("viewport");
@@ -97,35 +97,35 @@ void TestForm4::loadLaysOutForThePicture_data()
     QTest::newRow("larger both ways") << QSize(800, 600) << QSizeF(7480, 5560) << true << true;
 }
 
-void TestForm4::loadLaysOutForThePicture()
+void TestScrollView::loadLaysOutForThePicture()
 {
     QFETCH(QSize, pixels);
     QFETCH(QSizeF, viewport);
     QFETCH(bool, hscroll);
     QFETCH(bool, vscroll);
     TestPlatform platform;
-    Module1 module;
-    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
-    Form4 view(module, platform);
+    ViewerState module;
+    module.selectedFile = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
+    ScrollView view(module, platform);
 
-    QCOMPARE(view.windowTitle(), module.SelectedFile);
+    QCOMPARE(view.windowTitle(), module.selectedFile);
     // Load sizes the window and leaves it where the layout put it.
     QCOMPARE(platform::outerGeometry(view), QRectF(QPointF(1470, 1515), inner));
     QCOMPARE(platform::innerSize(view), inner);
 
-    QCOMPARE(view.Picture2->parentWidget(), view.Picture1);
-    QCOMPARE(view.Picture2->picture().size(), pixels);
-    QVERIFY(view.Picture2->autoSize());
-    QCOMPARE(view.Picture2->frameWidth(), 0);
-    QCOMPARE(platform::geometry(*view.Picture2), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
-    QCOMPARE(view.Picture1->frameWidth(), 0);
-    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), viewport));
+    QCOMPARE(view.picture->parentWidget(), view.viewport);
+    QCOMPARE(view.picture->picture().size(), pixels);
+    QVERIFY(view.picture->autoSize());
+    QCOMPARE(view.picture->frameWidth(), 0);
+    QCOMPARE(platform::geometry(*view.picture), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
+    QCOMPARE(view.viewport->frameWidth(), 0);
+    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), viewport));
 
-    QCOMPARE(view.HScroll1->isVisibleTo(&view), hscroll);
-    QCOMPARE(view.VScroll1->isVisibleTo(&view), vscroll);
-    QCOMPARE(platform::geometry(*view.HScroll1), QRectF(0, 5560, 7480, 200));
-    QCOMPARE(platform::geometry(*view.VScroll1), QRectF(7480, 0, 200, 5560));
-    for (QScrollBar* bar : { view.HScroll1, view.VScroll1 }) {
+    QCOMPARE(view.horizontalBar->isVisibleTo(&view), hscroll);
+    QCOMPARE(view.verticalBar->isVisibleTo(&view), vscroll);
+    QCOMPARE(platform::geometry(*view.horizontalBar), QRectF(0, 5560, 7480, 200));
+    QCOMPARE(platform::geometry(*view.verticalBar), QRectF(7480, 0, 200, 5560));
+    for (QScrollBar* bar : { view.horizontalBar, view.verticalBar }) {
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
@@ -135,21 +135,21 @@ void TestForm4::loadLaysOutForThePicture()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestForm4::emptySelectedFileOpensEmpty()
+void TestScrollView::emptySelectedFileOpensEmpty()
 {
     TestPlatform platform;
-    Module1 module;
-    Form4 view(module, platform);
+    ViewerState module;
+    ScrollView view(module, platform);
     QCOMPARE(view.windowTitle(), QString());
-    QVERIFY(view.Picture2->picture().isNull());
-    QCOMPARE(platform::geometry(*view.Picture2), QRectF(0, 0, 1815, 1095));
-    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), inner));
-    QVERIFY(!view.HScroll1->isVisibleTo(&view));
-    QVERIFY(!view.VScroll1->isVisibleTo(&view));
+    QVERIFY(view.picture->picture().isNull());
+    QCOMPARE(platform::geometry(*view.picture), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), inner));
+    QVERIFY(!view.horizontalBar->isVisibleTo(&view));
+    QVERIFY(!view.verticalBar->isVisibleTo(&view));
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestForm4::captionShowsThePathExactly_data()
+void TestScrollView::captionShowsThePathExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "plain.bmp";
@@ -157,19 +157,19 @@ void TestForm4::captionShowsThePathExactly_data()
     QTest::newRow("two placeholders") << "[*][*].bmp";
 }
 
-void TestForm4::captionShowsThePathExactly()
+void TestScrollView::captionShowsThePathExactly()
 {
     QFETCH(QString, name);
     TestPlatform platform;
-    Module1 module;
-    module.SelectedFile = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
-    Form4 view(module, platform);
+    ViewerState module;
+    module.selectedFile = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
+    ScrollView view(module, platform);
     view.winId();
     // What the window system is given, not only what the window holds.
-    QCOMPARE(view.windowHandle()->title(), module.SelectedFile);
+    QCOMPARE(view.windowHandle()->title(), module.selectedFile);
 }
 
-void TestForm4::unreadableFileOpensEmptyWithOneMessage_data()
+void TestScrollView::unreadableFileOpensEmptyWithOneMessage_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing") << dir_.filePath("gone.bmp");
@@ -180,70 +180,70 @@ void TestForm4::unreadableFileOpensEmptyWithOneMessage_data()
     QTest::newRow("a FIFO") << fixtures::makeFifo(dir_.filePath("pipe.bmp"));
 }
 
-void TestForm4::unreadableFileOpensEmptyWithOneMessage()
+void TestScrollView::unreadableFileOpensEmptyWithOneMessage()
 {
     QFETCH(QString, path);
     TestPlatform platform;
-    Module1 module;
-    module.SelectedFile = path;
-    Form4 view(module, platform);
+    ViewerState module;
+    module.selectedFile = path;
+    ScrollView view(module, platform);
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
     // The caption still names the file that could not be shown.
     QCOMPARE(view.windowTitle(), path);
-    QVERIFY(view.Picture2->picture().isNull());
-    QCOMPARE(platform::geometry(*view.Picture2), QRectF(0, 0, 1815, 1095));
-    QCOMPARE(platform::geometry(*view.Picture1), QRectF(QPointF(0, 0), inner));
+    QVERIFY(view.picture->picture().isNull());
+    QCOMPARE(platform::geometry(*view.picture), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), inner));
 }
 
-void TestForm4::barsMovePicture()
+void TestScrollView::barsMovePicture()
 {
     TestPlatform platform;
-    Module1 module;
+    ViewerState module;
     // 12000 x 9000 twips in a 7480 x 5560 viewport: overhangs of 4520 and 3440.
-    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
-    Form4 view(module, platform);
+    module.selectedFile = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
+    ScrollView view(module, platform);
 
-    view.HScroll1->setValue(50);
-    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(-2260, 0));
-    view.HScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(platform::geometry(*view.Picture2).left(), -2350.4);
-    view.VScroll1->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(-2350.4, -688));
-    view.HScroll1->setValue(100);
-    view.VScroll1->setValue(100);
+    view.horizontalBar->setValue(50);
+    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(-2260, 0));
+    view.horizontalBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(platform::geometry(*view.picture).left(), -2350.4);
+    view.verticalBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(-2350.4, -688));
+    view.horizontalBar->setValue(100);
+    view.verticalBar->setValue(100);
     // The picture's bottom-right corner meets the viewport's.
-    QCOMPARE(platform::geometry(*view.Picture2), QRectF(-4520, -3440, 12000, 9000));
-    view.HScroll1->setValue(0);
-    view.VScroll1->setValue(0);
-    QCOMPARE(platform::geometry(*view.Picture2).topLeft(), QPointF(0, 0));
+    QCOMPARE(platform::geometry(*view.picture), QRectF(-4520, -3440, 12000, 9000));
+    view.horizontalBar->setValue(0);
+    view.verticalBar->setValue(0);
+    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(0, 0));
 
     // Keys reach the bar that has the focus. Shown, the window has its frame and a smaller viewport.
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.VScroll1->setFocus();
-    QTest::keyClick(view.VScroll1, Qt::Key_Down);
-    QCOMPARE(view.VScroll1->value(), 2);
-    const double overhang = 9000 - platform::geometry(*view.Picture1).height();
-    QCOMPARE(platform::geometry(*view.Picture2).top(), -overhang / 100 * 2);
+    view.verticalBar->setFocus();
+    QTest::keyClick(view.verticalBar, Qt::Key_Down);
+    QCOMPARE(view.verticalBar->value(), 2);
+    const double overhang = 9000 - platform::geometry(*view.viewport).height();
+    QCOMPARE(platform::geometry(*view.picture).top(), -overhang / 100 * 2);
 }
 
-void TestForm4::draggedThumbMovesPictureOnRelease()
+void TestScrollView::draggedThumbMovesPictureOnRelease()
 {
     TestPlatform platform;
-    Module1 module;
-    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
-    Form4 view(module, platform);
+    ViewerState module;
+    module.selectedFile = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
+    ScrollView view(module, platform);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    const QRect bar = view.HScroll1->rect();
+    const QRect bar = view.horizontalBar->rect();
     const int y = bar.center().y();
     // The thumb starts beside the left arrow; drag it most of the way along the track.
     const QStyleOptionSlider option = [&] {
         QStyleOptionSlider o;
-        o.initFrom(view.HScroll1);
+        o.initFrom(view.horizontalBar);
         o.orientation = Qt::Horizontal;
         o.minimum = 0;
         o.maximum = 100;
@@ -253,27 +253,27 @@ void TestForm4::draggedThumbMovesPictureOnRelease()
         o.pageStep = 20;
         return o;
     }();
-    const QRect thumb = view.HScroll1->style()->subControlRect(
-        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, view.HScroll1);
-    QTest::mousePress(view.HScroll1, Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
-    QVERIFY(view.HScroll1->isSliderDown());
+    const QRect thumb = view.horizontalBar->style()->subControlRect(
+        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, view.horizontalBar);
+    QTest::mousePress(view.horizontalBar, Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
+    QVERIFY(view.horizontalBar->isSliderDown());
     QMouseEvent move(QEvent::MouseMove, QPointF(bar.width() * 0.7, y),
-        view.HScroll1->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton, Qt::LeftButton,
+        view.horizontalBar->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton, Qt::LeftButton,
         Qt::NoModifier);
-    QApplication::sendEvent(view.HScroll1, &move);
-    QVERIFY(view.HScroll1->sliderPosition() > 30);
+    QApplication::sendEvent(view.horizontalBar, &move);
+    QVERIFY(view.horizontalBar->sliderPosition() > 30);
     // While the thumb is held the picture stays put.
-    QCOMPARE(view.HScroll1->value(), 0);
-    QCOMPARE(platform::geometry(*view.Picture2).left(), 0.0);
+    QCOMPARE(view.horizontalBar->value(), 0);
+    QCOMPARE(platform::geometry(*view.picture).left(), 0.0);
 
-    QTest::mouseRelease(view.HScroll1, Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
-    const int released = view.HScroll1->value();
+    QTest::mouseRelease(view.horizontalBar, Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
+    const int released = view.horizontalBar->value();
     QVERIFY(released > 30);
-    const double overhang = 12000 - platform::geometry(*view.Picture1).width();
-    QCOMPARE(platform::geometry(*view.Picture2).left(), -(overhang / 100) * released);
+    const double overhang = 12000 - platform::geometry(*view.viewport).width();
+    QCOMPARE(platform::geometry(*view.picture).left(), -(overhang / 100) * released);
 }
 
-void TestForm4::viewportShowsTheScrolledPart_data()
+void TestScrollView::viewportShowsTheScrolledPart_data()
 {
     QTest::addColumn<int>("hvalue");
     QTest::addColumn<int>("vvalue");
@@ -288,34 +288,34 @@ void TestForm4::viewportShowsTheScrolledPart_data()
     QTest::newRow("both ends") << 100 << 100 << QColor(Qt::blue) << QColor(Qt::blue);
 }
 
-void TestForm4::viewportShowsTheScrolledPart()
+void TestScrollView::viewportShowsTheScrolledPart()
 {
     QFETCH(int, hvalue);
     QFETCH(int, vvalue);
     QFETCH(QColor, topLeft);
     QFETCH(QColor, bottomRight);
     TestPlatform platform;
-    Module1 module;
-    module.SelectedFile = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
+    ViewerState module;
+    module.selectedFile = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
         fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
-    Form4 view(module, platform);
+    ScrollView view(module, platform);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.HScroll1->setValue(hvalue);
-    view.VScroll1->setValue(vvalue);
+    view.horizontalBar->setValue(hvalue);
+    view.verticalBar->setValue(vvalue);
 
-    const QImage shown = view.Picture1->grab().toImage();
+    const QImage shown = view.viewport->grab().toImage();
     const QPoint last(shown.width() - 3, shown.height() - 3);
     QCOMPARE(QColor(shown.pixel(2, 2)), topLeft);
     QCOMPARE(QColor(shown.pixel(last)), bottomRight);
 }
 
-void TestForm4::frameIsFixedAndOnlyCloseBoxCloses()
+void TestScrollView::frameIsFixedAndOnlyCloseBoxCloses()
 {
     TestPlatform platform;
-    Module1 module;
+    ViewerState module;
     QWidget owner;
-    Form4 view(module, platform, &owner);
+    ScrollView view(module, platform, &owner);
     const Qt::WindowFlags flags = view.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -329,8 +329,8 @@ void TestForm4::frameIsFixedAndOnlyCloseBoxCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(platform.loadedWindowCount(), 1);
     QTest::keyClick(&view, Qt::Key_Escape);
-    view.HScroll1->setFocus();
-    QTest::keyClick(view.HScroll1, Qt::Key_Escape);
+    view.horizontalBar->setFocus();
+    QTest::keyClick(view.horizontalBar, Qt::Key_Escape);
     QVERIFY(view.isVisible());
 
     view.close();
@@ -339,14 +339,14 @@ void TestForm4::frameIsFixedAndOnlyCloseBoxCloses()
     QCOMPARE(platform.loadedWindowCount(), 0);
 }
 
-void TestForm4::firstShowKeepsHalfScreenAndFitsInnerArea()
+void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
 {
     TestPlatform platform;
-    Module1 module;
+    ViewerState module;
     // Exactly as wide and as tall as the inner area before the frame is known.
-    module.SelectedFile = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
-    Form4 view(module, platform);
-    QVERIFY(!view.HScroll1->isVisibleTo(&view));
+    module.selectedFile = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
+    ScrollView view(module, platform);
+    QVERIFY(!view.horizontalBar->isVisibleTo(&view));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_VERIFY(view.frameGeometry() != view.geometry());
@@ -355,42 +355,43 @@ void TestForm4::firstShowKeepsHalfScreenAndFitsInnerArea()
     const QSizeF shown = platform::innerSize(view);
     QVERIFY(shown.width() < inner.width() && shown.height() < inner.height());
     // With the frame the picture no longer fits: the layout follows the smaller inner area.
-    QCOMPARE(platform::geometry(*view.Picture1), QRectF(0, 0, shown.width() - 200, shown.height() - 200));
-    QVERIFY(view.HScroll1->isVisible());
-    QVERIFY(view.VScroll1->isVisible());
-    QCOMPARE(platform::geometry(*view.HScroll1), QRectF(0, shown.height() - 200, shown.width() - 200, 200));
-    QCOMPARE(view.HScroll1->geometry().bottom(), view.height() - 1);
+    QCOMPARE(platform::geometry(*view.viewport), QRectF(0, 0, shown.width() - 200, shown.height() - 200));
+    QVERIFY(view.horizontalBar->isVisible());
+    QVERIFY(view.verticalBar->isVisible());
+    QCOMPARE(
+        platform::geometry(*view.horizontalBar), QRectF(0, shown.height() - 200, shown.width() - 200, 200));
+    QCOMPARE(view.horizontalBar->geometry().bottom(), view.height() - 1);
     QCOMPARE(view.minimumSize(), view.size());
     QCOMPARE(view.maximumSize(), view.size());
 }
 
-void TestForm4::opensLastChosenFile_data()
+void TestScrollView::opensLastChosenFile_data()
 {
     QTest::addColumn<bool>("byDrop");
     QTest::newRow("after a drop") << true;
     QTest::newRow("after a thumbnail") << false;
 }
 
-void TestForm4::opensLastChosenFile()
+void TestScrollView::opensLastChosenFile()
 {
     QFETCH(bool, byDrop);
     const QString chosen = fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red);
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
 
-    form.mnuOpen_Click();
+    form.onOpenTriggered();
     if (byDrop)
-        form.Surface_OLEDragDrop({ true, { other } });
+        form.onSurfaceDropped({ true, { other } });
     else
-        form.LoadIntoSurfaces(other);
-    QCOMPARE(form.Picture1->picture().size(), QSize(32, 24));
+        form.loadIntoSurfaces(other);
+    QCOMPARE(form.pictureBox->picture().size(), QSize(32, 24));
 
-    QTest::mouseClick(form.Picture1, Qt::LeftButton);
+    QTest::mouseClick(form.pictureBox, Qt::LeftButton);
     QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, chosen);
@@ -399,22 +400,22 @@ void TestForm4::opensLastChosenFile()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestForm4::opensEmptyAfterCancelledChooser()
+void TestScrollView::opensEmptyAfterCancelledChooser()
 {
     QString chosen = fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
-    form.mnuOpen_Click();
+    form.onOpenTriggered();
     chosen.clear();
-    form.mnuOpen_Click();
-    // The main window still shows the first file, but the view follows SelectedFile.
-    QCOMPARE(form.Picture1->picture().size(), QSize(64, 48));
+    form.onOpenTriggered();
+    // The main window still shows the first file, but the view follows selectedFile.
+    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
 
-    form.Picture1_Click();
+    form.onPictureClicked();
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, QString());
     QVERIFY(views[0].picture.isEmpty());
@@ -422,23 +423,23 @@ void TestForm4::opensEmptyAfterCancelledChooser()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestForm4::reopeningStartsAtZero()
+void TestScrollView::reopeningStartsAtZero()
 {
     const QString chosen = fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QList<Seen> views;
     QList<QRectF> scrolled;
-    answerModals(platform, module, &chosen, views, [&scrolled](Form4& view) {
-        view.HScroll1->setValue(60);
-        view.VScroll1->setValue(30);
-        scrolled.append(platform::geometry(*view.Picture2));
+    answerModals(platform, module, &chosen, views, [&scrolled](ScrollView& view) {
+        view.horizontalBar->setValue(60);
+        view.verticalBar->setValue(30);
+        scrolled.append(platform::geometry(*view.picture));
     });
-    form.mnuOpen_Click();
-    form.Picture1_Click();
-    form.Picture1_Click();
+    form.onOpenTriggered();
+    form.onPictureClicked();
+    form.onPictureClicked();
 
     QCOMPARE(views.size(), 2);
     QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
@@ -448,19 +449,19 @@ void TestForm4::reopeningStartsAtZero()
     QCOMPARE(scrolled[1], scrolled[0]);
 }
 
-void TestForm4::fileRemovedSinceChosen()
+void TestScrollView::fileRemovedSinceChosen()
 {
     const QString chosen = fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
-    form.mnuOpen_Click();
+    form.onOpenTriggered();
     QVERIFY(QFile::remove(chosen));
 
-    form.Picture1_Click();
+    form.onPictureClicked();
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(views.size(), 1);
@@ -469,12 +470,12 @@ void TestForm4::fileRemovedSinceChosen()
     QCOMPARE(views[0].picture2, QRectF(0, 0, 1815, 1095));
 
     // The program goes on: the main window keeps its picture and the view opens again.
-    QCOMPARE(form.Picture1->picture().size(), QSize(64, 48));
+    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
     QCOMPARE(platform.loadedWindowCount(), 1);
-    form.Picture1_Click();
+    form.onPictureClicked();
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
 }
 
-QTEST_MAIN(TestForm4)
-#include "tst_form4.moc"
+QTEST_MAIN(TestScrollView)
+#include "tst_scrollview.moc"

@@ -1,15 +1,15 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 
 #include "platform/Platform.h"
 
-QString FolderOfPath(QString& path, QChar separator)
+QString folderOfPath(QString& path, QChar separator)
 {
     QString result;
     qint16 taken = 0;
     for (;;) {
         // Checked before searching again: the 20th separator is refused even when it is the last.
         if (taken >= 20)
-            return FolderOfPathError;
+            return folderOfPathError;
         const qsizetype at = path.indexOf(separator);
         if (at < 0)
             return result;
@@ -24,7 +24,7 @@ bool isBitmapName(const QString& path)
     return path.size() > 4 && path.right(4).toLower() == QLatin1String(".bmp");
 }
 
-void ShowNotBmpMessage(platform::Platform& platform, QWidget* parent)
+void showNotBitmapMessage(platform::Platform& platform, QWidget* parent)
 {
     platform.messageBox(QStringLiteral("BMPファイルではありません"), QStringLiteral("ピコミル"),
         platform::MessageIcon::Critical, platform::MessageButtons::Ok, parent);

@@ -1,11 +1,11 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/chooser/ChooserLists.h"
-#include "windows/chooser/Form3.h"
+#include "windows/chooser/FolderChooser.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -42,27 +42,27 @@ QStringList items(const QListWidget& list)
 }
 
 // Selects a file as the user does, with a click on its line.
-void clickFile(Form3& chooser, const QString& name)
+void clickFile(FolderChooser& chooser, const QString& name)
 {
-    const QList<QListWidgetItem*> found = chooser.File1->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = chooser.fileList->findItems(name, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(name));
-    chooser.File1->scrollToItem(found.first());
-    QTest::mouseClick(
-        chooser.File1->viewport(), Qt::LeftButton, {}, chooser.File1->visualItemRect(found.first()).center());
+    chooser.fileList->scrollToItem(found.first());
+    QTest::mouseClick(chooser.fileList->viewport(), Qt::LeftButton, {},
+        chooser.fileList->visualItemRect(found.first()).center());
     QVERIFY(found.first()->isSelected());
 }
 
-void openFolder(Form3& chooser, const QString& folder)
+void openFolder(FolderChooser& chooser, const QString& folder)
 {
-    for (int i = 0; i < chooser.Dir1->count(); ++i) {
-        QListWidgetItem* entry = chooser.Dir1->item(i);
+    for (int i = 0; i < chooser.folderList->count(); ++i) {
+        QListWidgetItem* entry = chooser.folderList->item(i);
         if (entry->data(Qt::UserRole).toString() == folder) {
-            chooser.Dir1->scrollToItem(entry);
+            chooser.folderList->scrollToItem(entry);
             // QTest's double click on a widget is the second press alone; a real one starts with a click.
-            const QPoint at = chooser.Dir1->visualItemRect(entry).center();
-            QTest::mouseClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseRelease(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at = chooser.folderList->visualItemRect(entry).center();
+            QTest::mouseClick(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
             return;
         }
     }
@@ -71,7 +71,7 @@ void openFolder(Form3& chooser, const QString& folder)
 
 } // namespace
 
-class TestForm3 : public QObject
+class TestFolderChooser : public QObject
 {
     Q_OBJECT
 private slots:
@@ -90,43 +90,44 @@ private slots:
     void secondOpening();
 };
 
-void TestForm3::design()
+void TestFolderChooser::design()
 {
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     QCOMPARE(platform::innerSize(chooser), QSizeF(3840, 2535));
     QVERIFY(!(chooser.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(chooser.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(chooser.minimumSize(), chooser.maximumSize());
 
     const QList<QPair<QWidget*, QRectF>> places = {
-        { chooser.Drive1, QRectF(120, 120, 1695, 300) },
-        { chooser.Dir1, QRectF(120, 480, 1695, 1560) },
-        { chooser.File1, QRectF(1920, 120, 1815, 1890) },
-        { chooser.Command1, QRectF(120, 2160, 1455, 255) },
-        { chooser.Command2, QRectF(2280, 2160, 1455, 255) },
+        { chooser.driveList, QRectF(120, 120, 1695, 300) },
+        { chooser.folderList, QRectF(120, 480, 1695, 1560) },
+        { chooser.fileList, QRectF(1920, 120, 1815, 1890) },
+        { chooser.cancelButton, QRectF(120, 2160, 1455, 255) },
+        { chooser.okButton, QRectF(2280, 2160, 1455, 255) },
     };
     for (const auto& [control, place] : places)
         QCOMPARE(platform::geometry(*control), place);
 
-    QCOMPARE(chooser.Command1->text(), QStringLiteral("取消"));
-    QCOMPARE(chooser.Command2->text(), QStringLiteral("決定"));
-    QVERIFY(chooser.Command1->isDefault());
-    QVERIFY(!chooser.Command2->isDefault());
+    QCOMPARE(chooser.cancelButton->text(), QStringLiteral("取消"));
+    QCOMPARE(chooser.okButton->text(), QStringLiteral("決定"));
+    QVERIFY(chooser.cancelButton->isDefault());
+    QVERIFY(!chooser.okButton->isDefault());
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
 
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
-    QCOMPARE(QApplication::focusWidget(), chooser.Drive1);
-    const QList<QWidget*> order = { chooser.Dir1, chooser.File1, chooser.Command1, chooser.Command2 };
+    QCOMPARE(QApplication::focusWidget(), chooser.driveList);
+    const QList<QWidget*> order
+        = { chooser.folderList, chooser.fileList, chooser.cancelButton, chooser.okButton };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
 }
 
-void TestForm3::remembered_data()
+void TestFolderChooser::remembered_data()
 {
     QTest::addColumn<QString>("stored"); // "@" stands for the tree's root
     QTest::addColumn<QString>("expected"); // "start" for the process's folder
@@ -143,7 +144,7 @@ void TestForm3::remembered_data()
                            << "start";
 }
 
-void TestForm3::remembered()
+void TestFolderChooser::remembered()
 {
     QFETCH(QString, stored);
     QFETCH(QString, expected);
@@ -153,8 +154,8 @@ void TestForm3::remembered()
     QVERIFY(QDir::setCurrent(tree.path("other")));
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
 
-    Module1 module;
-    module.SelectedFile = QStringLiteral("/kept.bmp");
+    ViewerState module;
+    module.selectedFile = QStringLiteral("/kept.bmp");
     TestPlatform platform;
     platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
     if (!stored.isNull())
@@ -162,79 +163,82 @@ void TestForm3::remembered()
     const QString folder
         = expected == QLatin1String("start") ? tree.path("other") : QString(expected).replace('@', tree.root);
 
-    Form3 chooser(module, platform);
-    QCOMPARE(chooser.Dir1->path(), folder);
-    QCOMPARE(chooser.File1->path(), folder);
-    QCOMPARE(chooser.Drive1->drive(), tree.root);
+    FolderChooser chooser(module, platform);
+    QCOMPARE(chooser.folderList->path(), folder);
+    QCOMPARE(chooser.fileList->path(), folder);
+    QCOMPARE(chooser.driveList->drive(), tree.root);
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
-    // Opening neither clears SelectedFile nor stores anything.
-    QCOMPARE(module.SelectedFile, QStringLiteral("/kept.bmp"));
+    // Opening neither clears selectedFile nor stores anything.
+    QCOMPARE(module.selectedFile, QStringLiteral("/kept.bmp"));
     QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : stored.replace('@', tree.root));
     if (folder == tree.path("pics")) {
-        QCOMPARE(items(*chooser.File1), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
-        const QStringList folders = items(*chooser.Dir1);
+        QCOMPARE(items(*chooser.fileList), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
+        const QStringList folders = items(*chooser.folderList);
         QCOMPARE(folders.mid(folders.size() - 2), (QStringList { "folder.bmp", "sub" }));
     }
 }
 
-void TestForm3::foldersAndDrives()
+void TestFolderChooser::foldersAndDrives()
 {
     Tree tree;
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
     platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     chooser.show();
 
     // The folder list shows the path from the drive's root, then the sub-folders.
-    QCOMPARE(chooser.Dir1->item(0)->data(Qt::UserRole).toString(), tree.root);
-    QCOMPARE(chooser.Dir1->item(1)->data(Qt::UserRole).toString(), tree.path("pics"));
+    QCOMPARE(chooser.folderList->item(0)->data(Qt::UserRole).toString(), tree.root);
+    QCOMPARE(chooser.folderList->item(1)->data(Qt::UserRole).toString(), tree.path("pics"));
 
     openFolder(chooser, tree.path("pics/sub"));
-    QCOMPARE(chooser.Dir1->path(), tree.path("pics/sub"));
-    QCOMPARE(items(*chooser.File1), QStringList { "c.bmp" });
+    QCOMPARE(chooser.folderList->path(), tree.path("pics/sub"));
+    QCOMPARE(items(*chooser.fileList), QStringList { "c.bmp" });
     clickFile(chooser, QStringLiteral("c.bmp"));
-    QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(module.selectedFile, tree.path("pics/sub/c.bmp"));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 
     // Up through the path, then another drive: the caption and the choice stay.
     openFolder(chooser, tree.root);
-    QCOMPARE(chooser.File1->path(), tree.root);
-    QCOMPARE(chooser.File1->count(), 0);
-    chooser.Drive1->setCurrentIndex(0);
-    QCOMPARE(chooser.Dir1->path(), QStringLiteral("/"));
-    QCOMPARE(chooser.File1->path(), QStringLiteral("/"));
-    QCOMPARE(module.SelectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(chooser.fileList->path(), tree.root);
+    QCOMPARE(chooser.fileList->count(), 0);
+    chooser.driveList->setCurrentIndex(0);
+    QCOMPARE(chooser.folderList->path(), QStringLiteral("/"));
+    QCOMPARE(chooser.fileList->path(), QStringLiteral("/"));
+    QCOMPARE(module.selectedFile, tree.path("pics/sub/c.bmp"));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 }
 
-void TestForm3::namesThatAreNotUtf8()
+void TestFolderChooser::namesThatAreNotUtf8()
 {
     Tree tree;
     const QString folder = tree.path(fixtures::rawName("\x8e\xca\x90\x5e")); // 写真 in Shift_JIS
     fixtures::makeFolder(folder);
     const QString sjis = fixtures::rawName(fixtures::shiftJisBmpName);
     fixtures::writeBitmap(folder + QLatin1Char('/') + sjis, QSize(2, 2), Qt::red);
-    fixtures::writeBitmap(folder + QLatin1Char('/') + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
-    Module1 module;
+    fixtures::writeBitmap(
+        folder + QLatin1Char('/') + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.root + QLatin1Char('/'));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     chooser.show();
 
-    QVERIFY(items(*chooser.Dir1).contains(QStringLiteral("写真")));
+    QVERIFY(items(*chooser.folderList).contains(QStringLiteral("写真")));
     openFolder(chooser, folder);
-    QCOMPARE(chooser.Dir1->path(), folder);
-    QCOMPARE(items(*chooser.File1), QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    QCOMPARE(chooser.folderList->path(), folder);
+    QCOMPARE(items(*chooser.fileList),
+        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
     clickFile(chooser, QStringLiteral("テスト.bmp"));
     // The file is chosen by its bytes and shown readably.
-    QCOMPARE(platform::pathToBytes(module.SelectedFile), platform::pathToBytes(folder + QLatin1Char('/') + sjis));
+    QCOMPARE(
+        platform::pathToBytes(module.selectedFile), platform::pathToBytes(folder + QLatin1Char('/') + sjis));
     QCOMPARE(chooser.windowTitle(), tree.root + QStringLiteral("/写真/テスト.bmp"));
     fixtures::removeTree(folder);
 }
 
-void TestForm3::captionShowsThePathExactly_data()
+void TestFolderChooser::captionShowsThePathExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "plain.bmp";
@@ -242,43 +246,43 @@ void TestForm3::captionShowsThePathExactly_data()
     QTest::newRow("two placeholders") << "[*][*].bmp";
 }
 
-void TestForm3::captionShowsThePathExactly()
+void TestFolderChooser::captionShowsThePathExactly()
 {
     QFETCH(QString, name);
     Tree tree;
     fixtures::writeBitmap(tree.path(QStringLiteral("odd/") + name), QSize(2, 2), Qt::red);
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("odd/"));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     chooser.show();
     clickFile(chooser, name);
-    QCOMPARE(module.SelectedFile, tree.path(QStringLiteral("odd/") + name));
+    QCOMPARE(module.selectedFile, tree.path(QStringLiteral("odd/") + name));
     // What the window system shows, not only what the window holds.
-    QCOMPARE(chooser.windowHandle()->title(), module.SelectedFile);
+    QCOMPARE(chooser.windowHandle()->title(), module.selectedFile);
 }
 
-void TestForm3::unreadableDrive()
+void TestFolderChooser::unreadableDrive()
 {
     Tree tree;
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
     const QString gone = tree.path("unplugged");
     platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
 
-    chooser.Drive1->setCurrentIndex(1);
-    QCOMPARE(chooser.Drive1->drive(), tree.root);
-    QCOMPARE(chooser.Dir1->path(), tree.path("pics"));
-    QCOMPARE(chooser.File1->count(), 4);
+    chooser.driveList->setCurrentIndex(1);
+    QCOMPARE(chooser.driveList->drive(), tree.root);
+    QCOMPARE(chooser.folderList->path(), tree.path("pics"));
+    QCOMPARE(chooser.fileList->count(), 4);
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
-    chooser.Drive1->setCurrentIndex(0);
-    QCOMPARE(chooser.Dir1->path(), QStringLiteral("/"));
+    chooser.driveList->setCurrentIndex(0);
+    QCOMPARE(chooser.folderList->path(), QStringLiteral("/"));
 }
 
-void TestForm3::leaving_data()
+void TestFolderChooser::leaving_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("clickFirst");
@@ -292,17 +296,17 @@ void TestForm3::leaving_data()
     QTest::newRow("決定 after moving on") << "move then ok" << true << "clicked";
 }
 
-void TestForm3::leaving()
+void TestFolderChooser::leaving()
 {
     QFETCH(QString, how);
     QFETCH(bool, clickFirst);
     QFETCH(QString, selected);
     Tree tree;
-    Module1 module;
-    module.SelectedFile = tree.path("other/d.bmp");
+    ViewerState module;
+    module.selectedFile = tree.path("other/d.bmp");
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     chooser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     const int loaded = platform.loadedWindowCount();
@@ -311,24 +315,24 @@ void TestForm3::leaving()
         clickFile(chooser, QStringLiteral("img2.bmp"));
     if (how.startsWith(QLatin1String("move"))) {
         openFolder(chooser, tree.path("pics/sub"));
-        QCOMPARE(chooser.File1->path(), tree.path("pics/sub"));
+        QCOMPARE(chooser.fileList->path(), tree.path("pics/sub"));
     }
     if (how == QLatin1String("cancel"))
-        QTest::mouseClick(chooser.Command1, Qt::LeftButton);
+        QTest::mouseClick(chooser.cancelButton, Qt::LeftButton);
     else if (how == QLatin1String("close"))
         chooser.close();
     else
-        QTest::mouseClick(chooser.Command2, Qt::LeftButton);
+        QTest::mouseClick(chooser.okButton, Qt::LeftButton);
 
     QVERIFY(!chooser.isVisible());
     QCOMPARE(platform.loadedWindowCount(), loaded - 1);
     const QString expected = selected == QLatin1String("clicked") ? tree.path("pics/img2.bmp")
         : selected == QLatin1String("before")                     ? tree.path("other/d.bmp")
                                                                   : QString();
-    QCOMPARE(module.SelectedFile, expected);
+    QCOMPARE(module.selectedFile, expected);
 }
 
-void TestForm3::keys_data()
+void TestFolderChooser::keys_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
@@ -344,21 +348,21 @@ void TestForm3::keys_data()
     QTest::newRow("Esc on 決定") << "Command2" << int(Qt::Key_Escape) << false << false;
 }
 
-void TestForm3::keys()
+void TestFolderChooser::keys()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(bool, closes);
     QFETCH(bool, emptied);
     Tree tree;
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
-    Form3 chooser(module, platform);
+    FolderChooser chooser(module, platform);
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     clickFile(chooser, QStringLiteral("PHOTO.BMP"));
-    QCOMPARE(module.SelectedFile, tree.path("pics/PHOTO.BMP"));
+    QCOMPARE(module.selectedFile, tree.path("pics/PHOTO.BMP"));
 
     auto* target = chooser.findChild<QWidget*>(focus);
     QVERIFY(target);
@@ -367,28 +371,28 @@ void TestForm3::keys()
     QTest::keyClick(target, Qt::Key(key));
 
     QCOMPARE(chooser.isVisible(), !closes);
-    QCOMPARE(module.SelectedFile, emptied ? QString() : tree.path("pics/PHOTO.BMP"));
+    QCOMPARE(module.selectedFile, emptied ? QString() : tree.path("pics/PHOTO.BMP"));
 }
 
-void TestForm3::secondOpening()
+void TestFolderChooser::secondOpening()
 {
     Tree tree;
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     {
-        Form3 first(module, platform);
+        FolderChooser first(module, platform);
         first.show();
         clickFile(first, QStringLiteral("Cat.Bmp"));
-        first.Command2->click();
+        first.okButton->click();
     }
-    Form3 second(module, platform);
+    FolderChooser second(module, platform);
     QCOMPARE(second.windowTitle(), QStringLiteral("フォルダ選択"));
-    QCOMPARE(second.File1->selectedIndex(), -1);
+    QCOMPARE(second.fileList->selectedIndex(), -1);
     second.show();
-    second.Command2->click();
-    QCOMPARE(module.SelectedFile, tree.path("pics/Cat.Bmp"));
+    second.okButton->click();
+    QCOMPARE(module.selectedFile, tree.path("pics/Cat.Bmp"));
 }
 
-QTEST_MAIN(TestForm3)
-#include "tst_form3.moc"
+QTEST_MAIN(TestFolderChooser)
+#include "tst_folderchooser.moc"

@@ -1,14 +1,14 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
-#include "windows/thumbs/Form2.h"
+#include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
 #include "windows/thumbs/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
+#include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -30,7 +30,7 @@ QString nameOf(int n)
     return QStringLiteral("pic%1.bmp").arg(n + 1);
 }
 
-// A folder of count bitmaps pic1.bmp ... in the order the window lists them, as CurrentFolder
+// A folder of count bitmaps pic1.bmp ... in the order the window lists them, as currentFolder
 // would hold it: with its closing separator.
 QString makeFolder(const QString& root, const QString& name, int count)
 {
@@ -47,39 +47,40 @@ QColor shown(const QImage& picture)
 }
 
 // Everything about the page that the user can see or the other windows can read.
-void checkPage(const Module1& module, const Form2& form, const QString& folder, int count, int pageStart,
-    bool nextEnabled, bool previousEnabled)
+void checkPage(const ViewerState& module, const ThumbnailWindow& form, const QString& folder, int count,
+    int pageStart, bool nextEnabled, bool previousEnabled)
 {
-    QCOMPARE(int(module.PageStart), pageStart);
-    QCOMPARE(form.Command1[0]->isEnabled(), nextEnabled);
-    QCOMPARE(form.Command1[1]->isEnabled(), previousEnabled);
+    QCOMPARE(int(module.pageStart), pageStart);
+    QCOMPARE(form.pageButtons[0]->isEnabled(), nextEnabled);
+    QCOMPARE(form.pageButtons[1]->isEnabled(), previousEnabled);
     // The hourglass is gone once the handler has returned.
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;
-        QCOMPARE(module.ThumbPaths.at(i), filled ? folder + nameOf(n) : QString());
-        QVERIFY2(form.Image1[i]->isVisibleTo(&form) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
+        QCOMPARE(module.thumbPaths.at(i), filled ? folder + nameOf(n) : QString());
+        QVERIFY2(
+            form.thumbnails[i]->isVisibleTo(&form) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
         if (filled)
-            QCOMPARE(shown(form.Image1[i]->picture()), colourOf(n));
+            QCOMPARE(shown(form.thumbnails[i]->picture()), colourOf(n));
     }
 }
 
 struct Windows
 {
-    Module1 module;
+    ViewerState module;
     TestPlatform platform;
-    std::unique_ptr<Form1> main;
-    QList<QPointer<Form2>> opened;
-    Windows() { main = std::make_unique<Form1>(module, platform); }
+    std::unique_ptr<MainWindow> main;
+    QList<QPointer<ThumbnailWindow>> opened;
+    Windows() { main = std::make_unique<MainWindow>(module, platform); }
     // What Qt has not deleted yet after a close goes before the main window it refers to.
     ~Windows() { qDeleteAll(opened); }
 
     // Shown as the main window shows it.
-    Form2* openThumbnails(const QString& folder)
+    ThumbnailWindow* openThumbnails(const QString& folder)
     {
-        module.CurrentFolder = folder;
-        auto* form = new Form2(module, platform, *main);
+        module.currentFolder = folder;
+        auto* form = new ThumbnailWindow(module, platform, *main);
         opened.append(form);
         platform.showModeless(*form);
         return form;
@@ -117,10 +118,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* form = qobject_cast<Form2*>(watched);
+        auto* form = qobject_cast<ThumbnailWindow*>(watched);
         if (form && event->type() == QEvent::CursorChange) {
-            const Change change { form->cursor().shape(), shown(form->Image1[0]->picture()),
-                form->Image1[0]->geometry() };
+            const Change change { form->cursor().shape(), shown(form->thumbnails[0]->picture()),
+                form->thumbnails[0]->geometry() };
             // Qt reports one change more than once.
             if (changes.isEmpty() || changes.last().shape != change.shape)
                 changes.append(change);
@@ -129,7 +130,7 @@ protected:
     }
 };
 
-class TestForm2 : public QObject
+class TestThumbnailWindow : public QObject
 {
     Q_OBJECT
 private slots:
@@ -158,12 +159,12 @@ private:
     QTemporaryDir root_;
 };
 
-void TestForm2::init()
+void TestThumbnailWindow::init()
 {
     QVERIFY(root_.isValid());
 }
 
-void TestForm2::paging_data()
+void TestThumbnailWindow::paging_data()
 {
     // Steps: N clicks "次", P clicks "前"; after Load and after each step the page start and whether
     // "次" and "前" are enabled (1/0).
@@ -184,7 +185,7 @@ void TestForm2::paging_data()
                               << "011110";
 }
 
-void TestForm2::paging()
+void TestThumbnailWindow::paging()
 {
     QFETCH(int, count);
     QFETCH(QString, steps);
@@ -194,11 +195,11 @@ void TestForm2::paging()
 
     Windows w;
     const QString folder = makeFolder(root_.path(), QString::fromLatin1(QTest::currentDataTag()), count);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     for (int step = 0; step <= steps.size(); ++step) {
         if (step > 0) {
             // A real click: a disabled button does nothing.
-            QTest::mouseClick(form->Command1[steps[step - 1] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+            QTest::mouseClick(form->pageButtons[steps[step - 1] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
         }
         checkPage(w.module, *form, folder, count, starts.at(step), next[step] == QLatin1Char('1'),
             previous[step] == QLatin1Char('1'));
@@ -208,22 +209,22 @@ void TestForm2::paging()
     QVERIFY(w.platform.messages.isEmpty());
 }
 
-void TestForm2::listIsReadOnceAtLoad()
+void TestThumbnailWindow::listIsReadOnceAtLoad()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("grows"), 11);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     fixtures::writeBitmap(folder + nameOf(11), QSize(8, 6), colourOf(11));
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *form, folder, 11, 10, false, true);
     form->close();
 
     form = w.openThumbnails(folder);
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *form, folder, 12, 10, false, true);
 }
 
-void TestForm2::listsBitmapsOnlyInUserOrder()
+void TestThumbnailWindow::listsBitmapsOnlyInUserOrder()
 {
     Windows w;
     const QString folder = root_.path() + QStringLiteral("/mixed/");
@@ -235,32 +236,32 @@ void TestForm2::listsBitmapsOnlyInUserOrder()
     fixtures::writeFile(folder + QStringLiteral("a.bmp.txt"), "x");
     QDir().mkpath(folder + QStringLiteral("sub.bmp"));
 
-    Form2* form = w.openThumbnails(folder);
-    QCOMPARE(form->File1.listCount(), listed.size());
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    QCOMPARE(form->files.listCount(), listed.size());
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(w.module.ThumbPaths.at(i), i < listed.size() ? folder + listed.at(i) : QString());
+        QCOMPARE(w.module.thumbPaths.at(i), i < listed.size() ? folder + listed.at(i) : QString());
 }
 
-void TestForm2::captionAndDesignedLayout()
+void TestThumbnailWindow::captionAndDesignedLayout()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("design"), 10);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     QCOMPARE(form->windowTitle(), folder);
-    QCOMPARE(form->Command1[0]->text(), QStringLiteral("次"));
-    QCOMPARE(form->Command1[1]->text(), QStringLiteral("前"));
+    QCOMPARE(form->pageButtons[0]->text(), QStringLiteral("次"));
+    QCOMPARE(form->pageButtons[1]->text(), QStringLiteral("前"));
     QCOMPARE(platform::innerSize(*form), QSizeF(6135, 2370));
 
     const thumbs::Layout layout = thumbs::thumbnailLayout(6135, 2370, 255);
-    QCOMPARE(platform::geometry(*form->Command1[0]), QRectF(3689, 2096, 1095, 255));
-    QCOMPARE(platform::geometry(*form->Command1[1]), QRectF(4912, 2096, 1095, 255));
+    QCOMPARE(platform::geometry(*form->pageButtons[0]), QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(platform::geometry(*form->pageButtons[1]), QRectF(4912, 2096, 1095, 255));
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(platform::geometry(*form->Image1[i]), layout.Image1[i]);
-        QVERIFY(form->Image1[i]->stretch());
+        QCOMPARE(platform::geometry(*form->thumbnails[i]), layout.thumbnails[i]);
+        QVERIFY(form->thumbnails[i]->stretch());
     }
 }
 
-void TestForm2::captionShowsTheFolderExactly_data()
+void TestThumbnailWindow::captionShowsTheFolderExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "plain";
@@ -268,17 +269,17 @@ void TestForm2::captionShowsTheFolderExactly_data()
     QTest::newRow("two placeholders") << "[*][*]";
 }
 
-void TestForm2::captionShowsTheFolderExactly()
+void TestThumbnailWindow::captionShowsTheFolderExactly()
 {
     QFETCH(QString, name);
     Windows w;
     const QString folder = makeFolder(root_.path(), name, 1);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     // What the window system shows, not only what the window holds.
     QCOMPARE(form->windowHandle()->title(), folder);
 }
 
-void TestForm2::visibilityAfterResize_data()
+void TestThumbnailWindow::visibilityAfterResize_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("nextClicks");
@@ -291,7 +292,7 @@ void TestForm2::visibilityAfterResize_data()
     QTest::newRow("empty page") << 20 << 2 << QSize(700, 400);
 }
 
-void TestForm2::visibilityAfterResize()
+void TestThumbnailWindow::visibilityAfterResize()
 {
     QFETCH(int, count);
     QFETCH(int, nextClicks);
@@ -299,9 +300,9 @@ void TestForm2::visibilityAfterResize()
 
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("resize%1").arg(count), count);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     for (int i = 0; i < nextClicks; ++i)
-        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
     form->resize(pixels);
     QCoreApplication::processEvents();
     QCOMPARE(form->size(), pixels);
@@ -309,68 +310,68 @@ void TestForm2::visibilityAfterResize()
     const QSizeF inner = platform::innerSize(*form);
     const thumbs::Layout layout = thumbs::thumbnailLayout(float(inner.width()), float(inner.height()), 255);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(form->Image1[i]->isVisibleTo(form), !w.module.ThumbPaths.at(i).isEmpty());
-        QCOMPARE(platform::geometry(*form->Image1[i]), layout.Image1[i]);
+        QCOMPARE(form->thumbnails[i]->isVisibleTo(form), !w.module.thumbPaths.at(i).isEmpty());
+        QCOMPARE(platform::geometry(*form->thumbnails[i]), layout.thumbnails[i]);
     }
     for (int k = 0; k < 2; ++k)
-        QCOMPARE(platform::geometry(*form->Command1[k]).size(), QSizeF(1095, 255));
+        QCOMPARE(platform::geometry(*form->pageButtons[k]).size(), QSizeF(1095, 255));
 }
 
-void TestForm2::thumbnailClickShowsFileInBothSurfaces()
+void TestThumbnailWindow::thumbnailClickShowsFileInBothSurfaces()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("click"), 14);
-    w.module.SelectedFile = folder + QStringLiteral("chosen.bmp");
+    w.module.selectedFile = folder + QStringLiteral("chosen.bmp");
     w.platform.setStored(settings::Folder, QStringLiteral("remembered/"));
-    Form2* form = w.openThumbnails(folder);
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
-    const auto paths = w.module.ThumbPaths;
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+    const auto paths = w.module.thumbPaths;
 
-    QTest::mouseClick(form->Image1[2], Qt::LeftButton);
-    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(12));
-    QCOMPARE(shown(w.main->Image1->picture()), colourOf(12));
-    QCOMPARE(w.main->Picture1->picture().size(), QSize(8, 6));
-    QCOMPARE(w.module.SelectedFile, folder + QStringLiteral("chosen.bmp"));
-    QCOMPARE(w.module.CurrentFolder, folder);
+    QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
+    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(12));
+    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(12));
+    QCOMPARE(w.main->pictureBox->picture().size(), QSize(8, 6));
+    QCOMPARE(w.module.selectedFile, folder + QStringLiteral("chosen.bmp"));
+    QCOMPARE(w.module.currentFolder, folder);
     QCOMPARE(w.platform.stored(settings::Folder), QStringLiteral("remembered/"));
-    QCOMPARE(int(w.module.PageStart), 10);
-    QVERIFY(w.module.ThumbPaths == paths);
+    QCOMPARE(int(w.module.pageStart), 10);
+    QVERIFY(w.module.thumbPaths == paths);
     QCOMPARE(w.main->windowTitle(), QStringLiteral("ピコミル"));
     QVERIFY(w.platform.messages.isEmpty());
 }
 
-void TestForm2::damagedFileLeavesMarkedCell()
+void TestThumbnailWindow::damagedFileLeavesMarkedCell()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("damaged"), 4);
     fixtures::writeFile(folder + nameOf(1), "BM this is not a bitmap");
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     for (int i = 0; i < 4; ++i) {
-        QVERIFY(form->Image1[i]->isVisibleTo(form));
-        QCOMPARE(form->Image1[i]->failed(), i == 1);
+        QVERIFY(form->thumbnails[i]->isVisibleTo(form));
+        QCOMPARE(form->thumbnails[i]->failed(), i == 1);
     }
-    QVERIFY(form->Image1[1]->picture().isNull());
-    QCOMPARE(shown(form->Image1[3]->picture()), colourOf(3));
+    QVERIFY(form->thumbnails[1]->picture().isNull());
+    QCOMPARE(shown(form->thumbnails[3]->picture()), colourOf(3));
     // The marked cell paints without trouble.
-    QVERIFY(!form->Image1[1]->grab().isNull());
+    QVERIFY(!form->thumbnails[1]->grab().isNull());
     QVERIFY(w.platform.messages.isEmpty());
 
-    QTest::mouseClick(form->Image1[0], Qt::LeftButton);
-    QTest::mouseClick(form->Image1[1], Qt::LeftButton);
+    QTest::mouseClick(form->thumbnails[0], Qt::LeftButton);
+    QTest::mouseClick(form->thumbnails[1], Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.platform.messages[0].text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(w.platform.messages[0].icon, platform::MessageIcon::Critical);
-    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(0));
-    QCOMPARE(shown(w.main->Image1->picture()), colourOf(0));
+    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
+    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(0));
 
     // A file gone since the page was loaded is not a bitmap either.
     QFile::remove(folder + nameOf(2));
-    QTest::mouseClick(form->Image1[2], Qt::LeftButton);
+    QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 2);
-    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(0));
+    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
 }
 
-void TestForm2::folderThatIsNotThere_data()
+void TestThumbnailWindow::folderThatIsNotThere_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::newRow("removed") << root_.path() + QStringLiteral("/gone/");
@@ -379,7 +380,7 @@ void TestForm2::folderThatIsNotThere_data()
     QTest::newRow("a file, not a folder") << root_.path() + QStringLiteral("/file.bmp/");
 }
 
-void TestForm2::folderThatIsNotThere()
+void TestThumbnailWindow::folderThatIsNotThere()
 {
     QFETCH(QString, folder);
     fixtures::writeBitmap(root_.path() + QStringLiteral("/file.bmp"), QSize(4, 4), Qt::red);
@@ -388,93 +389,92 @@ void TestForm2::folderThatIsNotThere()
     makeFolder(root_.path(), QStringLiteral("ERROR"), 3);
 
     Windows w;
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     QCOMPARE(form->windowTitle(), folder);
     checkPage(w.module, *form, folder, 0, 0, false, false);
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *form, folder, 0, 0, false, false);
     QVERIFY(w.platform.messages.isEmpty());
 }
 
-void TestForm2::openRestartsThumbnailsOnNewFolder()
+void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
 {
     Windows w;
     const QString first = makeFolder(root_.path(), QStringLiteral("first"), 15);
     const QString second = makeFolder(root_.path(), QStringLiteral("second"), 25);
     QString chosen;
-    w.platform.onModal = [&](QDialog&) { w.module.SelectedFile = chosen; };
-    w.main->mnuPreview_Click();
-    QVERIFY(w.main->mnuPreview->isChecked());
+    w.platform.onModal = [&](QDialog&) { w.module.selectedFile = chosen; };
+    w.main->onPreviewTriggered();
+    QVERIFY(w.main->previewAction->isChecked());
 
     chosen = first + nameOf(4);
-    w.main->mnuOpen_Click();
-    QPointer<Form2> before = w.main->thumbnailWindow();
+    w.main->onOpenTriggered();
+    QPointer<ThumbnailWindow> before = w.main->thumbnailWindow();
     QVERIFY(before);
     QVERIFY(before->isVisible());
-    QTest::mouseClick(before->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(before->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *before, first, 15, 10, false, true);
 
     chosen = second + nameOf(7);
-    w.main->mnuOpen_Click();
-    QPointer<Form2> after = w.main->thumbnailWindow();
+    w.main->onOpenTriggered();
+    QPointer<ThumbnailWindow> after = w.main->thumbnailWindow();
     QVERIFY(after && after != before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!before);
     QCOMPARE(w.platform.loadedWindowCount(), 2);
     QCOMPARE(after->windowTitle(), second);
     checkPage(w.module, *after, second, 25, 0, true, false);
-    QTest::mouseClick(after->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(after->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *after, second, 25, 10, true, true);
-    QCOMPARE(shown(w.main->Picture1->picture()), colourOf(7));
+    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(7));
 
     // With the flag off the open window stays on its folder and page.
-    w.main->mnuPreview_Click();
+    w.main->onPreviewTriggered();
     chosen = first + nameOf(0);
-    w.main->mnuOpen_Click();
+    w.main->onOpenTriggered();
     QCOMPARE(w.main->thumbnailWindow(), after.data());
     checkPage(w.module, *after, second, 25, 10, true, true);
 }
 
-void TestForm2::thumbnailsAreReduced()
+void TestThumbnailWindow::thumbnailsAreReduced()
 {
     Windows w;
     const QString folder = root_.path() + QStringLiteral("/large/");
     fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
     fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
 
     // The largest cell on the 1024 x 768 test screen, rounded up, plus a pixel.
     const QSize bound = thumbs::thumbnailBound(255);
     QCOMPARE(bound, QSize(205, 374));
-    QCOMPARE(form->Image1[0]->picture().size(), bound);
-    QCOMPARE(form->Image1[1]->picture().size(), QSize(30, 20));
+    QCOMPARE(form->thumbnails[0]->picture().size(), bound);
+    QCOMPARE(form->thumbnails[1]->picture().size(), QSize(30, 20));
 
     // The main window still gets the whole picture.
-    QTest::mouseClick(form->Image1[0], Qt::LeftButton);
-    QCOMPARE(w.main->Picture1->picture().size(), QSize(1500, 1200));
+    QTest::mouseClick(form->thumbnails[0], Qt::LeftButton);
+    QCOMPARE(w.main->pictureBox->picture().size(), QSize(1500, 1200));
 }
 
-void TestForm2::samplesFolder()
+void TestThumbnailWindow::samplesFolder()
 {
     Windows w;
     const QString folder = QStringLiteral(PIKOMIRU_SAMPLES_DIR "/");
-    Form2* form = w.openThumbnails(folder);
-    QCOMPARE(form->File1.listCount(), 23);
-    QCOMPARE(form->File1.list(1), QStringLiteral("sample2-mono-circle.bmp"));
-    QCOMPARE(form->File1.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    QCOMPARE(form->files.listCount(), 23);
+    QCOMPARE(form->files.list(1), QStringLiteral("sample2-mono-circle.bmp"));
+    QCOMPARE(form->files.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
     for (int page = 0; page < 3; ++page) {
         for (int i = 0; i < 10; ++i) {
-            if (w.module.ThumbPaths.at(i).isEmpty())
+            if (w.module.thumbPaths.at(i).isEmpty())
                 continue;
-            QVERIFY2(!form->Image1[i]->failed(), qPrintable(w.module.ThumbPaths.at(i)));
-            QVERIFY(!form->Image1[i]->picture().isNull());
+            QVERIFY2(!form->thumbnails[i]->failed(), qPrintable(w.module.thumbPaths.at(i)));
+            QVERIFY(!form->thumbnails[i]->picture().isNull());
         }
-        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
     }
 }
 
-
-void TestForm2::namesNotUtf8AndFilesNotRegular()
+void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("odd"), 3);
@@ -482,22 +482,22 @@ void TestForm2::namesNotUtf8AndFilesNotRegular()
     fixtures::writeBitmap(folder + fixtures::rawName(fixtures::shiftJisBmpName), QSize(5, 5), Qt::cyan);
     QFile::remove(folder + nameOf(1));
     fixtures::makeFifo(folder + nameOf(1));
-    Form2* form = w.openThumbnails(folder);
-    QCOMPARE(w.module.ThumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    QCOMPARE(w.module.thumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(form->Image1[i]->failed(), i == 1);
-    QCOMPARE(shown(form->Image1[3]->picture()), QColor(Qt::cyan));
+        QCOMPARE(form->thumbnails[i]->failed(), i == 1);
+    QCOMPARE(shown(form->thumbnails[3]->picture()), QColor(Qt::cyan));
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 
-    QTest::mouseClick(form->Image1[3], Qt::LeftButton);
-    QCOMPARE(shown(w.main->Picture1->picture()), QColor(Qt::cyan));
-    QTest::mouseClick(form->Image1[1], Qt::LeftButton);
+    QTest::mouseClick(form->thumbnails[3], Qt::LeftButton);
+    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
+    QTest::mouseClick(form->thumbnails[1], Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 1);
-    QCOMPARE(shown(w.main->Picture1->picture()), QColor(Qt::cyan));
+    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
     fixtures::removeTree(folder);
 }
 
-void TestForm2::busyPointerWhileWorking_data()
+void TestThumbnailWindow::busyPointerWhileWorking_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("load") << "load";
@@ -506,28 +506,28 @@ void TestForm2::busyPointerWhileWorking_data()
     QTest::newRow("resize") << "resize";
 }
 
-void TestForm2::busyPointerWhileWorking()
+void TestThumbnailWindow::busyPointerWhileWorking()
 {
     QFETCH(QString, action);
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("busy"), 25);
     PointerRecorder recorder;
-    Form2* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openThumbnails(folder);
     std::function<bool(const PointerRecorder::Change&, const PointerRecorder::Change&)> changed;
     if (action == QLatin1String("load")) {
         changed = [](const auto& before, const auto& after) {
             return !before.firstCell.isValid() && after.firstCell == colourOf(0);
         };
     } else {
-        QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
         recorder.changes.clear();
         if (action == QLatin1String("next")) {
-            QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+            QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
             changed = [](const auto& before, const auto& after) {
                 return before.firstCell == colourOf(10) && after.firstCell == colourOf(20);
             };
         } else if (action == QLatin1String("previous")) {
-            QTest::mouseClick(form->Command1[1], Qt::LeftButton);
+            QTest::mouseClick(form->pageButtons[1], Qt::LeftButton);
             changed = [](const auto& before, const auto& after) {
                 return before.firstCell == colourOf(10) && after.firstCell == colourOf(0);
             };
@@ -542,5 +542,5 @@ void TestForm2::busyPointerWhileWorking()
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 }
 
-QTEST_MAIN(TestForm2)
-#include "tst_form2.moc"
+QTEST_MAIN(TestThumbnailWindow)
+#include "tst_thumbnailwindow.moc"

@@ -1,4 +1,4 @@
-#include "windows/about/frmAbout.h"
+#include "windows/about/AboutDialog.h"
 
 #include "platform/Icon.h"
 #include "platform/Paths.h"
@@ -6,7 +6,7 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "platform/registry/ValueText.h"
-#include "windows/about/Line.h"
+#include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
 
 #include <QKeyEvent>
@@ -49,10 +49,10 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
     return button;
 }
 
-Line* addLine(
+SeparatorLine* addLine(
     QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width, const QColor& color)
 {
-    auto* line = new Line(parent);
+    auto* line = new SeparatorLine(parent);
     line->setObjectName(QString::fromLatin1(name));
     line->setEnds(from, to, width);
     line->setColor(color);
@@ -84,12 +84,12 @@ QString VersionText(int major, int minor, int revision)
     return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(major).arg(minor).arg(revision);
 }
 
-frmAbout::UnreadableValue::UnreadableValue()
+AboutDialog::UnreadableValue::UnreadableValue()
     : std::runtime_error("registry value without a terminating NUL")
 {
 }
 
-frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
+AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
 {
@@ -102,76 +102,78 @@ frmAbout::frmAbout(platform::Platform& platform, QWidget* parent)
     setFixedSize(platform::wholePixels(5730), platform::wholePixels(3555));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
-    picIcon = new PictureBox(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    platform::setGeometry(*picIcon, QRectF(240, 240, 540, 540));
+    iconPicture = new PictureBox(this);
+    iconPicture->setObjectName(QStringLiteral("picIcon"));
+    platform::setGeometry(*iconPicture, QRectF(240, 240, 540, 540));
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
-    picIcon->setLineWidth(2);
-    picIcon->setAutoSize(true);
-    picIcon->setPicture(platform::programIconImage(32));
-    picIcon->setFocusPolicy(Qt::StrongFocus);
+    iconPicture->setLineWidth(2);
+    iconPicture->setAutoSize(true);
+    iconPicture->setPicture(platform::programIconImage(32));
+    iconPicture->setFocusPolicy(Qt::StrongFocus);
 
-    lblTitle
+    titleLabel
         = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
-    lblVersion = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
-    lblDescription = addLabel(
+    versionLabel
+        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
+    descriptionLabel = addLabel(
         this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), QRectF(1050, 1125, 3885, 1170), true);
-    Line1[1] = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
-    Line1[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
-    lblDisclaimer
+    separatorLines[1]
+        = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
+    separatorLines[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
+    disclaimerLabel
         = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
-    cmdOK = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
-    cmdSysInfo
+    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
+    systemInfoButton
         = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
+    connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::onSystemInfoClicked);
 
-    setTabOrder(cmdOK, picIcon);
-    setTabOrder(picIcon, cmdSysInfo);
-    cmdOK->setFocus();
+    setTabOrder(okButton, iconPicture);
+    setTabOrder(iconPicture, systemInfoButton);
+    okButton->setFocus();
 
-    Form_Load();
+    onLoad();
 }
 
-frmAbout::~frmAbout() = default;
+AboutDialog::~AboutDialog() = default;
 
-void frmAbout::Form_Load()
+void AboutDialog::onLoad()
 {
     setWindowTitle(platform::Platform::applicationTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
     const platform::ApplicationVersion version = platform_.applicationVersion();
-    lblVersion->setText(VersionText(version.major, version.minor, version.revision));
-    lblTitle->setText(platform::Platform::applicationTitle());
+    versionLabel->setText(VersionText(version.major, version.minor, version.revision));
+    titleLabel->setText(platform::Platform::applicationTitle());
 }
 
-void frmAbout::keyPressEvent(QKeyEvent* event)
+void AboutDialog::keyPressEvent(QKeyEvent* event)
 {
     // Esc presses OK, the cancel button, rather than only rejecting the dialog.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdOK->click();
+        okButton->click();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void frmAbout::cmdOK_Click()
+void AboutDialog::onOkClicked()
 {
     platform_.unload(*this);
 }
 
-void frmAbout::cmdSysInfo_Click()
+void AboutDialog::onSystemInfoClicked()
 {
-    StartSysInfo();
+    startSystemInfo();
 }
 
-void frmAbout::StartSysInfo()
+void AboutDialog::startSystemInfo()
 {
     QString SysInfoPath;
     bool started = false;
     try {
-        if (GetKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
+        if (getKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
             started = platform_.startProgram(SysInfoPath);
-        } else if (GetKeyValue(
+        } else if (getKeyValue(
                        registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
             const QString program = SysInfoPath + platform::nativeSeparator() + SysInfoProgram;
             if (platform_.fileExists(program)) {
@@ -188,7 +190,7 @@ void frmAbout::StartSysInfo()
     }
 }
 
-bool frmAbout::GetKeyValue(
+bool AboutDialog::getKeyValue(
     platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
 {
     registry::Registry& reg = platform_.registry();

@@ -1,6 +1,6 @@
-#include "windows/scroll/Form4.h"
+#include "windows/scroll/ScrollView.h"
 
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Picture.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
@@ -40,7 +40,7 @@ QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* pare
 
 } // namespace
 
-Form4::Form4(Module1& module, platform::Platform& platform, QWidget* parent)
+ScrollView::ScrollView(ViewerState& module, platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , module_(module)
     , platform_(platform)
@@ -55,47 +55,47 @@ Form4::Form4(Module1& module, platform::Platform& platform, QWidget* parent)
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, QRectF(1470, 1515, 4875, 3165));
 
-    Picture1 = new PictureBox(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    platform::setGeometry(*Picture1, QRectF(120, 120, 3375, 1935));
-    Picture2 = new PictureBox(Picture1);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    platform::setGeometry(*Picture2, QRectF(480, 480, 1815, 1095));
+    viewport = new PictureBox(this);
+    viewport->setObjectName(QStringLiteral("Picture1"));
+    platform::setGeometry(*viewport, QRectF(120, 120, 3375, 1935));
+    picture = new PictureBox(viewport);
+    picture->setObjectName(QStringLiteral("Picture2"));
+    platform::setGeometry(*picture, QRectF(480, 480, 1815, 1095));
     // Created after the viewport, the bars lie above it where they share a strip.
-    HScroll1 = makeBar(Qt::Horizontal, "HScroll1", this);
-    platform::setGeometry(*HScroll1, QRectF(240, 2160, 1815, 495));
-    VScroll1 = makeBar(Qt::Vertical, "VScroll1", this);
-    platform::setGeometry(*VScroll1, QRectF(3720, 240, 495, 975));
+    horizontalBar = makeBar(Qt::Horizontal, "HScroll1", this);
+    platform::setGeometry(*horizontalBar, QRectF(240, 2160, 1815, 495));
+    verticalBar = makeBar(Qt::Vertical, "VScroll1", this);
+    platform::setGeometry(*verticalBar, QRectF(3720, 240, 495, 975));
 
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Form4::HScroll1_Change);
-    connect(VScroll1, &QScrollBar::valueChanged, this, &Form4::VScroll1_Change);
+    connect(horizontalBar, &QScrollBar::valueChanged, this, &ScrollView::onHorizontalBarChanged);
+    connect(verticalBar, &QScrollBar::valueChanged, this, &ScrollView::onVerticalBarChanged);
 
-    Form_Load();
+    onLoad();
 }
 
-Form4::~Form4() = default;
+ScrollView::~ScrollView() = default;
 
-void Form4::Form_Load()
+void ScrollView::onLoad()
 {
-    platform::setCaption(*this, module_.SelectedFile);
+    platform::setCaption(*this, module_.selectedFile);
     platform::setOuterSize(
         *this, QSizeF(platform::screenWidthTwips() / 2, platform::screenHeightTwips() / 2));
 
-    Picture2->setBorder(false);
-    moveTo(*Picture2, 0, 0);
-    const platform::PictureLoad loaded = platform::loadPicture(module_.SelectedFile);
+    picture->setBorder(false);
+    moveTo(*picture, 0, 0);
+    const platform::PictureLoad loaded = platform::loadPicture(module_.selectedFile);
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
-        ShowNotBmpMessage(platform_, parentWidget());
+        showNotBitmapMessage(platform_, parentWidget());
     }
-    Picture2->setPicture(loaded.picture);
-    Picture2->setAutoSize(true);
+    picture->setPicture(loaded.picture);
+    picture->setAutoSize(true);
 
-    Picture1->setBorder(false);
-    moveTo(*Picture1, 0, 0);
+    viewport->setBorder(false);
+    moveTo(*viewport, 0, 0);
 
     placeControls();
-    for (QScrollBar* bar : { HScroll1, VScroll1 }) {
+    for (QScrollBar* bar : { horizontalBar, verticalBar }) {
         bar->setMaximum(scroll::BarMaximum);
         bar->setMinimum(scroll::BarMinimum);
         bar->setValue(0);
@@ -105,34 +105,34 @@ void Form4::Form_Load()
     loaded_ = true;
 }
 
-void Form4::placeControls()
+void ScrollView::placeControls()
 {
     const QSizeF inner = platform::innerSize(*this);
-    const scroll::Layout layout = scroll::layoutFor(inner, platform::geometry(*Picture2).size());
-    resizeTo(*Picture1, layout.viewport);
-    HScroll1->setVisible(layout.hscrollVisible);
-    VScroll1->setVisible(layout.vscrollVisible);
-    platform::setGeometry(*HScroll1, layout.hscroll);
-    platform::setGeometry(*VScroll1, layout.vscroll);
+    const scroll::Layout layout = scroll::layoutFor(inner, platform::geometry(*picture).size());
+    resizeTo(*viewport, layout.viewport);
+    horizontalBar->setVisible(layout.hscrollVisible);
+    verticalBar->setVisible(layout.vscrollVisible);
+    platform::setGeometry(*horizontalBar, layout.hscroll);
+    platform::setGeometry(*verticalBar, layout.vscroll);
 }
 
-void Form4::HScroll1_Change()
+void ScrollView::onHorizontalBarChanged()
 {
-    const QRectF picture = platform::geometry(*Picture2);
+    const QRectF place = platform::geometry(*picture);
     const double left
-        = scroll::pictureOffset(picture.width(), platform::geometry(*Picture1).width(), HScroll1->value());
-    moveTo(*Picture2, left, picture.top());
+        = scroll::pictureOffset(place.width(), platform::geometry(*viewport).width(), horizontalBar->value());
+    moveTo(*picture, left, place.top());
 }
 
-void Form4::VScroll1_Change()
+void ScrollView::onVerticalBarChanged()
 {
-    const QRectF picture = platform::geometry(*Picture2);
+    const QRectF place = platform::geometry(*picture);
     const double top
-        = scroll::pictureOffset(picture.height(), platform::geometry(*Picture1).height(), VScroll1->value());
-    moveTo(*Picture2, picture.left(), top);
+        = scroll::pictureOffset(place.height(), platform::geometry(*viewport).height(), verticalBar->value());
+    moveTo(*picture, place.left(), top);
 }
 
-void Form4::resizeEvent(QResizeEvent* event)
+void ScrollView::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     // The user cannot resize the frame, but the window system adds the frame only at the first
@@ -140,11 +140,11 @@ void Form4::resizeEvent(QResizeEvent* event)
     if (!loaded_)
         return;
     placeControls();
-    HScroll1_Change();
-    VScroll1_Change();
+    onHorizontalBarChanged();
+    onVerticalBarChanged();
 }
 
-void Form4::keyPressEvent(QKeyEvent* event)
+void ScrollView::keyPressEvent(QKeyEvent* event)
 {
     // Only the close box closes the view.
     if (event->key() == Qt::Key_Escape) {
@@ -154,7 +154,7 @@ void Form4::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void Form4::closeEvent(QCloseEvent* event)
+void ScrollView::closeEvent(QCloseEvent* event)
 {
     platform_.unload(*this);
     event->accept();

@@ -1,11 +1,11 @@
-#include "core/Module1.h"
+#include "core/ViewerState.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/main/Form1.h"
+#include "windows/main/MainWindow.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -13,7 +13,7 @@
 #include <QtTest>
 
 // Start-up, display modes, the preview flag and the Resize rule of the main window.
-class TestForm1 : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,11 +33,11 @@ private slots:
     void failedSaveIsReported();
 };
 
-void TestForm1::startupPlaceAndSize()
+void TestMainWindow::startupPlaceAndSize()
 {
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QCOMPARE(platform::screenWidthTwips(), 15360.0);
     const QRectF outer = platform::outerGeometry(form);
     QCOMPARE(outer, QRectF(1536, 1152, 5120, 3840));
@@ -45,24 +45,24 @@ void TestForm1::startupPlaceAndSize()
     // Both surfaces cover the inner area, which lies below the menu bar.
     const QSizeF inner = form.innerSize();
     QVERIFY(inner.height() < 3840 && inner.height() > 3000);
-    QCOMPARE(platform::geometry(*form.Picture1), QRectF(QPointF(0, 0), inner));
-    QCOMPARE(platform::geometry(*form.Image1), QRectF(QPointF(0, 0), inner));
-    QVERIFY(form.Picture1->acceptDrops());
-    QVERIFY(form.Image1->acceptDrops());
+    QCOMPARE(platform::geometry(*form.pictureBox), QRectF(QPointF(0, 0), inner));
+    QCOMPARE(platform::geometry(*form.stretchedImage), QRectF(QPointF(0, 0), inner));
+    QVERIFY(form.pictureBox->acceptDrops());
+    QVERIFY(form.stretchedImage->acceptDrops());
     QVERIFY(!form.acceptDrops());
-    QVERIFY(form.Picture1->autoSize());
-    QVERIFY(form.Image1->stretch());
+    QVERIFY(form.pictureBox->autoSize());
+    QVERIFY(form.stretchedImage->stretch());
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(platform::outerGeometry(form), QRectF(1536, 1152, 5120, 3840));
 }
 
-void TestForm1::menuTree()
+void TestMainWindow::menuTree()
 {
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     QStringList seen;
     for (QAction* top : form.menuBar()->actions()) {
         seen << top->menu()->objectName() + QLatin1Char('=') + top->text();
@@ -91,22 +91,22 @@ void TestForm1::menuTree()
     QCOMPARE(seen, expected);
 }
 
-void TestForm1::emptyStoreGivesDefaultsAndStoresNothing()
+void TestMainWindow::emptyStoreGivesDefaultsAndStoresNothing()
 {
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
-    QVERIFY(form.mnuImage->isChecked());
-    QVERIFY(!form.mnuPicture->isChecked());
-    QVERIFY(!form.mnuPreview->isChecked());
-    QVERIFY(form.Image1->isVisibleTo(&form));
-    QVERIFY(!form.Picture1->isVisibleTo(&form));
+    ViewerState module;
+    MainWindow form(module, platform);
+    QVERIFY(form.fitToWindowAction->isChecked());
+    QVERIFY(!form.actualSizeAction->isChecked());
+    QVERIFY(!form.previewAction->isChecked());
+    QVERIFY(form.stretchedImage->isVisibleTo(&form));
+    QVERIFY(!form.pictureBox->isVisibleTo(&form));
     QVERIFY(platform.stored(settings::Target).isNull());
     QVERIFY(platform.stored(settings::Preview).isNull());
     QVERIFY(platform.stored(settings::Folder).isNull());
 }
 
-void TestForm1::storedTarget_data()
+void TestMainWindow::storedTarget_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("fitMode");
@@ -118,22 +118,22 @@ void TestForm1::storedTarget_data()
     QTest::newRow("Image with a space") << "Image " << false;
 }
 
-void TestForm1::storedTarget()
+void TestMainWindow::storedTarget()
 {
     QFETCH(QString, stored);
     QFETCH(bool, fitMode);
     TestPlatform platform;
     platform.setStored(settings::Target, stored);
-    Module1 module;
-    Form1 form(module, platform);
-    QCOMPARE(form.mnuImage->isChecked(), fitMode);
-    QCOMPARE(form.mnuPicture->isChecked(), !fitMode);
-    QCOMPARE(form.Image1->isVisibleTo(&form), fitMode);
-    QCOMPARE(form.Picture1->isVisibleTo(&form), !fitMode);
+    ViewerState module;
+    MainWindow form(module, platform);
+    QCOMPARE(form.fitToWindowAction->isChecked(), fitMode);
+    QCOMPARE(form.actualSizeAction->isChecked(), !fitMode);
+    QCOMPARE(form.stretchedImage->isVisibleTo(&form), fitMode);
+    QCOMPARE(form.pictureBox->isVisibleTo(&form), !fitMode);
     QCOMPARE(platform.stored(settings::Target), stored); // nothing written back
 }
 
-void TestForm1::storedPreview_data()
+void TestMainWindow::storedPreview_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("checked");
@@ -144,19 +144,19 @@ void TestForm1::storedPreview_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestForm1::storedPreview()
+void TestMainWindow::storedPreview()
 {
     QFETCH(QString, stored);
     QFETCH(bool, checked);
     TestPlatform platform;
     platform.setStored(settings::Preview, stored);
-    Module1 module;
-    Form1 form(module, platform);
-    QCOMPARE(form.mnuPreview->isChecked(), checked);
+    ViewerState module;
+    MainWindow form(module, platform);
+    QCOMPARE(form.previewAction->isChecked(), checked);
     QCOMPARE(platform.stored(settings::Preview), stored);
 }
 
-void TestForm1::viewItemsStoreEveryClick_data()
+void TestMainWindow::viewItemsStoreEveryClick_data()
 {
     QTest::addColumn<QString>("startMode");
     QTest::addColumn<QString>("item");
@@ -175,110 +175,110 @@ void TestForm1::viewItemsStoreEveryClick_data()
                                                   << "Picture";
 }
 
-void TestForm1::viewItemsStoreEveryClick()
+void TestMainWindow::viewItemsStoreEveryClick()
 {
     QFETCH(QString, startMode);
     QFETCH(QString, item);
     QFETCH(QString, expected);
     TestPlatform platform;
     platform.setStored(settings::Target, startMode);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     // A different value first, so that the click is seen to store even when the mode is in force.
     platform.setStored(settings::Target, QStringLiteral("x"));
     form.findChild<QAction*>(item)->trigger();
     QCOMPARE(platform.stored(settings::Target), expected);
     const bool fit = expected == settings::TargetImage;
-    QCOMPARE(form.mnuImage->isChecked(), fit);
-    QCOMPARE(form.mnuPicture->isChecked(), !fit);
-    QCOMPARE(form.Image1->isVisibleTo(&form), fit);
-    QCOMPARE(form.Picture1->isVisibleTo(&form), !fit);
+    QCOMPARE(form.fitToWindowAction->isChecked(), fit);
+    QCOMPARE(form.actualSizeAction->isChecked(), !fit);
+    QCOMPARE(form.stretchedImage->isVisibleTo(&form), fit);
+    QCOMPARE(form.pictureBox->isVisibleTo(&form), !fit);
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestForm1::previewTogglesAndStoresNewState()
+void TestMainWindow::previewTogglesAndStoresNewState()
 {
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
-    form.mnuPreview->trigger();
-    QVERIFY(form.mnuPreview->isChecked());
+    ViewerState module;
+    MainWindow form(module, platform);
+    form.previewAction->trigger();
+    QVERIFY(form.previewAction->isChecked());
     QCOMPARE(platform.stored(settings::Preview), QStringLiteral("On"));
-    form.mnuPreview->trigger();
-    QVERIFY(!form.mnuPreview->isChecked());
+    form.previewAction->trigger();
+    QVERIFY(!form.previewAction->isChecked());
     QCOMPARE(platform.stored(settings::Preview), QStringLiteral("Off"));
 }
 
-void TestForm1::resizeFollowsOnlyInFitMode()
+void TestMainWindow::resizeFollowsOnlyInFitMode()
 {
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     form.resize(500, 400);
-    QTRY_COMPARE(form.Image1->size(), form.centralWidget()->size());
+    QTRY_COMPARE(form.stretchedImage->size(), form.centralWidget()->size());
 
-    form.mnuPicture->trigger();
-    const QRect pictureBefore = form.Picture1->geometry();
-    const QRect imageBefore = form.Image1->geometry();
+    form.actualSizeAction->trigger();
+    const QRect pictureBefore = form.pictureBox->geometry();
+    const QRect imageBefore = form.stretchedImage->geometry();
     form.resize(300, 200);
     QTRY_COMPARE(form.centralWidget()->width(), 300);
-    QCOMPARE(form.Picture1->geometry(), pictureBefore);
-    QCOMPARE(form.Image1->geometry(), imageBefore); // hidden: it does not follow
+    QCOMPARE(form.pictureBox->geometry(), pictureBefore);
+    QCOMPARE(form.stretchedImage->geometry(), imageBefore); // hidden: it does not follow
 }
 
-void TestForm1::fitAfterResizeInActualSizeStretchesOverCurrentArea()
+void TestMainWindow::fitAfterResizeInActualSizeStretchesOverCurrentArea()
 {
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    Module1 module;
-    Form1 form(module, platform);
+    ViewerState module;
+    MainWindow form(module, platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(600, 450);
     QTRY_COMPARE(form.centralWidget()->width(), 600);
-    QVERIFY(form.Image1->size() != form.centralWidget()->size());
-    form.mnuImage->trigger();
-    QCOMPARE(form.Image1->size(), form.centralWidget()->size());
-    QCOMPARE(form.Image1->pos(), QPoint(0, 0));
+    QVERIFY(form.stretchedImage->size() != form.centralWidget()->size());
+    form.fitToWindowAction->trigger();
+    QCOMPARE(form.stretchedImage->size(), form.centralWidget()->size());
+    QCOMPARE(form.stretchedImage->pos(), QPoint(0, 0));
 }
 
-void TestForm1::picturesAtOwnSizeAndStretched()
+void TestMainWindow::picturesAtOwnSizeAndStretched()
 {
     QTemporaryDir dir;
     const QString path = fixtures::writeBitmap(dir.filePath("a.bmp"), QSize(40, 30), Qt::red);
     TestPlatform platform;
-    Module1 module;
-    Form1 form(module, platform);
-    QVERIFY(form.LoadIntoSurfaces(path));
-    const int border = 2 * form.Picture1->frameWidth();
-    QCOMPARE(form.Picture1->size(), QSize(40 + border, 30 + border));
-    QCOMPARE(form.Picture1->picture().size(), QSize(40, 30));
-    QCOMPARE(form.Image1->picture().size(), QSize(40, 30));
-    QCOMPARE(form.Image1->size(), form.centralWidget()->size());
+    ViewerState module;
+    MainWindow form(module, platform);
+    QVERIFY(form.loadIntoSurfaces(path));
+    const int border = 2 * form.pictureBox->frameWidth();
+    QCOMPARE(form.pictureBox->size(), QSize(40 + border, 30 + border));
+    QCOMPARE(form.pictureBox->picture().size(), QSize(40, 30));
+    QCOMPARE(form.stretchedImage->picture().size(), QSize(40, 30));
+    QCOMPARE(form.stretchedImage->size(), form.centralWidget()->size());
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QImage shown = form.Image1->grab().toImage();
-    QCOMPARE(shown.size(), form.Image1->size());
+    const QImage shown = form.stretchedImage->grab().toImage();
+    QCOMPARE(shown.size(), form.stretchedImage->size());
     QCOMPARE(QColor(shown.pixel(shown.width() - 2, shown.height() - 2)), QColor(Qt::red));
 }
 
-void TestForm1::failedSaveIsReported()
+void TestMainWindow::failedSaveIsReported()
 {
     QTemporaryDir dir;
     // A folder where the settings file should be makes every save fail.
     QDir(dir.path()).mkpath(QStringLiteral("Pikomiru/Pikomiru.conf"));
     TestPlatform platform(dir.path());
-    Module1 module;
-    Form1 form(module, platform);
-    form.mnuPicture->trigger();
+    ViewerState module;
+    MainWindow form(module, platform);
+    form.actualSizeAction->trigger();
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(platform.messages.first().text.startsWith(QStringLiteral("設定を保存できませんでした")));
-    QVERIFY(form.mnuPicture->isChecked());
+    QVERIFY(form.actualSizeAction->isChecked());
 }
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

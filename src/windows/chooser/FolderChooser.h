@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+class DriveList;
+class FileList;
+class FolderList;
+class QPushButton;
+struct ViewerState;
+namespace platform {
+class Platform;
+}
+
+// The file chooser: drive, folder and file lists; hands the clicked file back in selectedFile.
+// A fixed dialog; "取消" is its default button and nothing answers Esc.
+class FolderChooser : public QDialog
+{
+    Q_OBJECT
+public:
+    FolderChooser(ViewerState& module, platform::Platform& platform, QWidget* parent = nullptr);
+    ~FolderChooser() override;
+
+    DriveList* driveList = nullptr;
+    FolderList* folderList = nullptr;
+    FileList* fileList = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* okButton = nullptr;
+
+    void onLoad();
+    void onDriveListChanged();
+    void onFolderListChanged();
+    void onFileListClicked();
+    void onCancelClicked();
+    void onOkClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ViewerState& module_;
+    platform::Platform& platform_;
+};

@@ -1,0 +1,318 @@
+#include "windows/main/MainWindow.h"
+
+#include "core/ViewerState.h"
+#include "platform/Picture.h"
+#include "platform/Twips.h"
+#include "platform/Window.h"
+#include "windows/about/AboutDialog.h"
+#include "windows/chooser/FolderChooser.h"
+#include "windows/controls/ImageControl.h"
+#include "windows/controls/PictureBox.h"
+#include "windows/scroll/ScrollView.h"
+#include "windows/thumbs/ThumbnailWindow.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+
+MainWindow::MainWindow(ViewerState& module, platform::Platform& platform, QWidget* parent)
+    : QMainWindow(parent)
+    , module_(module)
+    , platform_(platform)
+{
+    setObjectName(QStringLiteral("Form1"));
+    platform_.windowLoaded(*this);
+
+    fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    openAction = addItem(fileMenu, "mnuOpen", QStringLiteral("開く(&O)"), &MainWindow::onOpenTriggered);
+    fileSeparator1 = addSeparator(fileMenu, "mnuSep1");
+    printAction = addItem(fileMenu, "mnuPrint", QStringLiteral("印刷(&P)"), &MainWindow::onPrintTriggered);
+    fileSeparator2 = addSeparator(fileMenu, "mnuSep2");
+    exitAction = addItem(fileMenu, "mnuEnd", QStringLiteral("終了(&X)"), &MainWindow::onExitTriggered);
+
+    viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    viewMenu->setObjectName(QStringLiteral("mnuView"));
+    fitToWindowAction = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
+        &MainWindow::onFitToWindowTriggered);
+    actualSizeAction = addItem(
+        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
+    viewSeparator = addSeparator(viewMenu, "mnuSep3");
+    previewAction
+        = addItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"), &MainWindow::onPreviewTriggered);
+    for (QAction* item : { fitToWindowAction, actualSizeAction, previewAction })
+        item->setCheckable(true);
+
+    helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
+    versionAction
+        = addItem(helpMenu, "mnuVersion", QStringLiteral("バージョン(&V)"), &MainWindow::onVersionTriggered);
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    pictureBox = new PictureBox(client_);
+    pictureBox->setObjectName(QStringLiteral("Picture1"));
+    stretchedImage = new ImageControl(client_);
+    stretchedImage->setObjectName(QStringLiteral("Image1"));
+    connect(pictureBox, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
+    // A drop is handled once the drag has ended: the source program waits for our answer to the
+    // drop, and must not be held frozen behind a message box.
+    const auto later = [this](const platform::DroppedData& data) {
+        QMetaObject::invokeMethod(
+            this, [this, data] { onSurfaceDropped(data); }, Qt::QueuedConnection);
+    };
+    connect(pictureBox, &PictureBox::dropped, this, later);
+    connect(stretchedImage, &ImageControl::dropped, this, later);
+
+    onLoad();
+    client_->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // The thumbnail window refers to this one; it must not outlive it.
+    delete form2_;
+}
+
+QAction* MainWindow::addItem(
+    QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)())
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    connect(item, &QAction::triggered, this, [this, item, handler] {
+        // Qt flips a checkable item before reporting the click; undo that so the handler alone
+        // decides the check mark.
+        if (item->isCheckable())
+            item->setChecked(!item->isChecked());
+        (this->*handler)();
+    });
+    return item;
+}
+
+QAction* MainWindow::addSeparator(QMenu* menu, const char* name)
+{
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+void MainWindow::store(const QString& key, const QString& value)
+{
+    if (!platform_.settings().save(settings::Application, settings::Section, key, value)) {
+        platform_.messageBox(QStringLiteral("設定を保存できませんでした。\n%1")
+                                 .arg(platform_.settings().location(settings::Application)),
+            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+    }
+}
+
+QSizeF MainWindow::innerSize() const
+{
+    // Before the first show Qt has not laid the window out yet; do it now so that the client
+    // area already has the size set at Load.
+    if (!isVisible() && layout())
+        layout()->activate();
+    return platform::innerSize(*client_);
+}
+
+void MainWindow::onLoad()
+{
+    setWindowTitle(QStringLiteral("ピコミル"));
+
+    const float screenWidth = float(platform::screenWidthTwips());
+    const float screenHeight = float(platform::screenHeightTwips());
+    platform::setOuterGeometry(
+        *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3));
+
+    const QSizeF inner = innerSize();
+    platform::setGeometry(*pictureBox, QRectF(QPointF(0, 0), inner));
+    pictureBox->setAcceptsFiles(true);
+    pictureBox->setAutoSize(true);
+    platform::setGeometry(*stretchedImage, QRectF(QPointF(0, 0), inner));
+    stretchedImage->setAcceptsFiles(true);
+    stretchedImage->setStretch(true);
+
+    const QString target = platform_.settings().get(
+        settings::Application, settings::Section, settings::Target, settings::TargetImage);
+    if (target == settings::TargetImage) {
+        fitToWindowAction->setChecked(true);
+        stretchedImage->setVisible(true);
+        pictureBox->setVisible(false);
+    } else {
+        actualSizeAction->setChecked(true);
+        pictureBox->setVisible(true);
+        stretchedImage->setVisible(false);
+    }
+
+    const QString preview = platform_.settings().get(
+        settings::Application, settings::Section, settings::Preview, settings::PreviewOff);
+    if (preview == settings::PreviewOn)
+        previewAction->setChecked(true);
+}
+
+void MainWindow::onResize()
+{
+    if (!stretchedImage->isVisibleTo(this))
+        return;
+    const QRectF place = platform::geometry(*stretchedImage);
+    platform::setGeometry(*stretchedImage, QRectF(place.topLeft(), innerSize()));
+}
+
+void MainWindow::onFitToWindowTriggered()
+{
+    store(settings::Target, settings::TargetImage);
+    fitToWindowAction->setChecked(true);
+    stretchedImage->setVisible(true);
+    onResize();
+    actualSizeAction->setChecked(false);
+    pictureBox->setVisible(false);
+}
+
+void MainWindow::onActualSizeTriggered()
+{
+    store(settings::Target, settings::TargetPicture);
+    actualSizeAction->setChecked(true);
+    pictureBox->setVisible(true);
+    fitToWindowAction->setChecked(false);
+    stretchedImage->setVisible(false);
+}
+
+void MainWindow::onPreviewTriggered()
+{
+    if (previewAction->isChecked()) {
+        previewAction->setChecked(false);
+        store(settings::Preview, settings::PreviewOff);
+    } else {
+        previewAction->setChecked(true);
+        store(settings::Preview, settings::PreviewOn);
+    }
+}
+
+bool MainWindow::loadIntoSurfaces(const QString& path)
+{
+    bool ok = true;
+    platform::PictureLoad forPicture = platform::loadPicture(path);
+    if (forPicture.ok())
+        pictureBox->setPicture(forPicture.picture);
+    else
+        ok = false;
+    forPicture = {};
+    // stretchedImage only ever shows the picture stretched, so its load needs no more than a screen's size.
+    const platform::PictureLoad forImage = platform::loadPictureScaled(path, ImageControl::pictureBound());
+    if (forImage.ok())
+        stretchedImage->setPicture(forImage.picture);
+    else
+        ok = false;
+    return ok;
+}
+
+void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
+{
+    if (!data.isFileList)
+        return;
+    const QString file = data.files.value(0);
+    if (!isBitmapName(file)) {
+        showNotBitmapMessage(platform_, this);
+        return;
+    }
+    if (!loadIntoSurfaces(file))
+        showNotBitmapMessage(platform_, this);
+}
+
+void MainWindow::onOpenTriggered()
+{
+    {
+        FolderChooser chooser(module_, platform_, this);
+        platform_.showModal(chooser);
+    }
+    if (module_.selectedFile.isEmpty())
+        return;
+    openSelectedFile();
+}
+
+void MainWindow::openFile(const QString& path)
+{
+    // Refused as a drop of it would be, before anything is remembered.
+    if (!isBitmapName(path)) {
+        showNotBitmapMessage(platform_, this);
+        return;
+    }
+    module_.selectedFile = path;
+    openSelectedFile();
+}
+
+void MainWindow::openSelectedFile()
+{
+    module_.currentFolder = module_.selectedFile;
+    module_.currentFolder = folderOfPath(module_.currentFolder);
+    store(settings::Folder, module_.currentFolder);
+    if (previewAction->isChecked()) {
+        if (platform_.loadedWindowCount() != 1 && form2_)
+            platform_.unload(*form2_);
+        form2_ = new ThumbnailWindow(module_, platform_, *this);
+        platform_.showModeless(*form2_);
+    }
+    if (!loadIntoSurfaces(module_.selectedFile))
+        showNotBitmapMessage(platform_, this);
+}
+
+void MainWindow::onPrintTriggered()
+{
+    const int answer = platform_.messageBox(QStringLiteral("印刷しますか？"), QStringLiteral("ピコミル"),
+        platform::MessageIcon::Question, platform::MessageButtons::YesNo, this);
+    if (answer != platform::AnswerYes)
+        return;
+    switch (platform_.printWindowImage(*client_)) {
+    case platform::PrintResult::Printed:
+        break;
+    case platform::PrintResult::NoPrinter:
+        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"),
+            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        break;
+    case platform::PrintResult::Failed:
+        platform_.messageBox(QStringLiteral("印刷できませんでした。"), QStringLiteral("ピコミル"),
+            platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        break;
+    }
+}
+
+void MainWindow::onExitTriggered()
+{
+    close();
+}
+
+void MainWindow::onQueryUnload()
+{
+    if (platform_.loadedWindowCount() > 1 && form2_)
+        platform_.unload(*form2_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    onQueryUnload();
+    event->accept();
+}
+
+void MainWindow::onVersionTriggered()
+{
+    AboutDialog about(platform_, this);
+    platform_.showModal(about);
+}
+
+void MainWindow::onPictureClicked()
+{
+    ScrollView view(module_, platform_, this);
+    platform_.showModal(view);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        onResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+ThumbnailWindow* MainWindow::thumbnailWindow() const
+{
+    return form2_;
+}

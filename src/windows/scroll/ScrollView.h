@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class PictureBox;
+class QScrollBar;
+struct ViewerState;
+namespace platform {
+class Platform;
+}
+
+// The scroll view: selectedFile at its own size, with scroll bars where it does not fit.
+class ScrollView : public QDialog
+{
+    Q_OBJECT
+public:
+    ScrollView(ViewerState& module, platform::Platform& platform, QWidget* parent = nullptr);
+    ~ScrollView() override;
+
+    // The viewport, clipping picture, which holds the picture and is moved by the bars.
+    PictureBox* viewport = nullptr;
+    PictureBox* picture = nullptr;
+    QScrollBar* horizontalBar = nullptr;
+    QScrollBar* verticalBar = nullptr;
+
+    void onLoad();
+    void onHorizontalBarChanged();
+    void onVerticalBarChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeControls();
+
+    ViewerState& module_;
+    platform::Platform& platform_;
+    bool loaded_ = false;
+};
