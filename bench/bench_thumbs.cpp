@@ -10,7 +10,7 @@
 #include "platform/Twips.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLayout.h"
+#include "core/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
@@ -146,7 +146,7 @@ int child(int argc, char* argv[])
     bool complete = false;
     qint64 ns = 0;
     if (mode == "ours") {
-        ThumbnailWindow form(module, platform, main);
+        ThumbnailWindow form(module, platform, &main);
         ns = timer.nsecsElapsed();
         complete = true;
         for (int i = 0; i < FileCount; ++i)

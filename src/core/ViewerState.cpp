@@ -1,7 +1,5 @@
 #include "core/ViewerState.h"
 
-#include "platform/Platform.h"
-
 QString folderOfPath(QString& path, QChar separator)
 {
     QString result;
@@ -22,10 +20,4 @@ QString folderOfPath(QString& path, QChar separator)
 bool isBitmapName(const QString& path)
 {
     return path.size() > 4 && path.right(4).toLower() == QLatin1String(".bmp");
-}
-
-void showNotBitmapMessage(platform::Platform& platform, QWidget* parent)
-{
-    platform.messageBox(QStringLiteral("BMPファイルではありません"), QStringLiteral("ピコミル"),
-        platform::MessageIcon::Critical, platform::MessageButtons::Ok, parent);
 }

@@ -1,15 +1,9 @@
 #pragma once
 
+#include "core/ThumbnailPaging.h"
 #include "platform/Paths.h"
 
 #include <QString>
-#include <array>
-
-class QWidget;
-
-namespace platform {
-class Platform;
-}
 
 // State the windows share for the whole run. It is never saved; one instance lives as long as
 // the program and is handed to every window.
@@ -20,8 +14,8 @@ struct ViewerState
     // Folder of the file last opened, ending with a separator, or "ERROR".
     QString currentFolder;
     // Path shown in each thumbnail slot, empty for an empty slot. Index with at(): it is checked.
-    std::array<QString, 10> thumbPaths;
-    // Index in the thumbnail window's file list of the file in slot 0; steps of 10, never below 0.
+    paging::PagePaths thumbPaths;
+    // Index in the thumbnail window's file list of the file in slot 0; steps of a page, never below 0.
     qint16 pageStart = 0;
 };
 
@@ -50,6 +44,3 @@ inline const QString folderOfPathError = QStringLiteral("ERROR");
 
 // Whether a path names a bitmap by its name: more than the extension, ending in ".bmp" in any case.
 bool isBitmapName(const QString& path);
-
-// The not-a-bitmap message; returns when the user has closed it.
-void showNotBitmapMessage(platform::Platform& platform, QWidget* parent = nullptr);

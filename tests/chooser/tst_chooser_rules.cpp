@@ -1,6 +1,6 @@
 #include "platform/Drives.h"
-#include "windows/chooser/ChooserRules.h"
-#include "windows/controls/FileNames.h"
+#include "core/ChooserRules.h"
+#include "core/FileOrdering.h"
 
 #include <QDir>
 #include <QTemporaryDir>

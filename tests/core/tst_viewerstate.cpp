@@ -1,4 +1,5 @@
 #include "core/ViewerState.h"
+#include "windows/controls/Messages.h"
 #include "support/TestPlatform.h"
 
 #include <QtTest>
@@ -127,7 +128,7 @@ void TestViewerState::thumbPathsHaveTenCheckedSlots()
 void TestViewerState::notBmpMessage()
 {
     TestPlatform platform;
-    showNotBitmapMessage(platform);
+    messages::showNotBitmap(platform, nullptr);
     QCOMPARE(platform.messages.size(), 1);
     const TestPlatform::Message& message = platform.messages.first();
     QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));

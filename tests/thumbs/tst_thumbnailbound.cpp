@@ -30,7 +30,7 @@ void TestThumbnailBound::largeFileIsKeptAtTheLargestCell()
     TestPlatform platform;
     MainWindow main(module, platform);
     module.currentFolder = folder.path() + QLatin1Char('/');
-    ThumbnailWindow form(module, platform, main);
+    ThumbnailWindow form(module, platform, &main);
     QCOMPARE(form.thumbnails[0]->picture().size(), bound);
 }
 

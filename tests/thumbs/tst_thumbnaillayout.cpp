@@ -1,4 +1,4 @@
-#include "windows/thumbs/ThumbnailLayout.h"
+#include "core/ThumbnailLayout.h"
 
 #include <QtTest>
 #include <cfenv>

@@ -6,7 +6,7 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLayout.h"
+#include "core/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
@@ -80,9 +80,9 @@ struct Windows
     ThumbnailWindow* openThumbnails(const QString& folder)
     {
         module.currentFolder = folder;
-        auto* form = new ThumbnailWindow(module, platform, *main);
+        main->openThumbnailWindow();
+        ThumbnailWindow* form = main->thumbnailWindow();
         opened.append(form);
-        platform.showModeless(*form);
         return form;
     }
 };

@@ -1,8 +1,8 @@
 #include "windows/chooser/ChooserLists.h"
 
 #include "platform/Paths.h"
-#include "windows/chooser/ChooserRules.h"
-#include "windows/controls/FileNames.h"
+#include "core/ChooserRules.h"
+#include "core/FileOrdering.h"
 
 #include <QSignalBlocker>
 #include <QStyle>
@@ -91,7 +91,7 @@ void FolderList::open(QListWidgetItem* item)
         setPath(item->data(Qt::UserRole).toString());
 }
 
-FileList::FileList(QWidget* parent)
+FileListBox::FileListBox(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,19 +101,19 @@ FileList::FileList(QWidget* parent)
     });
 }
 
-void FileList::setPath(const QString& folder)
+void FileListBox::setPath(const QString& folder)
 {
     path_ = platform::cleanFolder(folder);
     refresh();
 }
 
-void FileList::setPattern(const QString& pattern)
+void FileListBox::setPattern(const QString& pattern)
 {
     pattern_ = pattern;
     refresh();
 }
 
-void FileList::refresh()
+void FileListBox::refresh()
 {
     filling_ = true;
     clear();
@@ -127,13 +127,13 @@ void FileList::refresh()
     filling_ = false;
 }
 
-int FileList::selectedIndex() const
+int FileListBox::selectedIndex() const
 {
     const QList<QListWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : row(selected.first());
 }
 
-QString FileList::itemText(int index) const
+QString FileListBox::itemText(int index) const
 {
     const QListWidgetItem* entry = item(index);
     return entry ? entry->data(Qt::UserRole).toString() : QString();

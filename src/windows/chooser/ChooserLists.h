@@ -58,11 +58,11 @@ private:
 };
 
 // The file list: the names in its folder that match its pattern, in the order a user expects.
-class FileList : public QListWidget
+class FileListBox : public QListWidget
 {
     Q_OBJECT
 public:
-    explicit FileList(QWidget* parent = nullptr);
+    explicit FileListBox(QWidget* parent = nullptr);
 
     QString path() const { return path_; }
     void setPath(const QString& folder);

@@ -7,16 +7,16 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/chooser/ChooserLists.h"
-#include "windows/chooser/ChooserRules.h"
+#include "core/ChooserRules.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 
-FolderChooser::FolderChooser(ViewerState& module, platform::Platform& platform, QWidget* parent)
+FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
-    , module_(module)
+    , state_(state)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("Form3"));
@@ -32,7 +32,7 @@ FolderChooser::FolderChooser(ViewerState& module, platform::Platform& platform, 
     folderList = new FolderList(this);
     folderList->setObjectName(QStringLiteral("Dir1"));
     platform::setGeometry(*folderList, QRectF(120, 480, 1695, 1560));
-    fileList = new FileList(this);
+    fileList = new FileListBox(this);
     fileList->setObjectName(QStringLiteral("File1"));
     platform::setGeometry(*fileList, QRectF(1920, 120, 1815, 1890));
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
@@ -60,7 +60,7 @@ FolderChooser::FolderChooser(ViewerState& module, platform::Platform& platform, 
 
     connect(driveList, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
     connect(folderList, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
-    connect(fileList, &FileList::clicked, this, &FolderChooser::onFileListClicked);
+    connect(fileList, &FileListBox::clicked, this, &FolderChooser::onFileListClicked);
     connect(cancelButton, &QPushButton::clicked, this, &FolderChooser::onCancelClicked);
     connect(okButton, &QPushButton::clicked, this, &FolderChooser::onOkClicked);
 
@@ -101,14 +101,14 @@ void FolderChooser::onFolderListChanged()
 
 void FolderChooser::onFileListClicked()
 {
-    module_.selectedFile = chooser::joinFolderAndName(
+    state_.selectedFile = chooser::joinFolderAndName(
         fileList->path(), fileList->itemText(fileList->selectedIndex()), platform::nativeSeparator());
-    platform::setCaption(*this, module_.selectedFile);
+    platform::setCaption(*this, state_.selectedFile);
 }
 
 void FolderChooser::onCancelClicked()
 {
-    module_.selectedFile.clear();
+    state_.selectedFile.clear();
     platform_.unload(*this);
 }
 

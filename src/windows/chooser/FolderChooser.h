@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class DriveList;
-class FileList;
+class FileListBox;
 class FolderList;
 class QPushButton;
 struct ViewerState;
@@ -17,12 +17,12 @@ class FolderChooser : public QDialog
 {
     Q_OBJECT
 public:
-    FolderChooser(ViewerState& module, platform::Platform& platform, QWidget* parent = nullptr);
+    FolderChooser(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
     ~FolderChooser() override;
 
     DriveList* driveList = nullptr;
     FolderList* folderList = nullptr;
-    FileList* fileList = nullptr;
+    FileListBox* fileList = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* okButton = nullptr;
 
@@ -38,6 +38,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    ViewerState& module_;
+    ViewerState& state_;
     platform::Platform& platform_;
 };

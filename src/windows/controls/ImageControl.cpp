@@ -1,8 +1,7 @@
 #include "windows/controls/ImageControl.h"
 
-#include "windows/controls/DropTarget.h"
+#include "windows/controls/SurfaceEvents.h"
 
-#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +27,9 @@ constexpr int liveResizeMs = 150;
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
 {
+    const auto* events = new SurfaceEvents(*this);
+    connect(events, &SurfaceEvents::clicked, this, &ImageControl::clicked);
+    connect(events, &SurfaceEvents::dropped, this, &ImageControl::dropped);
     settle_.setSingleShot(true);
     settle_.setInterval(liveResizeMs);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -97,33 +99,7 @@ void ImageControl::resizeEvent(QResizeEvent* event)
         settle_.start();
 }
 
-void ImageControl::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-    QWidget::mousePressEvent(event);
-}
 
-void ImageControl::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click
-        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    QWidget::mouseReleaseEvent(event);
-    if (click)
-        emit clicked();
-}
 
-void ImageControl::dragEnterEvent(QDragEnterEvent* event)
-{
-    droptarget::acceptFileDrag(event);
-}
 
-void ImageControl::dragMoveEvent(QDragMoveEvent* event)
-{
-    droptarget::acceptFileDrag(event);
-}
 
-void ImageControl::dropEvent(QDropEvent* event)
-{
-    emit dropped(droptarget::takeDrop(event));
-}

@@ -37,11 +37,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     const QPixmap& scaledFor(const QSize& devicePixels);
@@ -53,5 +48,4 @@ private:
     bool resizing_ = false;
     QTimer settle_;
     bool stretch_ = false;
-    bool pressed_ = false;
 };

@@ -2,15 +2,17 @@
 
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "windows/controls/DropTarget.h"
+#include "windows/controls/SurfaceEvents.h"
 
-#include <QDragEnterEvent>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent)
 {
+    const auto* events = new SurfaceEvents(*this);
+    connect(events, &SurfaceEvents::clicked, this, &PictureBox::clicked);
+    connect(events, &SurfaceEvents::dropped, this, &PictureBox::dropped);
     setBorder(true);
 }
 
@@ -69,33 +71,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
     painter.drawImage(target, picture_, target.translated(-inside.topLeft()));
 }
 
-void PictureBox::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-    QFrame::mousePressEvent(event);
-}
 
-void PictureBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click
-        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    QFrame::mouseReleaseEvent(event);
-    if (click)
-        emit clicked();
-}
 
-void PictureBox::dragEnterEvent(QDragEnterEvent* event)
-{
-    droptarget::acceptFileDrag(event);
-}
 
-void PictureBox::dragMoveEvent(QDragMoveEvent* event)
-{
-    droptarget::acceptFileDrag(event);
-}
 
-void PictureBox::dropEvent(QDropEvent* event)
-{
-    emit dropped(droptarget::takeDrop(event));
-}

@@ -7,6 +7,7 @@
 #include "windows/about/AboutDialog.h"
 #include "windows/chooser/FolderChooser.h"
 #include "windows/controls/ImageControl.h"
+#include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"
 #include "windows/thumbs/ThumbnailWindow.h"
@@ -15,9 +16,9 @@
 #include <QLayout>
 #include <QMenuBar>
 
-MainWindow::MainWindow(ViewerState& module, platform::Platform& platform, QWidget* parent)
+MainWindow::MainWindow(ViewerState& state, platform::Platform& platform, QWidget* parent)
     : QMainWindow(parent)
-    , module_(module)
+    , state_(state)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -69,11 +70,7 @@ MainWindow::MainWindow(ViewerState& module, platform::Platform& platform, QWidge
     client_->installEventFilter(this);
 }
 
-MainWindow::~MainWindow()
-{
-    // The thumbnail window refers to this one; it must not outlive it.
-    delete form2_;
-}
+MainWindow::~MainWindow() = default;
 
 QAction* MainWindow::addItem(
     QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)())
@@ -100,9 +97,9 @@ QAction* MainWindow::addSeparator(QMenu* menu, const char* name)
 void MainWindow::store(const QString& key, const QString& value)
 {
     if (!platform_.settings().save(settings::Application, settings::Section, key, value)) {
-        platform_.messageBox(QStringLiteral("設定を保存できませんでした。\n%1")
-                                 .arg(platform_.settings().location(settings::Application)),
-            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        messages::showError(platform_,
+            QStringLiteral("設定を保存できませんでした。\n%1").arg(platform_.settings().location(settings::Application)),
+            this);
     }
 }
 
@@ -117,7 +114,7 @@ QSizeF MainWindow::innerSize() const
 
 void MainWindow::onLoad()
 {
-    setWindowTitle(QStringLiteral("ピコミル"));
+    setWindowTitle(platform::Platform::applicationTitle());
 
     const float screenWidth = float(platform::screenWidthTwips());
     const float screenHeight = float(platform::screenHeightTwips());
@@ -212,20 +209,20 @@ void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
         return;
     const QString file = data.files.value(0);
     if (!isBitmapName(file)) {
-        showNotBitmapMessage(platform_, this);
+        messages::showNotBitmap(platform_, this);
         return;
     }
     if (!loadIntoSurfaces(file))
-        showNotBitmapMessage(platform_, this);
+        messages::showNotBitmap(platform_, this);
 }
 
 void MainWindow::onOpenTriggered()
 {
     {
-        FolderChooser chooser(module_, platform_, this);
+        FolderChooser chooser(state_, platform_, this);
         platform_.showModal(chooser);
     }
-    if (module_.selectedFile.isEmpty())
+    if (state_.selectedFile.isEmpty())
         return;
     openSelectedFile();
 }
@@ -234,31 +231,30 @@ void MainWindow::openFile(const QString& path)
 {
     // Refused as a drop of it would be, before anything is remembered.
     if (!isBitmapName(path)) {
-        showNotBitmapMessage(platform_, this);
+        messages::showNotBitmap(platform_, this);
         return;
     }
-    module_.selectedFile = path;
+    state_.selectedFile = path;
     openSelectedFile();
 }
 
 void MainWindow::openSelectedFile()
 {
-    module_.currentFolder = module_.selectedFile;
-    module_.currentFolder = folderOfPath(module_.currentFolder);
-    store(settings::Folder, module_.currentFolder);
+    state_.currentFolder = state_.selectedFile;
+    state_.currentFolder = folderOfPath(state_.currentFolder);
+    store(settings::Folder, state_.currentFolder);
     if (previewAction->isChecked()) {
-        if (platform_.loadedWindowCount() != 1 && form2_)
-            platform_.unload(*form2_);
-        form2_ = new ThumbnailWindow(module_, platform_, *this);
-        platform_.showModeless(*form2_);
+        if (platform_.loadedWindowCount() != 1 && thumbnailWindow_)
+            platform_.unload(*thumbnailWindow_);
+        openThumbnailWindow();
     }
-    if (!loadIntoSurfaces(module_.selectedFile))
-        showNotBitmapMessage(platform_, this);
+    if (!loadIntoSurfaces(state_.selectedFile))
+        messages::showNotBitmap(platform_, this);
 }
 
 void MainWindow::onPrintTriggered()
 {
-    const int answer = platform_.messageBox(QStringLiteral("印刷しますか？"), QStringLiteral("ピコミル"),
+    const int answer = platform_.messageBox(QStringLiteral("印刷しますか？"), platform::Platform::applicationTitle(),
         platform::MessageIcon::Question, platform::MessageButtons::YesNo, this);
     if (answer != platform::AnswerYes)
         return;
@@ -266,12 +262,10 @@ void MainWindow::onPrintTriggered()
     case platform::PrintResult::Printed:
         break;
     case platform::PrintResult::NoPrinter:
-        platform_.messageBox(QStringLiteral("印刷できません。プリンタが見つかりません。"),
-            QStringLiteral("ピコミル"), platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        messages::showError(platform_, QStringLiteral("印刷できません。プリンタが見つかりません。"), this);
         break;
     case platform::PrintResult::Failed:
-        platform_.messageBox(QStringLiteral("印刷できませんでした。"), QStringLiteral("ピコミル"),
-            platform::MessageIcon::Critical, platform::MessageButtons::Ok, this);
+        messages::showError(platform_, QStringLiteral("印刷できませんでした。"), this);
         break;
     }
 }
@@ -283,8 +277,8 @@ void MainWindow::onExitTriggered()
 
 void MainWindow::onQueryUnload()
 {
-    if (platform_.loadedWindowCount() > 1 && form2_)
-        platform_.unload(*form2_);
+    if (platform_.loadedWindowCount() > 1 && thumbnailWindow_)
+        platform_.unload(*thumbnailWindow_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -301,7 +295,7 @@ void MainWindow::onVersionTriggered()
 
 void MainWindow::onPictureClicked()
 {
-    ScrollView view(module_, platform_, this);
+    ScrollView view(state_, platform_, this);
     platform_.showModal(view);
 }
 
@@ -314,5 +308,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 ThumbnailWindow* MainWindow::thumbnailWindow() const
 {
-    return form2_;
+    return thumbnailWindow_;
+}
+
+void MainWindow::openThumbnailWindow()
+{
+    thumbnailWindow_ = new ThumbnailWindow(state_, platform_, this);
+    connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
+    platform_.showModeless(*thumbnailWindow_);
+}
+
+void MainWindow::onThumbnailChosen(const QString& path)
+{
+    // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
+    if (!loadIntoSurfaces(path))
+        messages::showNotBitmap(platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
 }

@@ -19,7 +19,7 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(ViewerState& module, platform::Platform& platform, QWidget* parent = nullptr);
+    MainWindow(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     PictureBox* pictureBox = nullptr;
@@ -65,6 +65,10 @@ public:
 
     // The thumbnail window while it is loaded.
     ThumbnailWindow* thumbnailWindow() const;
+    // Loads a thumbnail window on currentFolder and shows it, modeless.
+    void openThumbnailWindow();
+    // Shows the picture of a thumbnail the user clicked.
+    void onThumbnailChosen(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,8 +81,9 @@ private:
     // What File, Open does once selectedFile holds the chosen file.
     void openSelectedFile();
 
-    ViewerState& module_;
+    ViewerState& state_;
     platform::Platform& platform_;
     QWidget* client_ = nullptr;
-    QPointer<ThumbnailWindow> form2_;
+    // Owned as a child; gone once closed.
+    QPointer<ThumbnailWindow> thumbnailWindow_;
 };

@@ -1,12 +1,13 @@
 #include "windows/scroll/ScrollView.h"
 
 #include "core/ViewerState.h"
+#include "windows/controls/Messages.h"
 #include "platform/Picture.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/controls/PictureBox.h"
-#include "windows/scroll/ScrollRules.h"
+#include "core/ScrollRules.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -40,9 +41,9 @@ QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* pare
 
 } // namespace
 
-ScrollView::ScrollView(ViewerState& module, platform::Platform& platform, QWidget* parent)
+ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
-    , module_(module)
+    , state_(state)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("Form4"));
@@ -77,16 +78,16 @@ ScrollView::~ScrollView() = default;
 
 void ScrollView::onLoad()
 {
-    platform::setCaption(*this, module_.selectedFile);
+    platform::setCaption(*this, state_.selectedFile);
     platform::setOuterSize(
         *this, QSizeF(platform::screenWidthTwips() / 2, platform::screenHeightTwips() / 2));
 
     picture->setBorder(false);
     moveTo(*picture, 0, 0);
-    const platform::PictureLoad loaded = platform::loadPicture(module_.selectedFile);
+    const platform::PictureLoad loaded = platform::loadPicture(state_.selectedFile);
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
-        showNotBitmapMessage(platform_, parentWidget());
+        messages::showNotBitmap(platform_, parentWidget());
     }
     picture->setPicture(loaded.picture);
     picture->setAutoSize(true);

@@ -14,7 +14,7 @@ class ScrollView : public QDialog
 {
     Q_OBJECT
 public:
-    ScrollView(ViewerState& module, platform::Platform& platform, QWidget* parent = nullptr);
+    ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
     ~ScrollView() override;
 
     // The viewport, clipping picture, which holds the picture and is moved by the bars.
@@ -35,7 +35,7 @@ protected:
 private:
     void placeControls();
 
-    ViewerState& module_;
+    ViewerState& state_;
     platform::Platform& platform_;
     bool loaded_ = false;
 };

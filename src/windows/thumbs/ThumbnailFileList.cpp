@@ -1,13 +1,13 @@
 #include "windows/thumbs/ThumbnailFileList.h"
 
 #include "platform/Files.h"
-#include "windows/controls/FileNames.h"
+#include "core/FileOrdering.h"
 
 #include <utility>
 
 namespace thumbs {
 
-void FileList::refresh()
+void ThumbnailFileList::refresh()
 {
     names_.clear();
     // A relative path (the folder rule's "ERROR") would name a folder under wherever the program

@@ -8,7 +8,7 @@ namespace thumbs {
 // The thumbnail window's list of the files of one folder that match a pattern. It is never
 // shown; it only keeps the names, in the order a user expects (case ignored, numbers by value:
 // "2.bmp" before "10.bmp"), as they were at the last refresh.
-class FileList
+class ThumbnailFileList
 {
 public:
     void setPath(const QString& folder) { path_ = folder; }
@@ -20,6 +20,7 @@ public:
     // gives an empty list.
     void refresh();
 
+    const QStringList& names() const { return names_; }
     int listCount() const { return int(names_.size()); }
     QString list(int index) const { return names_.value(index); }
 

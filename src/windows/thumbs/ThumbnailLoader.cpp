@@ -1,7 +1,7 @@
 #include "windows/thumbs/ThumbnailLoader.h"
 
 #include "platform/Twips.h"
-#include "windows/thumbs/ThumbnailLayout.h"
+#include "core/ThumbnailLayout.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,11 +27,11 @@ QSize thumbnailBound(float buttonHeight)
     return largest;
 }
 
-std::array<platform::PictureLoad, 10> loadThumbnails(const std::array<QString, 10>& paths, const QSize& bound)
+PageLoads loadThumbnails(const paging::PagePaths& paths, const QSize& bound)
 {
-    std::array<platform::PictureLoad, 10> loads;
+    PageLoads loads;
     std::vector<int> filled;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < paging::PageSize; ++i) {
         if (!paths.at(i).isEmpty())
             filled.push_back(i);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ThumbnailPaging.h"
 #include "platform/Picture.h"
 
 #include <QSize>
@@ -14,7 +15,7 @@ QSize thumbnailBound(float buttonHeight);
 
 // Loads the pictures of a page, the files of all filled slots at once (one worker per core), each
 // reduced to bound. Returns when all are done; an empty path gives an empty load.
-std::array<platform::PictureLoad, 10> loadThumbnails(
-    const std::array<QString, 10>& paths, const QSize& bound);
+using PageLoads = std::array<platform::PictureLoad, paging::PageSize>;
+PageLoads loadThumbnails(const paging::PagePaths& paths, const QSize& bound);
 
 } // namespace thumbs

@@ -1,48 +1,44 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include "core/ThumbnailLayout.h"
 #include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 
 #include <QPushButton>
 
 namespace {
 
-// Where the window first stands, and its inner size, in twips.
-constexpr double DesignLeft = 1845;
-constexpr double DesignTop = 1785;
-constexpr double DesignWidth = 6135;
-constexpr double DesignHeight = 2370;
-constexpr double ThumbnailWidth = 1095;
-constexpr double ThumbnailHeight = 855;
+// Where the window first stands, its inner size, and a thumbnail's size before the first layout,
+// in twips.
+constexpr QRectF DesignGeometry(1845, 1785, 6135, 2370);
+constexpr QSizeF DesignThumbnail(1095, 855);
 
 } // namespace
 
-ThumbnailWindow::ThumbnailWindow(ViewerState& module, platform::Platform& platform, MainWindow& main)
-    : module_(module)
+ThumbnailWindow::ThumbnailWindow(ViewerState& state, platform::Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , state_(state)
     , platform_(platform)
-    , main_(main)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setGeometry(platform::wholePixels(DesignLeft), platform::wholePixels(DesignTop),
-        platform::wholePixels(DesignWidth), platform::wholePixels(DesignHeight));
+    setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
+        platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < int(pageButtons.size()); ++i) {
         pageButtons.at(i) = new QPushButton(this);
         pageButtons.at(i)->setObjectName(QStringLiteral("Command1_%1").arg(i));
         platform::setGeometry(*pageButtons.at(i), QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
         connect(pageButtons.at(i), &QPushButton::clicked, this, [this, i] { onPageButtonClicked(i); });
     }
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails.at(i) = new ThumbnailImage(this);
         thumbnails.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        platform::setGeometry(*thumbnails.at(i), QRectF(0, 0, ThumbnailWidth, ThumbnailHeight));
+        platform::setGeometry(*thumbnails.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
 
@@ -52,32 +48,32 @@ ThumbnailWindow::ThumbnailWindow(ViewerState& module, platform::Platform& platfo
 
 ThumbnailWindow::~ThumbnailWindow() = default;
 
+void ThumbnailWindow::takePage(const paging::Page& page)
+{
+    state_.pageStart = page.start;
+    state_.thumbPaths = page.paths;
+    pageButtons.at(0)->setEnabled(page.nextEnabled);
+    pageButtons.at(1)->setEnabled(page.previousEnabled);
+}
+
 void ThumbnailWindow::onLoad()
 {
-    platform::setCaption(*this, module_.currentFolder);
+    platform::setCaption(*this, state_.currentFolder);
 
-    files.setPath(module_.currentFolder);
+    files.setPath(state_.currentFolder);
     files.setPattern(QStringLiteral("*.bmp"));
     files.refresh();
 
     pageButtons.at(0)->setText(QStringLiteral("次"));
-    if (files.listCount() <= 10)
-        pageButtons.at(0)->setEnabled(false);
-
     pageButtons.at(1)->setText(QStringLiteral("前"));
-    pageButtons.at(1)->setEnabled(false);
-
-    module_.pageStart = 0;
+    const paging::Page page = paging::firstPage(files.path(), files.names());
 
     platform::showHourglass(*this);
-    for (int i = 0; i < 10; ++i) {
+    takePage(page);
+    for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails.at(i)->setStretch(true);
-        if (i > files.listCount() - 1) {
-            module_.thumbPaths.at(i).clear();
+        if (page.paths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(false);
-        } else {
-            module_.thumbPaths.at(i) = files.path() + files.list(i);
-        }
     }
     loadPictures();
     platform::showDefaultPointer(*this);
@@ -86,29 +82,15 @@ void ThumbnailWindow::onLoad()
 void ThumbnailWindow::onPageButtonClicked(int index)
 {
     platform::showHourglass(*this);
-    // Paging only reaches what the list holds (at most 32767 files), so this stays in 16 bits.
-    module_.pageStart = qint16(index == 0 ? module_.pageStart + 10 : module_.pageStart - 10);
-
-    pageButtons.at(0)->setEnabled(true);
-    pageButtons.at(1)->setEnabled(true);
-    if (module_.pageStart < 1) {
-        module_.pageStart = 0;
-        pageButtons.at(1)->setEnabled(false);
-    }
-
-    for (int i = 0; i < 10; ++i) {
-        const int n = module_.pageStart + i;
-        if (n > files.listCount() - 1) {
-            module_.thumbPaths.at(i).clear();
+    const paging::Page page = paging::turnedPage(state_.pageStart, index == 0, files.path(), files.names());
+    takePage(page);
+    for (int i = 0; i < paging::PageSize; ++i) {
+        if (page.paths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(false);
-            pageButtons.at(0)->setEnabled(false);
-        } else {
-            module_.thumbPaths.at(i) = files.path() + files.list(n);
-        }
     }
     loadPictures();
-    for (int i = 0; i < 10; ++i) {
-        if (!module_.thumbPaths.at(i).isEmpty())
+    for (int i = 0; i < paging::PageSize; ++i) {
+        if (!page.paths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(true);
     }
     platform::showDefaultPointer(*this);
@@ -116,11 +98,9 @@ void ThumbnailWindow::onPageButtonClicked(int index)
 
 void ThumbnailWindow::onThumbnailClicked(int index)
 {
-    const QString path = module_.thumbPaths.at(index);
-    if (path.isEmpty())
-        return;
-    if (!main_.loadIntoSurfaces(path))
-        showNotBitmapMessage(platform_, this);
+    const QString path = state_.thumbPaths.at(index);
+    if (!path.isEmpty())
+        emit thumbnailChosen(path);
 }
 
 void ThumbnailWindow::onResize()
@@ -132,12 +112,12 @@ void ThumbnailWindow::onResize()
 
     platform::setGeometry(*pageButtons.at(0), layout.pageButtons.at(0));
     platform::setGeometry(*pageButtons.at(1), layout.pageButtons.at(1));
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails.at(i)->setVisible(false);
         platform::setGeometry(*thumbnails.at(i), layout.thumbnails.at(i));
     }
-    for (int i = 0; i < 10; ++i) {
-        if (!module_.thumbPaths.at(i).isEmpty())
+    for (int i = 0; i < paging::PageSize; ++i) {
+        if (!state_.thumbPaths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(true);
     }
     platform::showDefaultPointer(*this);
@@ -152,11 +132,11 @@ void ThumbnailWindow::resizeEvent(QResizeEvent* event)
 void ThumbnailWindow::loadPictures()
 {
     const QSize bound = thumbs::thumbnailBound(float(platform::geometry(*pageButtons.at(0)).height()));
-    const std::array<platform::PictureLoad, 10> loads = thumbs::loadThumbnails(module_.thumbPaths, bound);
-    for (int i = 0; i < 10; ++i) {
+    const thumbs::PageLoads loads = thumbs::loadThumbnails(state_.thumbPaths, bound);
+    for (int i = 0; i < paging::PageSize; ++i) {
         const platform::PictureLoad& load = loads.at(i);
         // A file that does not load leaves a marked cell; the rest of the page still shows.
         thumbnails.at(i)->setPicture(load.picture);
-        thumbnails.at(i)->setFailed(!module_.thumbPaths.at(i).isEmpty() && !load.ok());
+        thumbnails.at(i)->setFailed(!state_.thumbPaths.at(i).isEmpty() && !load.ok());
     }
 }

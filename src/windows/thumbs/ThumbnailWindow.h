@@ -1,44 +1,53 @@
 #pragma once
 
+#include "core/ThumbnailPaging.h"
 #include "windows/thumbs/ThumbnailFileList.h"
 
 #include <QWidget>
 #include <array>
 
-class MainWindow;
 class QPushButton;
 class ThumbnailImage;
 struct ViewerState;
+namespace paging {
+struct Page;
+}
 namespace platform {
 class Platform;
 }
 
 // The thumbnail window: the bitmaps of currentFolder, ten to a page in two rows of five, with
-// next and previous page buttons. A click on a thumbnail shows its file in the main window.
+// next and previous page buttons. A click on a thumbnail reports its file by thumbnailChosen().
+// A window of its own above parent, which owns it; it deletes itself when closed.
 class ThumbnailWindow : public QWidget
 {
     Q_OBJECT
 public:
-    ThumbnailWindow(ViewerState& module, platform::Platform& platform, MainWindow& main);
+    ThumbnailWindow(ViewerState& state, platform::Platform& platform, QWidget* parent);
     ~ThumbnailWindow() override;
 
     std::array<QPushButton*, 2> pageButtons {}; // 0 "次" (next page), 1 "前" (previous page)
-    thumbs::FileList files;
-    std::array<ThumbnailImage*, 10> thumbnails {};
+    thumbs::ThumbnailFileList files;
+    std::array<ThumbnailImage*, paging::PageSize> thumbnails {};
 
     void onLoad();
     void onResize();
     void onPageButtonClicked(int index);
     void onThumbnailClicked(int index);
 
+signals:
+    // The user clicked the thumbnail of path.
+    void thumbnailChosen(const QString& path);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Makes page the current one: the shared state and the buttons.
+    void takePage(const paging::Page& page);
     // Puts the pictures of the filled slots of thumbPaths into thumbnails, all loaded at once.
     void loadPictures();
 
-    ViewerState& module_;
+    ViewerState& state_;
     platform::Platform& platform_;
-    MainWindow& main_;
 };

@@ -1,4 +1,4 @@
-#include "windows/controls/FileNames.h"
+#include "core/FileOrdering.h"
 
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "windows/chooser/ChooserRules.h"
+#include "core/ChooserRules.h"
 
 namespace chooser {
 

@@ -1,4 +1,4 @@
-#include "windows/thumbs/ThumbnailLayout.h"
+#include "core/ThumbnailLayout.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -39,7 +39,7 @@ Layout thumbnailLayout(float innerWidth, float innerHeight, float buttonHeight)
     layout.pageButtons[0] = QRectF(qint16(3 * W + 80), buttonsTop, ButtonWidth, buttonHeight);
     layout.pageButtons[1] = QRectF(qint16(4 * W + 100), buttonsTop, ButtonWidth, buttonHeight);
 
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < paging::PageSize; ++i) {
         qint16 left;
         qint16 top;
         if (i < 5) {

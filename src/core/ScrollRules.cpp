@@ -1,4 +1,4 @@
-#include "windows/scroll/ScrollRules.h"
+#include "core/ScrollRules.h"
 
 namespace scroll {
 

@@ -2,6 +2,8 @@
 
 #include <QRectF>
 #include <QtGlobal>
+#include "core/ThumbnailPaging.h"
+
 #include <array>
 
 // Where the thumbnail window puts its controls for a given inner size: two rows of five equal
@@ -18,7 +20,7 @@ struct Layout
     qint16 cellWidth = 0;
     qint16 cellHeight = 0;
     std::array<QRectF, 2> pageButtons; // "次", then "前"; their size is never changed
-    std::array<QRectF, 10> thumbnails;
+    std::array<QRectF, paging::PageSize> thumbnails;
 };
 
 // The cell sizes are computed in floating point and rounded to 16-bit integers, a half going to
