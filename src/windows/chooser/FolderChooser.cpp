@@ -7,12 +7,27 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/chooser/ChooserLists.h"
+#include "windows/controls/EscapeFilter.h"
 #include "core/ChooserRules.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+namespace {
+
+// The dialog's inner size and its controls' places, in twips.
+constexpr struct
+{
+    QSizeF inner { 3840, 2535 };
+    QRectF driveList { 120, 120, 1695, 300 };
+    QRectF folderList { 120, 480, 1695, 1560 };
+    QRectF fileList { 1920, 120, 1815, 1890 };
+    QRectF cancelButton { 120, 2160, 1455, 255 };
+    QRectF okButton { 2280, 2160, 1455, 255 };
+} Design;
+
+} // namespace
 
 FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
@@ -24,23 +39,24 @@ FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, Q
     // Fixed frame with a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(platform::wholePixels(3840), platform::wholePixels(2535));
+    setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
+    new EscapeFilter(*this); // no button answers Esc
 
     driveList = new DriveList(this);
     driveList->setObjectName(QStringLiteral("Drive1"));
-    platform::setGeometry(*driveList, QRectF(120, 120, 1695, 300));
+    platform::setGeometry(*driveList, Design.driveList);
     folderList = new FolderList(this);
     folderList->setObjectName(QStringLiteral("Dir1"));
-    platform::setGeometry(*folderList, QRectF(120, 480, 1695, 1560));
+    platform::setGeometry(*folderList, Design.folderList);
     fileList = new FileListBox(this);
     fileList->setObjectName(QStringLiteral("File1"));
-    platform::setGeometry(*fileList, QRectF(1920, 120, 1815, 1890));
+    platform::setGeometry(*fileList, Design.fileList);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("Command1"));
-    platform::setGeometry(*cancelButton, QRectF(120, 2160, 1455, 255));
+    platform::setGeometry(*cancelButton, Design.cancelButton);
     okButton = new QPushButton(QStringLiteral("決定"), this);
     okButton->setObjectName(QStringLiteral("Command2"));
-    platform::setGeometry(*okButton, QRectF(2280, 2160, 1455, 255));
+    platform::setGeometry(*okButton, Design.okButton);
 
     setTabOrder(driveList, folderList);
     setTabOrder(folderList, fileList);
@@ -117,15 +133,6 @@ void FolderChooser::onOkClicked()
     platform_.unload(*this);
 }
 
-void FolderChooser::keyPressEvent(QKeyEvent* event)
-{
-    // No button answers Esc.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void FolderChooser::closeEvent(QCloseEvent* event)
 {

@@ -34,7 +34,6 @@ public:
     void onOkClicked();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "windows/scroll/ScrollView.h"
 
 #include "core/ViewerState.h"
+#include "windows/controls/EscapeFilter.h"
 #include "windows/controls/Messages.h"
 #include "platform/Picture.h"
 #include "platform/Platform.h"
@@ -41,6 +42,20 @@ QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* pare
 
 } // namespace
 
+namespace {
+
+// Where the view first stands and its controls' places before Load lays them out, in twips.
+constexpr struct
+{
+    QRectF window { 1470, 1515, 4875, 3165 };
+    QRectF viewport { 120, 120, 3375, 1935 };
+    QRectF picture { 480, 480, 1815, 1095 };
+    QRectF horizontalBar { 240, 2160, 1815, 495 };
+    QRectF verticalBar { 3720, 240, 495, 975 };
+} Design;
+
+} // namespace
+
 ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , state_(state)
@@ -52,21 +67,22 @@ ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Form4"));
-    setFixedSize(platform::wholePixels(4875), platform::wholePixels(3165));
+    setFixedSize(platform::wholePixels(Design.window.width()), platform::wholePixels(Design.window.height()));
+    new EscapeFilter(*this); // only the close box closes the view
     // Before its first show the window has no frame, so this is also the inner area.
-    platform::setOuterGeometry(*this, QRectF(1470, 1515, 4875, 3165));
+    platform::setOuterGeometry(*this, Design.window);
 
     viewport = new PictureBox(this);
     viewport->setObjectName(QStringLiteral("Picture1"));
-    platform::setGeometry(*viewport, QRectF(120, 120, 3375, 1935));
+    platform::setGeometry(*viewport, Design.viewport);
     picture = new PictureBox(viewport);
     picture->setObjectName(QStringLiteral("Picture2"));
-    platform::setGeometry(*picture, QRectF(480, 480, 1815, 1095));
+    platform::setGeometry(*picture, Design.picture);
     // Created after the viewport, the bars lie above it where they share a strip.
     horizontalBar = makeBar(Qt::Horizontal, "HScroll1", this);
-    platform::setGeometry(*horizontalBar, QRectF(240, 2160, 1815, 495));
+    platform::setGeometry(*horizontalBar, Design.horizontalBar);
     verticalBar = makeBar(Qt::Vertical, "VScroll1", this);
-    platform::setGeometry(*verticalBar, QRectF(3720, 240, 495, 975));
+    platform::setGeometry(*verticalBar, Design.verticalBar);
 
     connect(horizontalBar, &QScrollBar::valueChanged, this, &ScrollView::onHorizontalBarChanged);
     connect(verticalBar, &QScrollBar::valueChanged, this, &ScrollView::onVerticalBarChanged);
@@ -145,15 +161,6 @@ void ScrollView::resizeEvent(QResizeEvent* event)
     onVerticalBarChanged();
 }
 
-void ScrollView::keyPressEvent(QKeyEvent* event)
-{
-    // Only the close box closes the view.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void ScrollView::closeEvent(QCloseEvent* event)
 {
