@@ -33,6 +33,8 @@ private slots:
     void folderOfPathNative();
     void thumbPathsHaveTenCheckedSlots();
     void notBmpMessage();
+    void bitmapName_data();
+    void bitmapName();
 };
 
 void TestViewerState::folderOfPathRule_data()
@@ -135,6 +137,29 @@ void TestViewerState::notBmpMessage()
     QCOMPARE(message.title, QStringLiteral("ピコミル"));
     QCOMPARE(message.icon, platform::MessageIcon::Critical);
     QCOMPARE(message.buttons, platform::MessageButtons::Ok);
+}
+
+void TestViewerState::bitmapName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("bitmap");
+    QTest::newRow("plain") << "/p/a.bmp" << true;
+    QTest::newRow("upper case") << "/p/PHOTO.BMP" << true;
+    QTest::newRow("mixed case") << "C:\\p\\Cat.Bmp" << true;
+    QTest::newRow("one letter") << "a.bmp" << true;
+    QTest::newRow("only the extension") << ".bmp" << false;
+    QTest::newRow("extension after a folder") << "/.bmp" << true;
+    QTest::newRow("bmp then more") << "photo.bmp.txt" << false;
+    QTest::newRow("other extension") << "photo.dib" << false;
+    QTest::newRow("no dot") << "photobmp" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestViewerState::bitmapName()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, bitmap);
+    QCOMPARE(isBitmapName(path), bitmap);
 }
 
 QTEST_MAIN(TestViewerState)
