@@ -1,6 +1,6 @@
 #include "platform/Picture.h"
 
-#include "platform/picture/BmpDecoder.h"
+#include "decoder/BmpDecoder.h"
 
 namespace platform {
 

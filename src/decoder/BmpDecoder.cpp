@@ -1,6 +1,6 @@
-#include "platform/picture/BmpDecoder.h"
+#include "decoder/BmpDecoder.h"
 
-#include "platform/picture/Huffman1D.h"
+#include "decoder/Huffman1D.h"
 
 #include <QColorSpace>
 #include <QFile>
