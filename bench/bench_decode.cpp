@@ -3,7 +3,7 @@
 // each kind; then thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled. Prints
 // only.
 #include "bmpwrite/BmpWriter.h"
-#include "platform/picture/BmpDecoder.h"
+#include "decoder/BmpDecoder.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the full and the scaled decoder, from memory and through a device
 // with a small read buffer (as a file is read); both must give the same.
-#include "platform/picture/BmpDecoder.h"
+#include "decoder/BmpDecoder.h"
 
 #include <QBuffer>
 #include <cstddef>

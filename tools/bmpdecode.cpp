@@ -1,6 +1,6 @@
 // bmpdecode IN.bmp [OUT.png]: decodes IN with the program's loader; writes OUT as PNG when given.
 // Exit status 0 on success; 1 with the reason on stderr when the file is refused.
-#include "platform/picture/BmpDecoder.h"
+#include "decoder/BmpDecoder.h"
 
 #include <QImageWriter>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "platform/Picture.h"
 
+#include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
-#include "platform/picture/BmpDecoder.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/picture/Huffman1D.h"
+#include "decoder/Huffman1D.h"
 
 #include <array>
 #include <cstring>
