@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,8 +142,19 @@ QString keepDamagedCopy(const QString& path, const QByteArray& bytes)
     }
 }
 
+// Text holding bytes that are not UTF-8 is stored as those bytes: QSettings would write its lone
+// surrogates as '?'.
+QVariant storedForm(const QString& value)
+{
+    if (holdsRawBytes(value))
+        return pathToBytes(value);
+    return value;
+}
+
 std::optional<QString> textOf(const QVariant& stored)
 {
+    if (stored.typeId() == QMetaType::QByteArray)
+        return pathFromBytes(stored.toByteArray());
     if (!stored.isValid() || !stored.canConvert<QString>())
         return std::nullopt;
     return stored.toString();
@@ -193,7 +206,7 @@ bool SettingsStore::save(
     // Every entry of a damaged file read as absent; the file is written anew from that.
     if (ini.damaged)
         settings->clear();
-    settings->setValue(entry(section, key), value);
+    settings->setValue(entry(section, key), storedForm(value));
     settings->sync();
     if (settings->status() == QSettings::NoError)
         return true;

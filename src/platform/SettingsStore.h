@@ -19,6 +19,7 @@ public:
     explicit SettingsStore(const QString& folder);
 
     // The stored text, or defaultValue when the entry is absent or the store cannot be read.
+    // Text with bytes that are not UTF-8 (see Paths.h) comes back as it was saved.
     QString get(const QString& application, const QString& section, const QString& key,
         const QString& defaultValue) const;
     // False when the store could not be written (read-only file, full disk), or when a damaged file

@@ -1,3 +1,4 @@
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -77,6 +78,10 @@ void TestSettings::valuesRoundTrip_data()
     QTest::newRow("ERROR") << "ERROR";
     QTest::newRow("text like a stored byte array") << "@ByteArray(/tmp/x)";
     QTest::newRow("emoji folder") << "/home/u/📁 写真/";
+    QTest::newRow("Shift_JIS folder name") << platform::pathFromBytes("/home/u/\x83\x65\x83\x58\x83\x67/");
+    QTest::newRow("lone FF byte") << platform::pathFromBytes("/tmp/a\xFF/");
+    QTest::newRow("mixed UTF-8 and raw, INI specials")
+        << platform::pathFromBytes("/home/ユーザー/\x83\x65\x83\x58 ;\"=[x\n\\\xFF/");
 }
 
 void TestSettings::valuesRoundTrip()
@@ -102,6 +107,8 @@ void TestSettings::textIsStoredAsText_data()
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("UTF-8 folder") << "/home/ユーザー/pics/" << QByteArray("Folder=/home/ユーザー/pics/\n");
     QTest::newRow("emoji folder") << "/home/u/📁/" << QByteArray("Folder=/home/u/📁/\n");
+    QTest::newRow("Shift_JIS folder")
+        << platform::pathFromBytes("/tmp/\x83\x65\x83\x58\x83\x67/") << QByteArray("Folder=@ByteArray(");
 }
 
 void TestSettings::textIsStoredAsText()
