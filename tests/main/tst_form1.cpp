@@ -31,6 +31,8 @@ private slots:
     void fitAfterResizeInActualSizeStretchesOverCurrentArea();
     void picturesAtOwnSizeAndStretched();
     void failedSaveIsReported();
+    void damagedStoreOpensWithDefaults_data();
+    void damagedStoreOpensWithDefaults();
 };
 
 void TestForm1::startupPlaceAndSize()
@@ -278,6 +280,41 @@ void TestForm1::failedSaveIsReported()
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(platform.messages.first().text.startsWith(QStringLiteral("設定を保存できませんでした")));
     QVERIFY(form.mnuPicture->isChecked());
+}
+
+void TestForm1::damagedStoreOpensWithDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("later section unclosed") << QByteArray("[Setting]\nTarget=Picture\nPreview=On\n[Other");
+    QTest::newRow("garbage before a whole section")
+        << QByteArray("\x01\xfe\xffPK\x03\x04 junk\n[Setting]\nTarget=Picture\nPreview=On\n");
+}
+
+void TestForm1::damagedStoreOpensWithDefaults()
+{
+    QFETCH(QByteArray, content);
+    TestPlatform platform;
+    const QString file = platform.settingsFolder() + QStringLiteral("/Pikomiru/Pikomiru.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+    }
+    Module1 module;
+    Form1 form(module, platform);
+    QVERIFY(form.mnuImage->isChecked());
+    QVERIFY(form.Image1->isVisibleTo(&form));
+    QVERIFY(!form.mnuPreview->isChecked());
+
+    form.mnuPicture->trigger();
+    QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(platform.settings().lastKeptDamagedCopy(), file + QStringLiteral(".damaged"));
+    QFile kept(file + QStringLiteral(".damaged"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+    QCOMPARE(platform.stored(settings::Target), settings::TargetPicture);
+    QVERIFY(platform.stored(settings::Preview).isNull());
 }
 
 QTEST_MAIN(TestForm1)
