@@ -8,9 +8,13 @@ namespace {
 
 constexpr char16_t rawByteBase = 0xDC00;
 
-bool isRawByte(QChar c)
+// Whether the unit at i stands for a byte. The second half of a surrogate pair can fall in the same
+// range (U+1F4C1, the folder emoji, is D83D DCC1); it is part of a character.
+bool isRawByteAt(QStringView text, qsizetype i)
 {
-    return c.unicode() >= rawByteBase + 0x80 && c.unicode() <= rawByteBase + 0xFF;
+    const char16_t unit = text[i].unicode();
+    return unit >= rawByteBase + 0x80 && unit <= rawByteBase + 0xFF
+        && !(i > 0 && text[i - 1].isHighSurrogate());
 }
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when none does (overlong forms,
@@ -65,9 +69,9 @@ QString readableName(const QString& name)
             return decoded;
     }
     QString replaced = name;
-    for (QChar& c : replaced) {
-        if (isRawByte(c))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < replaced.size(); ++i) {
+        if (isRawByteAt(name, i))
+            replaced[i] = QChar::ReplacementCharacter;
     }
     return replaced;
 }
@@ -106,7 +110,7 @@ QByteArray pathToBytes(const QString& path)
     bytes.reserve(path.size());
     qsizetype start = 0;
     for (qsizetype i = 0; i < path.size(); ++i) {
-        if (!isRawByte(path.at(i)))
+        if (!isRawByteAt(path, i))
             continue;
         bytes += QStringView(path).mid(start, i - start).toUtf8();
         bytes += char(path.at(i).unicode() - rawByteBase);
@@ -118,8 +122,8 @@ QByteArray pathToBytes(const QString& path)
 
 bool holdsRawBytes(const QString& path)
 {
-    for (QChar c : path) {
-        if (isRawByte(c))
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isRawByteAt(path, i))
             return true;
     }
     return false;

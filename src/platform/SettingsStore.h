@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace platform {
 
 // Per-user settings addressed by application, section and key; every value is text.
 // A save is written through at once, so that nothing is lost if the program ends right after it.
+// An INI file that cannot be parsed in full is damaged: all of it reads as absent, and the first
+// save keeps its bytes in a copy beside it before writing the file anew.
 class SettingsStore
 {
 public:
@@ -16,16 +19,25 @@ public:
     explicit SettingsStore(const QString& folder);
 
     // The stored text, or defaultValue when the entry is absent or the store cannot be read.
+    // Text with bytes that are not UTF-8 (see Paths.h) comes back as it was saved.
     QString get(const QString& application, const QString& section, const QString& key,
         const QString& defaultValue) const;
-    // False when the store could not be written (read-only file, full disk).
+    // False when the store could not be written (read-only file, full disk), or when a damaged file
+    // could not be kept before it would be written over.
     bool save(const QString& application, const QString& section, const QString& key, const QString& value);
+
+    // The copy the last save kept of a damaged file before writing over it (the file's path with
+    // ".damaged" or ".damaged.N" added), or an empty string when it kept none.
+    QString lastKeptDamagedCopy() const { return keptCopy_; }
 
     // Where the entries of an application are kept (a file path, or a registry path on Windows).
     QString location(const QString& application) const;
 
 private:
+    std::optional<QString> read(const QString& application, const QString& section, const QString& key) const;
+
     QString folder_; // empty: the user's own store
+    QString keptCopy_;
 };
 
 } // namespace platform

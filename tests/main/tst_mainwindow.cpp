@@ -31,6 +31,8 @@ private slots:
     void fitAfterResizeInActualSizeStretchesOverCurrentArea();
     void picturesAtOwnSizeAndStretched();
     void failedSaveIsReported();
+    void damagedStoreOpensWithDefaults_data();
+    void damagedStoreOpensWithDefaults();
 };
 
 void TestMainWindow::startupPlaceAndSize()
@@ -81,10 +83,10 @@ void TestMainWindow::menuTree()
         "mnuSep2=-",
         "mnuEnd=終了(&X)",
         "mnuView=表示(&V)",
-        "mnuImage=フォームサイズに合わせる",
-        "mnuPicture=画像サイズに合わせる",
+        "fitToWindowAction=フォームサイズに合わせる",
+        "actualSizeAction=画像サイズに合わせる",
         "mnuSep3=-",
-        "mnuPreview=プレビュー表示",
+        "previewAction=プレビュー表示",
         "mnuHelp=ヘルプ(&H)",
         "mnuVersion=バージョン(&V)",
     };
@@ -162,16 +164,16 @@ void TestMainWindow::viewItemsStoreEveryClick_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("expected");
     QTest::newRow("fit, choose actual size") << "Image"
-                                             << "mnuPicture"
+                                             << "actualSizeAction"
                                              << "Picture";
     QTest::newRow("fit, choose fit again") << "Image"
-                                           << "mnuImage"
+                                           << "fitToWindowAction"
                                            << "Image";
     QTest::newRow("actual size, choose fit") << "Picture"
-                                             << "mnuImage"
+                                             << "fitToWindowAction"
                                              << "Image";
     QTest::newRow("actual size, choose it again") << "Picture"
-                                                  << "mnuPicture"
+                                                  << "actualSizeAction"
                                                   << "Picture";
 }
 
@@ -278,6 +280,41 @@ void TestMainWindow::failedSaveIsReported()
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(platform.messages.first().text.startsWith(QStringLiteral("設定を保存できませんでした")));
     QVERIFY(form.actualSizeAction->isChecked());
+}
+
+void TestMainWindow::damagedStoreOpensWithDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("later section unclosed") << QByteArray("[Setting]\nTarget=Picture\nPreview=On\n[Other");
+    QTest::newRow("garbage before a whole section")
+        << QByteArray("\x01\xfe\xffPK\x03\x04 junk\n[Setting]\nTarget=Picture\nPreview=On\n");
+}
+
+void TestMainWindow::damagedStoreOpensWithDefaults()
+{
+    QFETCH(QByteArray, content);
+    TestPlatform platform;
+    const QString file = platform.settingsFolder() + QStringLiteral("/Pikomiru/Pikomiru.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+    }
+    ViewerState module;
+    MainWindow form(module, platform);
+    QVERIFY(form.fitToWindowAction->isChecked());
+    QVERIFY(form.stretchedImage->isVisibleTo(&form));
+    QVERIFY(!form.previewAction->isChecked());
+
+    form.actualSizeAction->trigger();
+    QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(platform.settings().lastKeptDamagedCopy(), file + QStringLiteral(".damaged"));
+    QFile kept(file + QStringLiteral(".damaged"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+    QCOMPARE(platform.stored(settings::Target), settings::TargetPicture);
+    QVERIFY(platform.stored(settings::Preview).isNull());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,6 +1,9 @@
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,9 +15,16 @@ private slots:
     void absentGivesDefault();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
+    void textIsStoredAsText_data();
+    void textIsStoredAsText();
     void saveIsOnDiskAtOnce();
     void damagedStoreGivesDefaults_data();
     void damagedStoreGivesDefaults();
+    void parsedStoreGivesItsValues_data();
+    void parsedStoreGivesItsValues();
+    void damagedFileIsKeptBeforeItIsWrittenOver();
+    void laterDamageKeepsEarlierCopies();
+    void damagedMeansWhatQSettingsCannotParse();
     void unwritableStoreReportsFailure();
     void userStoreFollowsXdgConfigHome();
 };
@@ -27,6 +37,25 @@ QString fileOf(const QTemporaryDir& dir)
 {
     return dir.filePath(QStringLiteral("Pikomiru/Pikomiru.conf"));
 }
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// A store's file holding each of the three settings, with the damage given.
+const QByteArray allThree("[Setting]\nTarget=Picture\nPreview=On\nFolder=/home/u/pics/\n");
 } // namespace
 
 void TestSettings::absentGivesDefault()
@@ -47,6 +76,12 @@ void TestSettings::valuesRoundTrip_data()
     QTest::newRow("Linux folder") << "/home/ユーザー/pics, old;new=1/";
     QTest::newRow("quotes and hash") << R"("a" #b ;c)";
     QTest::newRow("ERROR") << "ERROR";
+    QTest::newRow("text like a stored byte array") << "@ByteArray(/tmp/x)";
+    QTest::newRow("emoji folder") << "/home/u/📁 写真/";
+    QTest::newRow("Shift_JIS folder name") << platform::pathFromBytes("/home/u/\x83\x65\x83\x58\x83\x67/");
+    QTest::newRow("lone FF byte") << platform::pathFromBytes("/tmp/a\xFF/");
+    QTest::newRow("mixed UTF-8 and raw, INI specials")
+        << platform::pathFromBytes("/home/ユーザー/\x83\x65\x83\x58 ;\"=[x\n\\\xFF/");
 }
 
 void TestSettings::valuesRoundTrip()
@@ -59,6 +94,32 @@ void TestSettings::valuesRoundTrip()
     }
     platform::SettingsStore again(dir.path());
     QCOMPARE(again.get(app, section, "Folder", "default"), value);
+    // QSettings serves a file it has written from memory; the next start of the program parses it.
+    QTemporaryDir next;
+    writeFile(fileOf(next), readFile(fileOf(dir)));
+    QCOMPARE(platform::SettingsStore(next.path()).get(app, section, "Folder", "default"), value);
+}
+
+// Stores written before raw bytes were kept, and scripts that read the file, see the same text.
+void TestSettings::textIsStoredAsText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("UTF-8 folder") << "/home/ユーザー/pics/" << QByteArray("Folder=/home/ユーザー/pics/\n");
+    QTest::newRow("emoji folder") << "/home/u/📁/" << QByteArray("Folder=/home/u/📁/\n");
+    QTest::newRow("Shift_JIS folder")
+        << platform::pathFromBytes("/tmp/\x83\x65\x83\x58\x83\x67/") << QByteArray("Folder=@ByteArray(");
+}
+
+void TestSettings::textIsStoredAsText()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path());
+    QVERIFY(store.save(app, section, "Folder", value));
+    const QByteArray text = readFile(fileOf(dir));
+    QVERIFY2(text.contains("\n" + line), text.constData());
 }
 
 void TestSettings::saveIsOnDiskAtOnce()
@@ -79,23 +140,139 @@ void TestSettings::damagedStoreGivesDefaults_data()
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[\x01=\x02\n\x00", 12);
     QTest::newRow("unclosed section") << QByteArray("[Setting\nTarget=Picture\n");
     QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("later section unclosed") << QByteArray("[Setting]\nTarget=Picture\nPreview=On\n[Other");
+    QTest::newRow("garbage before a whole section") << "\x01\xfe\xffPK\x03\x04 junk\n" + allThree;
+    QTest::newRow("line without '='") << allThree + "Folder\n";
+    QTest::newRow("zero-filled tail") << allThree + QByteArray(40, '\0');
+    QTest::newRow("NUL in a line with '='") << allThree + QByteArray("\0\0=\0\n", 5);
 }
 
 void TestSettings::damagedStoreGivesDefaults()
 {
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("Pikomiru"));
-    QFile file(fileOf(dir));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    writeFile(fileOf(dir), content);
+    // QSettings reports a parse error only to the first reader of a file: every read must agree.
+    for (int pass = 0; pass < 2; ++pass) {
+        platform::SettingsStore store(dir.path());
+        QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Image"));
+        QCOMPARE(store.get(app, section, "Preview", "Off"), QStringLiteral("Off"));
+        QCOMPARE(store.get(app, section, "Folder", "none"), QStringLiteral("none"));
+    }
     platform::SettingsStore store(dir.path());
-    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Image"));
-    QCOMPARE(store.get(app, section, "Preview", "Off"), QStringLiteral("Off"));
     // A save still succeeds, and says so.
     QVERIFY(store.save(app, section, "Target", "Picture"));
     QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Picture"));
+    // What the damaged file half held does not come back with the save.
+    QCOMPARE(store.get(app, section, "Preview", "Off"), QStringLiteral("Off"));
+    QCOMPARE(store.get(app, section, "Folder", "none"), QStringLiteral("none"));
+}
+
+// Files QSettings parses in full, though not written by it, are not damage.
+void TestSettings::parsedStoreGivesItsValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("as written") << allThree;
+    QTest::newRow("CR LF") << QByteArray(
+        "[Setting]\r\nTarget=Picture\r\nPreview=On\r\nFolder=/home/u/pics/\r\n");
+    QTest::newRow("comments and blank lines") << QByteArray(
+        "; mine\n\n[Setting]\n  ; why\nTarget=Picture ; big\nPreview=On\n\nFolder=/home/u/pics/");
+    QTest::newRow("spaces around '='")
+        << QByteArray("[Setting]\nTarget = Picture\nPreview=On\nFolder=/home/u/pics/\n");
+    QTest::newRow("other sections") << "[General]\nx=1\n" + allThree + "[Other]\n;\n";
+    QTest::newRow("quoted '=' after one outside") << "[Setting]\nA=\"b=c\"\n" + allThree.mid(10);
+}
+
+void TestSettings::parsedStoreGivesItsValues()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    writeFile(fileOf(dir), content);
+    platform::SettingsStore store(dir.path());
+    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Picture"));
+    QCOMPARE(store.get(app, section, "Preview", "Off"), QStringLiteral("On"));
+    QCOMPARE(store.get(app, section, "Folder", "none"), QStringLiteral("/home/u/pics/"));
+    QVERIFY(store.save(app, section, "Preview", "Off"));
+    QCOMPARE(store.lastKeptDamagedCopy(), QString());
+    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Picture"));
+    QCOMPARE(store.get(app, section, "Folder", "none"), QStringLiteral("/home/u/pics/"));
+}
+
+void TestSettings::damagedFileIsKeptBeforeItIsWrittenOver()
+{
+    QTemporaryDir dir;
+    QByteArray garbage;
+    for (int i = 0; i < 300; ++i)
+        garbage += char((i * 151 + 7) % 256);
+    const QByteArray damaged = garbage + "\n[Setting]\nFolder=/home/u/pics/\n";
+    writeFile(fileOf(dir), damaged);
+    platform::SettingsStore store(dir.path());
+    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Image")); // reading keeps nothing
+    QVERIFY(!QFile::exists(fileOf(dir) + ".damaged"));
+
+    QVERIFY(store.save(app, section, "Target", "Picture"));
+    QCOMPARE(store.lastKeptDamagedCopy(), fileOf(dir) + ".damaged");
+    QCOMPARE(readFile(fileOf(dir) + ".damaged"), damaged);
+    QCOMPARE(QFile(fileOf(dir) + ".damaged").permissions(), QFile(fileOf(dir)).permissions());
+
+    // The file is whole again: the next save has nothing to keep.
+    QVERIFY(store.save(app, section, "Preview", "On"));
+    QCOMPARE(store.lastKeptDamagedCopy(), QString());
+    QCOMPARE(readFile(fileOf(dir) + ".damaged"), damaged);
+    QCOMPARE(QDir(dir.filePath("Pikomiru")).entryList(QDir::Files).size(), 2);
+}
+
+void TestSettings::laterDamageKeepsEarlierCopies()
+{
+    QTemporaryDir dir;
+    const QString file = fileOf(dir);
+    platform::SettingsStore store(dir.path());
+    const auto damageAndSave = [&](const QByteArray& content) {
+        writeFile(file, content);
+        QVERIFY(store.save(app, section, "Target", "Picture"));
+    };
+    damageAndSave("first\n");
+    QCOMPARE(store.lastKeptDamagedCopy(), file + ".damaged");
+    damageAndSave("second\n");
+    QCOMPARE(store.lastKeptDamagedCopy(), file + ".damaged.1");
+    // The same damage again is kept once.
+    damageAndSave("first\n");
+    QCOMPARE(store.lastKeptDamagedCopy(), file + ".damaged");
+    // A name taken by something that is not a copy is passed over.
+    QVERIFY(QFile::link(dir.filePath("nowhere"), file + ".damaged.2"));
+    damageAndSave("third\n");
+    QCOMPARE(store.lastKeptDamagedCopy(), file + ".damaged.3");
+
+    QCOMPARE(readFile(file + ".damaged"), QByteArray("first\n"));
+    QCOMPARE(readFile(file + ".damaged.1"), QByteArray("second\n"));
+    QCOMPARE(readFile(file + ".damaged.3"), QByteArray("third\n"));
+    QCOMPARE(store.get(app, section, "Target", "Image"), QStringLiteral("Picture"));
+}
+
+// The store's own check against QSettings' full parse of a fresh copy, over lines made of the
+// characters its syntax gives meaning to. A save keeps a copy exactly when the file is damaged.
+void TestSettings::damagedMeansWhatQSettingsCannotParse()
+{
+    QTemporaryDir dir;
+    const char alphabet[] = "[]=;\"\\\n\r \tab";
+    QRandomGenerator random(20240601);
+    for (int n = 0; n < 300; ++n) {
+        QByteArray content;
+        const int length = random.bounded(1, 12);
+        for (int k = 0; k < length; ++k)
+            content += alphabet[random.bounded(int(sizeof(alphabet) - 1))];
+        const QString sample = dir.filePath(QStringLiteral("sample%1.conf").arg(n));
+        writeFile(sample, content);
+        QSettings fresh(sample, QSettings::IniFormat);
+        fresh.allKeys();
+        const bool damaged = fresh.status() != QSettings::NoError;
+
+        const QString folder = dir.filePath(QString::number(n));
+        writeFile(folder + "/Pikomiru/Pikomiru.conf", content);
+        platform::SettingsStore store(folder);
+        QVERIFY(store.save(app, section, "Target", "Picture"));
+        QVERIFY2(store.lastKeptDamagedCopy().isEmpty() != damaged, content.toPercentEncoding().constData());
+    }
 }
 
 void TestSettings::unwritableStoreReportsFailure()
