@@ -16,7 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
 
-run: build
+# Only the viewer and the samples to open in it: the test suite takes far longer to build.
+run: configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target pikomiru samples
 	@$(BUILD)/bin/pikomiru
 
 # Every test: the main suite, then the suites that need their own builds (sanitizers, Windows code under Wine).

@@ -29,7 +29,7 @@ e2e_geometry "$ABOUT_WID"
 xdotool key alt+s
 for _ in $(seq 100); do [ -s "$E2E_WORK/started" ] && break; sleep 0.1; done
 [ "$(cat "$E2E_WORK/started" 2>/dev/null)" = 0 ] || e2e_fail "the tool was not started (without arguments)"
-xdotool search --onlyvisible --name "$title" > /dev/null || e2e_fail "the dialog closed after starting the tool"
+e2e_windows "$title" > /dev/null || e2e_fail "the dialog closed after starting the tool"
 xdotool key Escape
 e2e_wait_no_window "$title"
 
@@ -40,7 +40,7 @@ open_about
 xdotool key alt+s
 box=""
 for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^ピコミル$' 2>/dev/null | grep -v "^$MAIN_WID$" | tail -n1 || true)
+    box=$(e2e_windows '^ピコミル$' 2>/dev/null | grep -v "^$MAIN_WID$" | tail -n1 || true)
     [ -n "$box" ] && break
     sleep 0.1
 done
@@ -48,8 +48,8 @@ done
 e2e_wait_painted "$box"
 e2e_focus "$box"
 xdotool key Return
-for _ in $(seq 100); do xdotool search --onlyvisible --name '^ピコミル$' | grep -q "^$box$" || break; sleep 0.1; done
-xdotool search --onlyvisible --name "$title" > /dev/null || e2e_fail "the dialog closed with the message"
+for _ in $(seq 100); do e2e_windows '^ピコミル$' | grep -q "^$box$" || break; sleep 0.1; done
+e2e_windows "$title" > /dev/null || e2e_fail "the dialog closed with the message"
 e2e_focus "$ABOUT_WID"
 xdotool key Return
 e2e_wait_no_window "$title"

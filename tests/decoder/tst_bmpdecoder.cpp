@@ -619,6 +619,8 @@ private slots:
     void deviceReadsAsMemory()
     {
         QFETCH(QByteArray, file);
+        if (file.isEmpty()) // a row from the shared suite, on a checkout without it
+            SKIP_WITHOUT_SHARED_TESTDATA();
         QVERIFY(!file.isEmpty());
         const QSize bound(37, 23);
         const bmp::Decoded full = bmp::decode(file);
@@ -665,6 +667,8 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, compressed);
+        if (file.isEmpty()) // a row from the shared suite, on a checkout without it
+            SKIP_WITHOUT_SHARED_TESTDATA();
         QVERIFY(!file.isEmpty());
         QTemporaryDir dir;
         const QString path = dir.filePath("growing.bmp");

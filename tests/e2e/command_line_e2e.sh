@@ -23,7 +23,7 @@ shot=$E2E_WORK/shot.png
 e2e_shot "$shot"
 colour=$(e2e_pixel "$shot" $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H - 10)))
 [ "$colour" = "255,0,0" ] || e2e_fail "fit mode shows $colour, not the red picture"
-[ "$(xdotool search --onlyvisible --name '^ピコミル$' | wc -l)" -eq 1 ] || e2e_fail "a message appeared for a bitmap"
+[ "$(e2e_windows '^ピコミル$' | wc -l)" -eq 1 ] || e2e_fail "a message appeared for a bitmap"
 e2e_expect_setting Folder "$pics/"
 # Actual-size mode shows the same picture without loading it again: top-left 64 x 48.
 e2e_click_menu "$MAIN_WID" 2
@@ -45,16 +45,16 @@ e2e_wait_exit > /dev/null
 # A text file named like a bitmap: one message, which a key press closes.
 e2e_start_app "$pics/x.bmp" --unknown-option
 for _ in $(seq 50); do
-    [ "$(xdotool search --onlyvisible --name '^ピコミル$' | wc -l)" -ge 2 ] && break
+    [ "$(e2e_windows '^ピコミル$' | wc -l)" -ge 2 ] && break
     sleep 0.1
 done
-boxes=$(xdotool search --onlyvisible --name '^ピコミル$' | grep -v "^$MAIN_WID\$" || true)
+boxes=$(e2e_windows '^ピコミル$' | grep -v "^$MAIN_WID\$" || true)
 [ "$(echo "$boxes" | grep -c .)" -eq 1 ] || e2e_fail "expected one message box, saw: $boxes"
 grep -q "unknown option --unknown-option" "$E2E_WORK/app.log" || e2e_fail "no usage line for the unknown option"
 e2e_focus "$boxes"
 xdotool key Return
 sleep 0.5
-[ "$(xdotool search --onlyvisible --name '^ピコミル$' | wc -l)" -eq 1 ] || e2e_fail "the message did not close"
+[ "$(e2e_windows '^ピコミル$' | wc -l)" -eq 1 ] || e2e_fail "the message did not close"
 [ "$(e2e_setting Folder)" = "$pics/" ] && [ "$(e2e_setting Target)" = "Picture" ] || e2e_fail "settings changed"
 e2e_quit
 e2e_wait_exit > /dev/null

@@ -52,7 +52,7 @@ e2e_focus "$MAIN_WID"
 e2e_click_menu "$MAIN_WID" 1
 e2e_click_menu_item 2
 for _ in $(seq 50); do [ "$(e2e_window_count '^ピコミル$')" -gt 1 ] && break; sleep 0.1; done
-box=$(xdotool search --onlyvisible --name '^ピコミル$' | grep -vx "$MAIN_WID" | tail -n1)
+box=$(e2e_windows '^ピコミル$' | grep -vx "$MAIN_WID" | tail -n1)
 [ -n "$box" ] || e2e_fail "no print question"
 e2e_focus "$box"
 xdotool key Escape

@@ -42,13 +42,28 @@ e2e_setting() {
     awk -v key="$1" -F= '/^\[/{s=($0=="[Setting]")} s && $1==key {sub(/^[^=]*=/,""); print}' "$file"
 }
 
+# Ids of the visible windows whose title matches the extended regex, in xdotool's order; fails when
+# there is none. Titles come from _NET_WM_NAME: xdotool's own --name reads WM_NAME, which Qt labels
+# Latin-1 when the program starts without a UTF-8 locale, and then no Japanese title matches.
+e2e_windows() {
+    local w title ids=""
+    for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        title=$(xdotool getwindowname "$w" 2>/dev/null) || continue
+        # C.UTF-8 is in every Debian glibc; with it '.' is one character, not one byte.
+        LC_ALL=C.UTF-8 grep -Eq -- "$1" <<< "$title" && ids+="$w"$'\n'
+    done
+    # One write, as xdotool does: a reader such as head that stops early must not break the pipe.
+    printf '%s' "$ids"
+    [ -n "$ids" ]
+}
+
 # Starts the viewer (arguments passed on) and waits for its main window; sets MAIN_WID.
 e2e_start_app() {
     "$E2E_BIN/pikomiru" "$@" > "$E2E_WORK/app.log" 2>&1 &
     APP_PID=$!
     e2e_wait_window '^ピコミル$' > /dev/null
     # A message box at start-up has the same title; the main window is the one below it.
-    MAIN_WID=$(xdotool search --onlyvisible --name '^ピコミル$' | head -n1)
+    MAIN_WID=$(e2e_windows '^ピコミル$' | head -n1)
     e2e_wait_painted "$MAIN_WID"
 }
 
@@ -56,7 +71,7 @@ e2e_start_app() {
 e2e_wait_window() {
     local pattern=$1 wid=""
     for _ in $(seq 200); do
-        wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n1 || true)
+        wid=$(e2e_windows "$pattern" 2>/dev/null | tail -n1 || true)
         [ -n "$wid" ] && { echo "$wid"; return 0; }
         sleep 0.1
     done
@@ -66,7 +81,7 @@ e2e_wait_window() {
 # Waits until no visible window matches the pattern.
 e2e_wait_no_window() {
     for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        e2e_windows "$1" > /dev/null 2>&1 || return 0
         sleep 0.1
     done
     e2e_fail "window '$1' is still there"
@@ -248,7 +263,7 @@ e2e_drag() {
 }
 
 # Number of visible windows whose title matches the pattern.
-e2e_window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+e2e_window_count() { e2e_windows "$1" 2>/dev/null | wc -l; }
 
 # Closes every message box of the program, titled like its main window, with a real key press;
 # prints how many there were. Waits up to WAIT seconds (default 2) for the first.
@@ -260,12 +275,12 @@ e2e_close_messages() {
         sleep 0.1
     done
     while [ "$(e2e_window_count "$pattern")" -gt 1 ]; do
-        box=$(xdotool search --onlyvisible --name "$pattern" | grep -vx "$MAIN_WID" | tail -n1)
+        box=$(e2e_windows "$pattern" | grep -vx "$MAIN_WID" | tail -n1)
         e2e_focus "$box"
         xdotool key Return
         count=$((count + 1))
         for _ in $(seq 30); do
-            xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -qx "$box" || break
+            e2e_windows "$pattern" 2>/dev/null | grep -qx "$box" || break
             sleep 0.1
         done
         [ "$count" -gt 10 ] && e2e_fail "message boxes keep coming"

@@ -34,11 +34,16 @@ QString sharedTestData();
 
 } // namespace fixtures
 
-// Skips the test, saying why, on a checkout that has no shared test data beside it.
+// Skips the test, saying why, on a checkout that has no shared test data beside it. Under CI=true it
+// fails instead: there the data is part of the setup, and a run that skipped the suite would pass.
 #define SKIP_WITHOUT_SHARED_TESTDATA()                                                                       \
     do {                                                                                                     \
-        if (fixtures::sharedTestData().isEmpty())                                                            \
+        if (fixtures::sharedTestData().isEmpty()) {                                                          \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                QFAIL("no shared test data, and CI=true (set PIKOMIRU_TESTDATA to the folder holding "       \
+                      "bmpsuite/)");                                                                         \
             QSKIP("no shared test data (set PIKOMIRU_TESTDATA to the folder holding bmpsuite/)");            \
+        }                                                                                                    \
     } while (false)
 
 namespace fixtures {
