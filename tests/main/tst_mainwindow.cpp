@@ -83,10 +83,10 @@ void TestMainWindow::menuTree()
         "mnuSep2=-",
         "mnuEnd=終了(&X)",
         "mnuView=表示(&V)",
-        "fitToWindowAction=フォームサイズに合わせる",
-        "actualSizeAction=画像サイズに合わせる",
+        "mnuImage=フォームサイズに合わせる",
+        "mnuPicture=画像サイズに合わせる",
         "mnuSep3=-",
-        "previewAction=プレビュー表示",
+        "mnuPreview=プレビュー表示",
         "mnuHelp=ヘルプ(&H)",
         "mnuVersion=バージョン(&V)",
     };
@@ -164,16 +164,16 @@ void TestMainWindow::viewItemsStoreEveryClick_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("expected");
     QTest::newRow("fit, choose actual size") << "Image"
-                                             << "actualSizeAction"
+                                             << "mnuPicture"
                                              << "Picture";
     QTest::newRow("fit, choose fit again") << "Image"
-                                           << "fitToWindowAction"
+                                           << "mnuImage"
                                            << "Image";
     QTest::newRow("actual size, choose fit") << "Picture"
-                                             << "fitToWindowAction"
+                                             << "mnuImage"
                                              << "Image";
     QTest::newRow("actual size, choose it again") << "Picture"
-                                                  << "actualSizeAction"
+                                                  << "mnuPicture"
                                                   << "Picture";
 }
 
