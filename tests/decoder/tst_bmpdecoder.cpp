@@ -2,7 +2,7 @@
 // file, the defined value of skipped pixels, channel widening, and scaled decoding.
 #include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 #include "support/Fixtures.h"
 
 #include <QBuffer>
@@ -580,11 +580,11 @@ private slots:
         for (int i = 0; i < 8; ++i)
             jobs += names;
         const QList<QImage> together = QtConcurrent::blockingMapped(jobs, [](const QString& name) {
-            return platform::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
+            return pictures::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
         });
         for (int i = 0; i < jobs.size(); ++i) {
             const QImage alone
-                = platform::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
+                = pictures::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
             QVERIFY(!alone.isNull());
             QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
         }
@@ -757,18 +757,18 @@ private slots:
         QTemporaryDir dir;
         const QString text = fixtures::writeFile(dir.filePath("text.bmp"), "just some text, not a picture");
         const QString good = fixtures::writeBitmap(dir.filePath("good.bmp"), QSize(30, 20), Qt::magenta);
-        QVERIFY(platform::loadPicture(QString()).ok());
-        QVERIFY(platform::loadPicture(QString()).picture.isNull());
-        QVERIFY(platform::loadPictureScaled(QString(), QSize(8, 8)).picture.isNull());
+        QVERIFY(pictures::loadPicture(QString()).ok());
+        QVERIFY(pictures::loadPicture(QString()).picture.isNull());
+        QVERIFY(pictures::loadPictureScaled(QString(), QSize(8, 8)).picture.isNull());
         for (const QString& bad : { dir.filePath("missing.bmp"), text, dir.path() }) {
-            QVERIFY(!platform::loadPicture(bad).error.isEmpty());
-            QVERIFY(!platform::loadPictureScaled(bad, QSize(8, 8)).error.isEmpty());
+            QVERIFY(!pictures::loadPicture(bad).error.isEmpty());
+            QVERIFY(!pictures::loadPictureScaled(bad, QSize(8, 8)).error.isEmpty());
         }
-        const platform::PictureLoad loaded = platform::loadPicture(good);
+        const pictures::PictureLoad loaded = pictures::loadPicture(good);
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(loaded.picture.size(), QSize(30, 20));
         QCOMPARE(loaded.picture.pixel(29, 19), QColor(Qt::magenta).rgb());
-        QCOMPARE(platform::loadPictureScaled(good, QSize(10, 100)).picture.size(), QSize(10, 20));
+        QCOMPARE(pictures::loadPictureScaled(good, QSize(10, 100)).picture.size(), QSize(10, 20));
     }
 };
 

@@ -1,7 +1,7 @@
 // Conformance over the public BMP suite: good files match their reference exactly, questionable files
 // match the reference or an accepted alternative (or are refused where that is allowed), bad files are
 // refused or give a defined picture.
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, references);
         const QString path = suiteDir() + "/" + file;
-        const platform::PictureLoad load = platform::loadPicture(path);
+        const pictures::PictureLoad load = pictures::loadPicture(path);
         const bool loaded = load.ok();
         if (loaded) {
             QVERIFY(!load.picture.isNull());
@@ -165,8 +165,8 @@ private slots:
         }
 
         // The thumbnail path agrees: the same picture when it fits the bound, the bound's size when not.
-        const platform::PictureLoad whole = platform::loadPictureScaled(path, QSize(100000, 100000));
-        const platform::PictureLoad small = platform::loadPictureScaled(path, QSize(16, 8));
+        const pictures::PictureLoad whole = pictures::loadPictureScaled(path, QSize(100000, 100000));
+        const pictures::PictureLoad small = pictures::loadPictureScaled(path, QSize(16, 8));
         QCOMPARE(whole.error, load.error);
         QCOMPARE(small.error, load.error);
         if (loaded) {

@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -32,12 +32,12 @@ namespace {
 // Runs load on a thread of its own and waits at most a few seconds: a load that blocks (a FIFO
 // opened to read) fails the test instead of hanging it. A thread still blocked is left behind; the
 // process ends with the test.
-std::optional<platform::PictureLoad> loadWithin(const QString& path, bool scaled)
+std::optional<pictures::PictureLoad> loadWithin(const QString& path, bool scaled)
 {
-    auto result = std::make_shared<platform::PictureLoad>();
+    auto result = std::make_shared<pictures::PictureLoad>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread([=] {
-        *result = scaled ? platform::loadPictureScaled(path, QSize(8, 8)) : platform::loadPicture(path);
+        *result = scaled ? pictures::loadPictureScaled(path, QSize(8, 8)) : pictures::loadPicture(path);
         done->store(true);
     }).detach();
     for (int i = 0; i < 500 && !done->load(); ++i)

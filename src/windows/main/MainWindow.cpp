@@ -1,7 +1,7 @@
 #include "windows/main/MainWindow.h"
 
 #include "core/ViewerState.h"
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -188,14 +188,14 @@ void MainWindow::onPreviewTriggered()
 bool MainWindow::loadIntoSurfaces(const QString& path)
 {
     bool ok = true;
-    platform::PictureLoad forPicture = platform::loadPicture(path);
+    pictures::PictureLoad forPicture = pictures::loadPicture(path);
     if (forPicture.ok())
         pictureBox->setPicture(forPicture.picture);
     else
         ok = false;
     forPicture = {};
     // stretchedImage only ever shows the picture stretched, so its load needs no more than a screen's size.
-    const platform::PictureLoad forImage = platform::loadPictureScaled(path, ImageControl::pictureBound());
+    const pictures::PictureLoad forImage = pictures::loadPictureScaled(path, ImageControl::pictureBound());
     if (forImage.ok())
         stretchedImage->setPicture(forImage.picture);
     else

@@ -3,7 +3,7 @@
 #include "core/ViewerState.h"
 #include "windows/controls/EscapeFilter.h"
 #include "windows/controls/Messages.h"
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -100,7 +100,7 @@ void ScrollView::onLoad()
 
     picture->setBorder(false);
     moveTo(*picture, 0, 0);
-    const platform::PictureLoad loaded = platform::loadPicture(state_.selectedFile);
+    const pictures::PictureLoad loaded = pictures::loadPicture(state_.selectedFile);
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
         messages::showNotBitmap(platform_, parentWidget());

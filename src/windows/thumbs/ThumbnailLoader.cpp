@@ -37,7 +37,7 @@ PageLoads loadThumbnails(const paging::PagePaths& paths, const QSize& bound)
     }
     // The global pool runs one thread per core. Each task writes only its own slot.
     QtConcurrent::blockingMap(filled, [&paths, &loads, &bound](int slot) {
-        loads.at(slot) = platform::loadPictureScaled(paths.at(slot), bound);
+        loads.at(slot) = pictures::loadPictureScaled(paths.at(slot), bound);
     });
     return loads;
 }

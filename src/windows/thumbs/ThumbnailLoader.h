@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ThumbnailPaging.h"
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 
 #include <QSize>
 #include <QString>
@@ -15,7 +15,7 @@ QSize thumbnailBound(float buttonHeight);
 
 // Loads the pictures of a page, the files of all filled slots at once (one worker per core), each
 // reduced to bound. Returns when all are done; an empty path gives an empty load.
-using PageLoads = std::array<platform::PictureLoad, paging::PageSize>;
+using PageLoads = std::array<pictures::PictureLoad, paging::PageSize>;
 PageLoads loadThumbnails(const paging::PagePaths& paths, const QSize& bound);
 
 } // namespace thumbs

@@ -134,7 +134,7 @@ void ThumbnailWindow::loadPictures()
     const QSize bound = thumbs::thumbnailBound(float(platform::geometry(*pageButtons.at(0)).height()));
     const thumbs::PageLoads loads = thumbs::loadThumbnails(state_.thumbPaths, bound);
     for (int i = 0; i < paging::PageSize; ++i) {
-        const platform::PictureLoad& load = loads.at(i);
+        const pictures::PictureLoad& load = loads.at(i);
         // A file that does not load leaves a marked cell; the rest of the page still shows.
         thumbnails.at(i)->setPicture(load.picture);
         thumbnails.at(i)->setFailed(!state_.thumbPaths.at(i).isEmpty() && !load.ok());

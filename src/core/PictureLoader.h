@@ -6,7 +6,7 @@
 
 // The picture loader: a path gives a picture, an empty path gives an empty picture, and a missing
 // or undecodable file fails with a short reason.
-namespace platform {
+namespace pictures {
 
 struct PictureLoad
 {
@@ -20,4 +20,4 @@ PictureLoad loadPicture(const QString& path);
 // Loads a picture reduced to fit within bound (never enlarged), as a stretched thumbnail shows it.
 PictureLoad loadPictureScaled(const QString& path, const QSize& bound);
 
-} // namespace platform
+} // namespace pictures

@@ -1,15 +1,15 @@
-#include "platform/Picture.h"
+#include "core/PictureLoader.h"
 
 #include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
 
-namespace platform {
+namespace pictures {
 
 PictureLoad loadPicture(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const OpenedFile opened = openRegularFile(path);
+    const platform::OpenedFile opened = platform::openRegularFile(path);
     if (!opened.file)
         return { {}, opened.error };
     bmp::Decoded decoded = bmp::decode(*opened.file);
@@ -20,11 +20,11 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
 {
     if (path.isEmpty())
         return {};
-    const OpenedFile opened = openRegularFile(path);
+    const platform::OpenedFile opened = platform::openRegularFile(path);
     if (!opened.file)
         return { {}, opened.error };
     bmp::Decoded decoded = bmp::decodeScaled(*opened.file, bound);
     return { std::move(decoded.image), std::move(decoded.error) };
 }
 
-} // namespace platform
+} // namespace pictures
