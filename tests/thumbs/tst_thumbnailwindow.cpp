@@ -46,15 +46,21 @@ QColor shown(const QImage& picture)
     return picture.isNull() ? QColor() : picture.pixelColor(0, 0);
 }
 
+// Runs the event loop until the page shown is complete, which the hourglass going tells the user.
+void waitForPage(const ThumbnailWindow& form)
+{
+    QTRY_COMPARE(form.cursor().shape(), Qt::ArrowCursor);
+}
+
 // Everything about the page that the user can see or the other windows can read.
 void checkPage(const ViewerState& module, const ThumbnailWindow& form, const QString& folder, int count,
     int pageStart, bool nextEnabled, bool previousEnabled)
 {
+    // The hourglass is gone once the page has loaded.
+    waitForPage(form);
     QCOMPARE(int(module.pageStart), pageStart);
     QCOMPARE(form.pageButtons[0]->isEnabled(), nextEnabled);
     QCOMPARE(form.pageButtons[1]->isEnabled(), previousEnabled);
-    // The hourglass is gone once the handler has returned.
-    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;
@@ -346,6 +352,7 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     const QString folder = makeFolder(root_.path(), QStringLiteral("damaged"), 4);
     fixtures::writeFile(folder + nameOf(1), "BM this is not a bitmap");
     ThumbnailWindow* form = w.openThumbnails(folder);
+    waitForPage(*form);
     for (int i = 0; i < 4; ++i) {
         QVERIFY(form->thumbnails[i]->isVisibleTo(form));
         QCOMPARE(form->thumbnails[i]->failed(), i == 1);
@@ -443,6 +450,7 @@ void TestThumbnailWindow::thumbnailsAreReduced()
     fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
     fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
     ThumbnailWindow* form = w.openThumbnails(folder);
+    waitForPage(*form);
 
     // The largest cell on the 1024 x 768 test screen, rounded up, plus a pixel.
     const QSize bound = thumbs::thumbnailBound(255);
@@ -464,6 +472,7 @@ void TestThumbnailWindow::samplesFolder()
     QCOMPARE(form->files.list(1), QStringLiteral("sample2-mono-circle.bmp"));
     QCOMPARE(form->files.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
     for (int page = 0; page < 3; ++page) {
+        waitForPage(*form);
         for (int i = 0; i < 10; ++i) {
             if (w.module.thumbPaths.at(i).isEmpty())
                 continue;
@@ -483,6 +492,8 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
     QFile::remove(folder + nameOf(1));
     fixtures::makeFifo(folder + nameOf(1));
     ThumbnailWindow* form = w.openThumbnails(folder);
+    // The FIFO does not hold the page up.
+    waitForPage(*form);
     QCOMPARE(w.module.thumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form->thumbnails[i]->failed(), i == 1);
@@ -519,7 +530,9 @@ void TestThumbnailWindow::busyPointerWhileWorking()
             return !before.firstCell.isValid() && after.firstCell == colourOf(0);
         };
     } else {
+        waitForPage(*form);
         QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        waitForPage(*form);
         recorder.changes.clear();
         if (action == QLatin1String("next")) {
             QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
@@ -538,6 +551,7 @@ void TestThumbnailWindow::busyPointerWhileWorking()
             };
         }
     }
+    waitForPage(*form);
     QVERIFY(recorder.busyWhile(changed));
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 }
