@@ -137,7 +137,8 @@ bool loadNaive(const QString& folder)
         thumbnails.push_back(full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     return thumbnails.size() == PageFiles
-        && std::all_of(thumbnails.begin(), thumbnails.end(), [&](const QImage& t) { return t.size() == bound; });
+        && std::all_of(
+            thumbnails.begin(), thumbnails.end(), [&](const QImage& t) { return t.size() == bound; });
 }
 
 // Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.
@@ -333,8 +334,8 @@ int parent(const QString& self)
             return 1;
         }
         for (int page = 1; page < Pages; ++page) {
-            const QString later
-                = folder + QStringLiteral("photo%1.bmp").arg(page * PageFiles + n + 1, 2, 10, QLatin1Char('0'));
+            const QString later = folder
+                + QStringLiteral("photo%1.bmp").arg(page * PageFiles + n + 1, 2, 10, QLatin1Char('0'));
             if (::link(QFile::encodeName(first).constData(), QFile::encodeName(later).constData()) != 0) {
                 std::fprintf(stderr, "bench_thumbs: cannot link %s\n", qPrintable(later));
                 return 1;
@@ -360,7 +361,8 @@ int parent(const QString& self)
         PageFiles, PictureWidth, PictureHeight);
     std::printf("naive = QImageReader full reads, one after another, each QImage::scaled (smooth) to the\n"
                 "        bound ours reduces to, measured in the same child\n");
-    std::printf("ours  = the thumbnail window's Load until its page is complete, reduced to the same bound\n");
+    std::printf(
+        "ours  = the thumbnail window's Load until its page is complete, reduced to the same bound\n");
     std::printf("peak  = whole process: VmHWM (resident, shared library pages included) and private\n");
     std::printf("        (anonymous resident, sampled every 0.5 ms), both from the start of the load\n");
     std::printf("medians of %d pairs, ours and naive alternating\n", Pairs);
@@ -387,17 +389,18 @@ int parent(const QString& self)
         const auto ours = [&ourRuns](double Measure::*field) { return medianOf(ourRuns, field); };
         const auto naive = [&naiveRuns](double Measure::*field) { return medianOf(naiveRuns, field); };
         std::printf("\n%d cores, %d pool threads, thumbnails of %s (naive: %s)       ours      baseline\n",
-            cores, ourRuns.front().threads, ourRuns.front().bound.constData(), naiveRuns.front().bound.constData());
+            cores, ourRuns.front().threads, ourRuns.front().bound.constData(),
+            naiveRuns.front().bound.constData());
         ratioLine("cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs), "ms");
-        ratioLine("cold page, peak VmHWM: ours / naive", ours(&Measure::processMb), naive(&Measure::processMb),
-            "MB");
-        ratioLine("  (floor: resident at start / naive)", naive(&Measure::startMb), naive(&Measure::processMb),
-            "MB");
+        ratioLine("cold page, peak VmHWM: ours / naive", ours(&Measure::processMb),
+            naive(&Measure::processMb), "MB");
+        ratioLine("  (floor: resident at start / naive)", naive(&Measure::startMb),
+            naive(&Measure::processMb), "MB");
         ratioLine("cold page, private peak: ours / naive", ours(&Measure::privateMb),
             naive(&Measure::privateMb), "MB");
         ratioLine("warm 次 (read ahead) / cold page", ours(&Measure::warmMs), ours(&Measure::coldMs), "ms");
-        ratioLine("次 at once after the page / cold page", ours(&Measure::atOnceMs), ours(&Measure::coldMs),
-            "ms");
+        ratioLine(
+            "次 at once after the page / cold page", ours(&Measure::atOnceMs), ours(&Measure::coldMs), "ms");
         ratioLine("peak VmHWM after 3 pages: ours / naive page", ours(&Measure::afterMb),
             naive(&Measure::processMb), "MB");
     }
