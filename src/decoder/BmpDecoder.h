@@ -83,4 +83,8 @@ Decoded decodeFileScaled(const QString& path, const QSize& bound);
 Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit = maxPixels,
     qint64 bufferBytes = readBufferBytes);
 
+// A decoded picture reduced as decodeScaled reduces the file: the same pixels, so a picture decoded once
+// can feed both a full-size and a fitted view. threads as in Options.
+Decoded reduce(const QImage& picture, const QSize& bound, int threads = 0);
+
 } // namespace bmp

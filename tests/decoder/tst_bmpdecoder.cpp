@@ -936,6 +936,46 @@ private slots:
             QVERIFY(image == alone);
     }
 
+    // A full decode reduced gives what the reduced decode of the file gives, bit for bit: every kind of
+    // the suite (colour profiles, embedded streams, run lengths included), whatever the thread count.
+    void reduceMatchesScaledDecode_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("bound");
+        const QList<QSize> bounds = { QSize(37, 23), QSize(200, 10), QSize(20, 200), QSize(1, 1) };
+        const QByteArray large = fixtures::bmp24(fixtures::picture(QSize(1280, 960), Qt::darkCyan, true));
+        for (const QSize& bound : { QSize(256, 192), QSize(1279, 3) })
+            QTest::newRow(qPrintable(
+                QStringLiteral("1280 x 960 24-bit to %1 x %2").arg(bound.width()).arg(bound.height())))
+                << large << bound;
+        if (fixtures::sharedTestData().isEmpty())
+            return;
+        for (const char* group : { "g", "q" })
+            for (const QString& name : QDir(suiteFile(QString::fromLatin1(group))).entryList({ "*.bmp" }))
+                for (const QSize& bound : bounds)
+                    QTest::newRow(qPrintable(QStringLiteral("%1/%2 to %3 x %4")
+                                                 .arg(QLatin1String(group), name)
+                                                 .arg(bound.width())
+                                                 .arg(bound.height())))
+                        << readFile(suiteFile(QString::fromLatin1(group) + "/" + name)) << bound;
+    }
+
+    void reduceMatchesScaledDecode()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, bound);
+        const bmp::Decoded full = bmp::decode(file);
+        const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+        QCOMPARE(scaled.error, full.error);
+        if (!full.ok())
+            return; // a refused file has nothing to reduce
+        for (int threads : { 0, 1, 3 }) {
+            const bmp::Decoded reduced = bmp::reduce(full.image, bound, threads);
+            QVERIFY2(reduced.ok(), qPrintable(reduced.error));
+            QCOMPARE(reduced.image, scaled.image);
+        }
+    }
+
     void loader()
     {
         QTemporaryDir dir;
