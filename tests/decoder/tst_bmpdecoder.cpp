@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -973,6 +974,42 @@ private slots:
             const bmp::Decoded reduced = bmp::reduce(full.image, bound, threads);
             QVERIFY2(reduced.ok(), qPrintable(reduced.error));
             QCOMPARE(reduced.image, scaled.image);
+        }
+    }
+
+    // The command-line tool: a refused file gives exactly one line, its reason, whatever Qt's readers
+    // log on the way; a good one gives none.
+    void commandLineTool_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QByteArray jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11);
+        jpeg.append(200, '\x13');
+        QTest::newRow("unreadable embedded JPEG") << Bmp { 40, 8, 8, 0, 4, {}, {}, jpeg }.bytes();
+        QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+        png.append(40, '\x01');
+        QTest::newRow("unreadable embedded PNG") << Bmp { 40, 8, 8, 0, 5, {}, {}, png }.bytes();
+        QTest::newRow("not a bitmap") << QByteArray("GIF89a, and then no bitmap at all");
+        QTest::newRow("truncated") << Bmp { 40, 8, 8, 24, 0, {}, {}, QByteArray(50, 'x') }.bytes();
+        QTest::newRow("good") << fixtures::bmp24(fixtures::picture(QSize(8, 8), Qt::red));
+    }
+
+    void commandLineTool()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = fixtures::writeFile(dir.filePath("in.bmp"), file);
+        QProcess run;
+        run.start(QStringLiteral(PIKOMIRU_BIN_DIR "/bmpdecode"), { path });
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = run.readAllStandardError();
+        const bmp::Decoded decoded = bmp::decode(file);
+        if (decoded.ok()) {
+            QCOMPARE(run.exitCode(), 0);
+            QCOMPARE(err, QByteArray());
+        } else {
+            QCOMPARE(run.exitCode(), 1);
+            QCOMPARE(QString::fromLocal8Bit(err), path + QStringLiteral(": ") + decoded.error + '\n');
         }
     }
 
