@@ -449,6 +449,58 @@ private slots:
         QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
     }
 
+    // Every value of an n-bit channel widens to round(v * 255 / (2^n - 1)), in each of the converter's
+    // paths: 16-bit pixels (one table for all), 32-bit channels of 8 bits (shifts), of up to 16 bits
+    // (a table per channel) and wider (arithmetic); as a colour and as alpha.
+    void bitfieldsEveryValue_data()
+    {
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("alpha");
+        for (int bits = 1; bits <= 16; ++bits)
+            QTest::newRow(qPrintable(QStringLiteral("16-bit pixel, %1-bit red").arg(bits)))
+                << 16 << bits << false;
+        for (int bits : { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 20, 24, 31, 32 })
+            QTest::newRow(qPrintable(QStringLiteral("32-bit pixel, %1-bit red").arg(bits)))
+                << 32 << bits << false;
+        for (int bits : { 1, 2, 4, 8, 11, 16, 24 })
+            QTest::newRow(qPrintable(QStringLiteral("32-bit pixel, %1-bit alpha").arg(bits)))
+                << 32 << bits << true;
+    }
+
+    void bitfieldsEveryValue()
+    {
+        QFETCH(int, bpp);
+        QFETCH(int, bits);
+        QFETCH(bool, alpha);
+        const quint64 max = (quint64(1) << bits) - 1;
+        // Every value up to 16 bits; beyond, 65536 of them spread evenly, both ends included.
+        const quint64 count = std::min<quint64>(max + 1, 65536);
+        auto value = [&](quint64 i) { return count == max + 1 ? i : i * max / (count - 1); };
+        const int shift = bpp - bits; // the top bits, so a wide field fills the pixel
+        const quint32 mask = quint32(max << shift);
+        const int w = 1024, h = int((count + w - 1) / w);
+        const QByteArray pixels = rows(w, h, bpp, [&](int x, int y) {
+            const quint64 i = std::min<quint64>(quint64(y) * w + x, count - 1);
+            return quint32(value(i) << shift);
+        });
+        const Bmp file { 56, w, h, bpp, 3, {},
+            alpha ? QVector<quint32> { 0, 0, 0, mask } : QVector<quint32> { mask, 0, 0, 0 }, pixels };
+        const bmp::Decoded decoded = bmp::decode(file.bytes());
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        for (quint64 i = 0; i < count; ++i) {
+            const QRgb got = decoded.image.pixel(int(i % w), int(i / w));
+            const int widened = alpha ? qAlpha(got) : qRed(got);
+            const int expected = int(std::lround(double(value(i)) * 255.0 / double(max)));
+            if (widened != expected)
+                QFAIL(qPrintable(QStringLiteral("value %1 of %2 widens to %3, not %4")
+                                     .arg(value(i))
+                                     .arg(max)
+                                     .arg(widened)
+                                     .arg(expected)));
+        }
+    }
+
     void alphaBitfields()
     {
         QByteArray px;
