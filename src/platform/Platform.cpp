@@ -49,6 +49,11 @@ Platform::Platform(SettingsStore settings)
 
 Platform::~Platform() = default;
 
+void Platform::setRegistry(std::unique_ptr<registry::Registry> registry)
+{
+    registry_ = std::move(registry);
+}
+
 QString Platform::applicationTitle()
 {
     return QStringLiteral("ピコミル");

@@ -1,7 +1,6 @@
 #include "platform/Platform.h"
 
-#include "core/Version.h"
-#include "core/ViewerState.h"
+#include "platform/registry/Registry.h"
 
 #include <QFileInfo>
 
@@ -9,20 +8,18 @@
 #include "platform/registry/WindowsRegistry.h"
 #include "platform/win32/Processes.h"
 #else
-#include "platform/registry/ExportFile.h"
 #include <QProcess>
 #endif
 
 // The registry, program start and file test of the adapter.
 namespace platform {
 
-ApplicationVersion Platform::applicationVersion() const
-{
-    return { std::uint16_t(ProgramVersionMajor), std::uint16_t(ProgramVersionMinor),
-        std::uint16_t(ProgramVersionRevision) };
-}
-
 #ifdef Q_OS_WIN
+
+bool registry::hasSystemRegistry()
+{
+    return true;
+}
 
 registry::Registry& Platform::registry()
 {
@@ -43,14 +40,34 @@ bool Platform::fileExists(const QString& path)
 
 #else
 
+namespace {
+
+class EmptyRegistry : public registry::Registry
+{
+public:
+    long openKey(registry::Key, const std::string&, std::uint32_t, registry::Key&) override
+    {
+        return registry::FileNotFound;
+    }
+    registry::QueryResult queryValue(registry::Key, const std::string&, std::size_t) override
+    {
+        return { registry::InvalidHandle, registry::TypeNone, {} };
+    }
+    void closeKey(registry::Key) override { }
+    std::string textFromCodePage(const std::string& bytes) const override { return bytes; }
+};
+
+} // namespace
+
+bool registry::hasSystemRegistry()
+{
+    return false;
+}
+
 registry::Registry& Platform::registry()
 {
-    if (!registry_) {
-        registry_ = std::make_unique<registry::ExportFileRegistry>([this] {
-            return settings().get(settings::Application, registry::ExportFileSection, registry::ExportFileKey,
-                registry::defaultExportFilePath());
-        });
-    }
+    if (!registry_)
+        registry_ = std::make_unique<EmptyRegistry>();
     return *registry_;
 }
 

@@ -62,4 +62,8 @@ public:
     virtual std::string textFromCodePage(const std::string& bytes) const = 0;
 };
 
+// Whether the system has a registry of its own (Windows). Elsewhere the program reads one that it
+// is handed (Platform::setRegistry).
+bool hasSystemRegistry();
+
 } // namespace platform::registry
