@@ -49,7 +49,7 @@ struct QueryResult
 class Registry
 {
 public:
-    virtual ~Registry();
+    virtual ~Registry() = default;
 
     // Opens the key at path (below root) with the given access rights; on success opened holds its handle.
     virtual long openKey(Key root, const std::string& path, std::uint32_t access, Key& opened) = 0;

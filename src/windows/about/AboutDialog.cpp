@@ -1,11 +1,11 @@
 #include "windows/about/AboutDialog.h"
 
+#include "core/registry/ValueText.h"
 #include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "platform/registry/ValueText.h"
 #include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
 
@@ -202,15 +202,15 @@ bool AboutDialog::getKeyValue(
     }
     const OpenedKey opened(reg, hKey);
     const registry::QueryResult read
-        = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
+        = reg.queryValue(hKey, SubKeyRef.toStdString(), core::registry::ValueBufferSize);
     if (read.status != registry::Success) {
         KeyVal = QString();
         return false;
     }
-    const registry::ValueText value = registry::decodeValue(read.type, read.data);
-    if (value.outcome == registry::ValueOutcome::NoTerminator)
+    const core::registry::ValueText value = core::registry::decodeValue(read.type, read.data);
+    if (value.outcome == core::registry::ValueOutcome::NoTerminator)
         throw UnreadableValue();
-    if (value.outcome == registry::ValueOutcome::Text)
+    if (value.outcome == core::registry::ValueOutcome::Text)
         KeyVal = QString::fromStdString(reg.textFromCodePage(value.text));
     return true;
 }
