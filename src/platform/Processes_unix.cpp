@@ -3,43 +3,10 @@
 #include "platform/registry/Registry.h"
 
 #include <QFileInfo>
-
-#ifdef Q_OS_WIN
-#include "platform/registry/WindowsRegistry.h"
-#include "platform/win32/Processes.h"
-#else
 #include <QProcess>
-#endif
 
-// The registry, program start and file test of the adapter.
+// The registry, program start and file test of the adapter outside Windows.
 namespace platform {
-
-#ifdef Q_OS_WIN
-
-bool registry::hasSystemRegistry()
-{
-    return true;
-}
-
-registry::Registry& Platform::registry()
-{
-    if (!registry_)
-        registry_ = std::make_unique<registry::WindowsRegistry>();
-    return *registry_;
-}
-
-bool Platform::startProgram(const QString& path)
-{
-    return win32::startProgram(path.toStdString());
-}
-
-bool Platform::fileExists(const QString& path)
-{
-    return win32::ordinaryFileExists(path.toStdString());
-}
-
-#else
-
 namespace {
 
 class EmptyRegistry : public registry::Registry
@@ -84,7 +51,5 @@ bool Platform::fileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
-
-#endif
 
 } // namespace platform
