@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "core/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
 #include "platform/Files.h"
@@ -96,6 +97,7 @@ int runViewer(int argc, char* argv[])
 
     ViewerState module;
     platform::Platform platform;
+    setUpPlatform(platform);
     MainWindow main(module, platform);
     main.show();
     if (!line.file.isEmpty()) {

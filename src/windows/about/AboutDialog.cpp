@@ -1,11 +1,10 @@
 #include "windows/about/AboutDialog.h"
 
+#include "core/SystemInfo.h"
 #include "platform/Icon.h"
-#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "platform/registry/ValueText.h"
 #include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
 
@@ -14,15 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-namespace registry = platform::registry;
-
-// Where the system-information tool is registered: its full path, or else the folder holding it.
-const QString SysInfoKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
-const QString SysInfoValue = QStringLiteral("PATH");
-const QString SysInfoLocationKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
-const QString SysInfoLocationValue = QStringLiteral("MSINFO");
-const QString SysInfoProgram = QStringLiteral("MSINFO32.EXE");
 
 const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
 
@@ -59,34 +49,11 @@ SeparatorLine* addLine(
     return line;
 }
 
-// Closes an opened key however the reading ends.
-class OpenedKey
-{
-public:
-    OpenedKey(registry::Registry& registry, registry::Key key)
-        : registry_(registry)
-        , key_(key)
-    {
-    }
-    ~OpenedKey() { registry_.closeKey(key_); }
-    OpenedKey(const OpenedKey&) = delete;
-    OpenedKey& operator=(const OpenedKey&) = delete;
-
-private:
-    registry::Registry& registry_;
-    registry::Key key_;
-};
-
 } // namespace
 
 QString VersionText(int major, int minor, int revision)
 {
     return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(major).arg(minor).arg(revision);
-}
-
-AboutDialog::UnreadableValue::UnreadableValue()
-    : std::runtime_error("registry value without a terminating NUL")
-{
 }
 
 AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
@@ -168,49 +135,10 @@ void AboutDialog::onSystemInfoClicked()
 
 void AboutDialog::startSystemInfo()
 {
-    QString SysInfoPath;
-    bool started = false;
-    try {
-        if (getKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
-            started = platform_.startProgram(SysInfoPath);
-        } else if (getKeyValue(
-                       registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
-            const QString program = SysInfoPath + platform::nativeSeparator() + SysInfoProgram;
-            if (platform_.fileExists(program)) {
-                SysInfoPath = program;
-                started = platform_.startProgram(SysInfoPath);
-            }
-        }
-    } catch (const std::exception&) {
-        started = false;
-    }
-    if (!started) {
-        platform_.messageBox(
-            SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
-    }
-}
-
-bool AboutDialog::getKeyValue(
-    platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
-{
-    registry::Registry& reg = platform_.registry();
-    registry::Key hKey = 0;
-    // Read-only: asking for write rights as well fails for users without administrator rights.
-    if (reg.openKey(KeyRoot, KeyName.toStdString(), registry::KeyRead, hKey) != registry::Success) {
-        KeyVal = QString();
-        return false;
-    }
-    const OpenedKey opened(reg, hKey);
-    const registry::QueryResult read
-        = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
-    if (read.status != registry::Success) {
-        KeyVal = QString();
-        return false;
-    }
-    const registry::ValueText value = registry::decodeValue(read.type, read.data);
-    if (value.outcome == registry::ValueOutcome::NoTerminator)
-        throw UnreadableValue();
-    if (value.outcome == registry::ValueOutcome::Text)
-        KeyVal = QString::fromStdString(reg.textFromCodePage(value.text));
-    return true;
+    const std::optional<QString> program = systemInfoProgram(
+        platform_.registry(), [this](const QString& path) { return platform_.fileExists(path); });
+    if (program && platform_.startProgram(*program))
+        return;
+    platform_.messageBox(
+        SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
 }
