@@ -14,6 +14,28 @@
 
 namespace {
 
+struct LineEnds
+{
+    QPointF from;
+    QPointF to;
+};
+
+// The dialog's inner size and its controls' places, in twips.
+constexpr struct
+{
+    QSizeF inner { 5730, 3555 };
+    QRectF icon { 240, 240, 540, 540 };
+    QRectF title { 1050, 240, 3885, 480 };
+    QRectF version { 1050, 780, 3885, 225 };
+    QRectF description { 1050, 1125, 3885, 1170 };
+    // An etched line: a grey one with a white one a pixel below.
+    LineEnds greyLine { { 90, 2445 }, { 5654, 2445 } };
+    LineEnds whiteLine { { 105, 2460 }, { 5654, 2460 } };
+    QRectF disclaimer { 255, 2625, 3870, 825 };
+    QRectF ok { 4260, 2625, 1310, 345 };
+    QRectF systemInfo { 4260, 3075, 1310, 345 };
+} Design;
+
 const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRectF& twips, bool black)
@@ -66,12 +88,12 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     // out of the task bar.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(platform::wholePixels(5730), platform::wholePixels(3555));
+    setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
     iconPicture = new PictureBox(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));
-    platform::setGeometry(*iconPicture, QRectF(240, 240, 540, 540));
+    platform::setGeometry(*iconPicture, Design.icon);
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
     iconPicture->setLineWidth(2);
     iconPicture->setAutoSize(true);
@@ -79,19 +101,19 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     iconPicture->setFocusPolicy(Qt::StrongFocus);
 
     titleLabel
-        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
+        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
     versionLabel
-        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
+        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
     descriptionLabel = addLabel(
-        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), QRectF(1050, 1125, 3885, 1170), true);
+        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
     separatorLines[1]
-        = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
-    separatorLines[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
+        = addLine(this, "Line1_1", Design.greyLine.from, Design.greyLine.to, 1, QColor(128, 128, 128));
+    separatorLines[0] = addLine(this, "Line1_0", Design.whiteLine.from, Design.whiteLine.to, 2, Qt::white);
     disclaimerLabel
-        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
-    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
+        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
+    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), Design.ok);
     systemInfoButton
-        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
+        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::onSystemInfoClicked);
