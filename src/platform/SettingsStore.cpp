@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/registry/Registry.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -15,11 +17,9 @@ QString iniPath(const QString& folder, const QString& application)
 
 std::unique_ptr<QSettings> open(const QString& folder, const QString& application)
 {
-#ifdef Q_OS_WIN
-    if (folder.isEmpty())
+    if (folder.isEmpty() && registry::hasSystemRegistry())
         return std::make_unique<QSettings>(
             QSettings::NativeFormat, QSettings::UserScope, application, application);
-#endif
     const QString base
         = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : folder;
     return std::make_unique<QSettings>(iniPath(base, application), QSettings::IniFormat);
