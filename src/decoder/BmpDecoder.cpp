@@ -292,7 +292,9 @@ private:
     const uchar* data_ = nullptr;
     QIODevice* device_ = nullptr;
     SharedDevice* shared_ = nullptr;
+#ifdef Q_OS_UNIX
     int descriptor_ = -1;
+#endif
     qint64 size_ = 0;
     std::vector<uchar> buffer_;
     qint64 start_ = 0; // file offset of buffer_[0]
