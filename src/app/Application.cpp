@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "core/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
 #include "platform/Files.h"
@@ -74,6 +75,7 @@ int runViewer(int argc, char* argv[])
         return 1;
     }
 
+    platform::useUtf8Locale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
@@ -96,6 +98,7 @@ int runViewer(int argc, char* argv[])
 
     ViewerState module;
     platform::Platform platform;
+    setUpPlatform(platform);
     MainWindow main(module, platform);
     main.show();
     if (!line.file.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 
@@ -100,7 +101,7 @@ void setOuterGeometry(QWidget& window, const QRectF& twips)
     const char watched[] = "pikomiru_frame_watched";
     if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
         window.setProperty(watched, true);
-        new FrameWatcher(window);
+        platform::makeChild<FrameWatcher>(window);
     }
 }
 
@@ -129,6 +130,13 @@ QRectF geometry(const QWidget& control)
 QSizeF innerSize(const QWidget& client)
 {
     return twipsFromPixels(QSizeF(client.size()));
+}
+
+void makeFixedDialog(QWidget& dialog, const QSizeF& twips)
+{
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setFixedSize(wholePixels(twips.width()), wholePixels(twips.height()));
 }
 
 void setCaption(QWidget& window, const QString& text)

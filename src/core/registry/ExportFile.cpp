@@ -1,4 +1,4 @@
-#include "platform/registry/ExportFile.h"
+#include "core/registry/ExportFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,13 +7,16 @@
 #include <QStringList>
 #include <optional>
 
-namespace platform::registry {
+namespace core::registry {
+
+using namespace platform::registry;
+
 namespace {
 
 const QChar Backslash = QLatin1Char('\\');
 
 // Larger files are not registry exports the program needs; reading one would only cost memory.
-constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+constexpr qint64 MaxFileSize = qint64(16) * 1024 * 1024;
 
 struct RootName
 {
@@ -405,4 +408,4 @@ void ExportFileRegistry::closeKey(Key key)
     open_.erase(key);
 }
 
-} // namespace platform::registry
+} // namespace core::registry
