@@ -1,3 +1,4 @@
+#include "core/ThumbnailLayout.h"
 #include "core/ViewerState.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
@@ -6,7 +7,6 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
@@ -618,7 +618,8 @@ void TestThumbnailWindow::pagesReadAheadShowAtOnce()
             // No decode can finish now: the page must come whole from what was read ahead.
             PoolGate gate;
             QTest::mouseClick(form->pageButtons[steps[step] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
-            checkPage(w.module, *form, folder, 25, starts[step], starts[step] < 20, starts[step] > 0);
+            const bool nextEnabled = starts[step] < 20;
+            checkPage(w.module, *form, folder, 25, starts[step], nextEnabled, starts[step] != 0);
         }
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
@@ -658,7 +659,8 @@ void TestThumbnailWindow::userActsWhilePageLoads()
             QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
         }
     }
-    checkPage(w.module, *form, folder, 25, start, start < 20, start > 0);
+    const bool nextEnabled = start < 20;
+    checkPage(w.module, *form, folder, 25, start, nextEnabled, start != 0);
     for (int i = 0; i < 10; ++i) {
         if (w.module.thumbPaths.at(i).isEmpty())
             QVERIFY2(form->thumbnails[i]->picture().isNull(), qPrintable(QStringLiteral("slot %1").arg(i)));

@@ -1,6 +1,7 @@
 #include "windows/thumbs/ThumbnailLoader.h"
 
 #include "core/ThumbnailLayout.h"
+#include "platform/Ownership.h"
 #include "platform/Twips.h"
 
 #include <QFutureWatcher>
@@ -118,7 +119,7 @@ void ThumbnailLoader::startWaiting()
 
 void ThumbnailLoader::start(const Job& job)
 {
-    auto* watcher = new QFutureWatcher<Read>(this);
+    auto* watcher = platform::makeChild<QFutureWatcher<Read>>(this);
     running_.insert(job, watcher);
     ++decodes_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });

@@ -2,6 +2,7 @@
 
 #include "core/ThumbnailLayout.h"
 #include "core/ViewerState.h"
+#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -31,13 +32,13 @@ ThumbnailWindow::ThumbnailWindow(ViewerState& state, platform::Platform& platfor
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
     for (int i = 0; i < int(pageButtons.size()); ++i) {
-        pageButtons.at(i) = new QPushButton(this);
+        pageButtons.at(i) = platform::makeChild<QPushButton>(this);
         pageButtons.at(i)->setObjectName(QStringLiteral("Command1_%1").arg(i));
         platform::setGeometry(*pageButtons.at(i), QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
         connect(pageButtons.at(i), &QPushButton::clicked, this, [this, i] { onPageButtonClicked(i); });
     }
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails.at(i) = new ThumbnailImage(this);
+        thumbnails.at(i) = platform::makeChild<ThumbnailImage>(this);
         thumbnails.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
         platform::setGeometry(*thumbnails.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
