@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -142,14 +143,18 @@ bool loadNaive(const QString& folder)
 }
 
 // Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.
+// The loop sleeps between events (a spinning wait would take a core from the decodes); the timer only
+// makes sure it wakes to give up.
 bool waitForPage(const ThumbnailWindow& form)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(100);
     while (form.cursor().shape() == Qt::WaitCursor) {
         if (timer.elapsed() > GiveUpMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
