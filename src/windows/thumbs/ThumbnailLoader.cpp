@@ -121,7 +121,6 @@ void ThumbnailLoader::start(const Job& job)
 {
     auto* watcher = platform::makeChild<QFutureWatcher<Read>>(this);
     running_.insert(job, watcher);
-    ++decodes_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &ThumbnailLoader::read, job));
 }

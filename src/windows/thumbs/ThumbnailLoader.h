@@ -22,9 +22,9 @@ namespace thumbs {
 // screens: a picture reduced to it looks, stretched into any cell, as the full picture would.
 QSize thumbnailBound(float buttonHeight);
 
-// The thumbnail window's pictures, reduced to a bound and decoded on Qt's global pool, a few at a
-// time, the page asked for before anything read ahead. What was decoded is kept for a few pages, for
-// the version of its file it was read from.
+// The thumbnail window's pictures, reduced to a bound and decoded on Qt's global pool, one per core
+// at most, the page asked for before anything read ahead. What was decoded is kept for a few pages,
+// for the version of its file it was read from.
 //
 // A decode in progress holds nothing of the loader or its owner: when the loader goes, its result is
 // simply never delivered.
@@ -47,8 +47,6 @@ public:
 
     // Nothing decoding and nothing waiting.
     bool idle() const { return running_.isEmpty() && requested_.empty() && ahead_.empty(); }
-    // Decodes started so far.
-    int decodeCount() const { return decodes_; }
 
 signals:
     // path, one of the page asked for last, has been decoded.
@@ -84,7 +82,6 @@ private:
     QSet<QString> wanted_;
     QSize wantedBound_;
     int maxRunning_;
-    int decodes_ = 0;
 };
 
 } // namespace thumbs
