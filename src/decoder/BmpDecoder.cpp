@@ -1712,7 +1712,8 @@ QImage allocatePicture(int width, int height, bool alpha)
         madvise(memory, rounded, MADV_HUGEPAGE);
         return QImage(
             static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
-            [](void* p) { std::free(p); }, memory);
+            // The picture owns the buffer and frees it with its last copy.
+            [](void* p) { std::free(p); }, memory); // NOLINT(cppcoreguidelines-owning-memory)
     }
 #endif
     return QImage(width, height, format);
