@@ -244,9 +244,16 @@ public:
     // Starts argv, measures, ends it. shown says when the centre pixel counts as what is awaited.
     template <typename Shown> Run measure(const std::vector<std::string>& argv, Shown shown)
     {
-        // Each run starts from no settings, as a first start does.
-        QDir(home_ + QStringLiteral("/config")).removeRecursively();
-        QDir().mkpath(home_ + QStringLiteral("/config"));
+        // Each run starts from the settings a user has after some use (a run that opens a file
+        // stores its folder).
+        const QString folder = home_ + QStringLiteral("/config/Pikomiru");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile settings(folder + QStringLiteral("/Pikomiru.conf"));
+        if (!settings.open(QIODevice::WriteOnly))
+            fail("cannot write the settings");
+        settings.write("[Setting]\nFolder=/tmp/\nPreview=Off\nTarget=Image\n");
+        settings.close();
         x_.drain();
         std::vector<char*> args;
         for (const std::string& a : argv)

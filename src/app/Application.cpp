@@ -14,8 +14,10 @@
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -31,6 +33,46 @@ bool haveDisplay()
 #else
     return true;
 #endif
+}
+
+// Runs work once, just after the window's first expose has been painted, or after a while should
+// that never come (a window that starts minimised).
+void afterFirstExpose(QWidget& window, std::function<void()> work)
+{
+    class Watcher : public QObject
+    {
+    public:
+        Watcher(QWidget& window, std::function<void()> work)
+            : QObject(&window)
+            , work_(std::move(work))
+        {
+            if (QWindow* handle = window.windowHandle())
+                handle->installEventFilter(this);
+            QTimer::singleShot(1000, this, [this] { run(); });
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose)
+                QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+            return false;
+        }
+
+    private:
+        void run()
+        {
+            if (!work_)
+                return;
+            const auto work = std::move(work_);
+            work_ = nullptr;
+            deleteLater();
+            work();
+        }
+
+        std::function<void()> work_;
+    };
+    new Watcher(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.
@@ -78,7 +120,6 @@ int runViewer(int argc, char* argv[])
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
-    QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
@@ -98,6 +139,9 @@ int runViewer(int argc, char* argv[])
     platform::Platform platform;
     MainWindow main(module, platform);
     main.show();
+    // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+    // is on screen.
+    afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
     if (!line.file.isEmpty()) {
         // Opened as a file chosen through File, Open, once the window is up.
         const QString file = platform::absolutePath(line.file);
