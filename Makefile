@@ -24,7 +24,10 @@ run: configure
 # Every test: the main suite, then the suites that need their own builds (sanitizers, Windows code under Wine).
 test: test-main test-extra
 
-test-main: build
+# The tests build with warnings as errors: a warning in our code fails them.
+test-main: configure
+	@cmake -S . -B $(BUILD) -DPIKOMIRU_WERROR=ON > /dev/null
+	@cmake --build $(BUILD) --parallel $(JOBS)
 	@cd $(BUILD) && ctest --no-tests=error --output-on-failure --parallel 2 --timeout 600
 
 test-extra: deps

@@ -1,17 +1,26 @@
-// Decoding speed: our decoder against Qt's QImageReader (allocation limit lifted) and against the floor
-// (reading the file once with plain reads plus writing the decoded picture once), on 8000 x 6000 pictures of
-// each kind; then thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled. Prints
-// only.
+// Decoding speed, on 8000 x 6000 pictures of each kind:
+// - ours against Qt's QImageReader (allocation limit lifted) with its result converted to the format we
+//   deliver, the two alternated in pairs;
+// - ours on one thread against a floor: the file read once with plain reads, each chunk copied straight
+//   into a picture allocated as ours is, so every pixel byte is written once in the same pass;
+// - a 64 Mpx 24-bit picture on all cores against one thread;
+// - thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled to the same size,
+//   and a window-sized reduction of a full decode against decoding the file again reduced.
+// Each figure is the median over alternated runs; each ratio line names the two medians it divides.
+// Prints only.
 #include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -19,7 +28,7 @@ namespace {
 
 constexpr int width = 8000;
 constexpr int height = 6000;
-constexpr int runs = 7;
+constexpr int pairs = 7;
 
 using bmpwrite::put16;
 using bmpwrite::put32;
@@ -157,50 +166,85 @@ QByteArray rle8()
     return out + pixels;
 }
 
-double medianMs(const std::function<void()>& work)
+volatile qint64 sink = 0;
+
+double msSince(const QElapsedTimer& timer)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-QImage qtRead(const QString& path)
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs the sides in turn, `pairs` times, each round starting with the next side so none is always
+// first after the other; returns each side's median in ms.
+std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (int round = 0; round < pairs; ++round)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const size_t side = (i + size_t(round)) % sides.size();
+            QElapsedTimer timer;
+            timer.start();
+            sides[side]();
+            times[side].push_back(msSince(timer));
+        }
+    std::vector<double> medians;
+    for (const auto& t : times)
+        medians.push_back(median(t));
+    return medians;
+}
+
+// Qt's decode of the same file, in the format ours delivers.
+QImage qtRead(const QString& path, QImage::Format format)
 {
     QImageReader reader(path);
     reader.setAllocationLimit(0);
-    return reader.read();
+    return reader.read().convertToFormat(format);
 }
 
-// The floor: the file's bytes read once (plain reads through a buffer the size of the decoder's), the
-// picture's pixels written once into a picture allocated as the decoder allocates it.
-void floorWork(const QString& path)
+// The floor: the file read once in chunks of the decoder's buffer size, and the picture's bytes written
+// once, each chunk copied into the next share of them while it is still in cache.
+void floorWork(const QString& path, int w, int h)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const qint64 fileBytes = file.size();
+    QImage image = bmp::allocatePicture(w, h, false);
+    uchar* out = image.bits();
+    const qint64 outBytes = image.sizeInBytes();
     std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
-    quint64 sum = 0;
+    qint64 read = 0, written = 0;
     for (;;) {
         const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()));
         if (got <= 0)
             break;
-        for (qint64 i = 0; i + 8 <= got; i += 8)
-            sum += qFromUnaligned<quint64>(buffer.data() + i);
+        read += got;
+        const qint64 share = (read == fileBytes ? outBytes : read * outBytes / fileBytes) - written;
+        for (qint64 done = 0; done < share;) {
+            const qint64 n = std::min(share - done, got);
+            std::memcpy(out + written + done, buffer.data(), size_t(n));
+            done += n;
+        }
+        written += share;
     }
-    QImage image = bmp::allocatePicture(width, height, false);
-    const QRgb value = 0xff000000u | quint8(sum);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::fill(line, line + width, value);
-    }
+    sink += image.constBits()[outBytes - 1];
 }
 
-volatile qint64 sink = 0;
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+void ratioLine(const char* what, const char* a, double x, const char* b, double y)
+{
+    std::printf("  ratio %-34s %s/%s = %7.1f / %7.1f = %5.2f\n", what, a, b, x, y, x / y);
+}
 
 } // namespace
 
@@ -215,9 +259,7 @@ int main()
     std::vector<Kind> kinds;
     auto make = [&](const char* name, const QByteArray& bytes) {
         const QString path = dir.filePath(QString::fromLatin1(name) + ".bmp");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        writeFile(path, bytes);
         kinds.push_back({ name, path });
     };
     make("1 bpp", uncompressed(1));
@@ -228,35 +270,98 @@ int main()
     make("24 bpp", uncompressed(24));
     make("32 bpp", uncompressed(32));
 
-    std::printf("Decoding %d x %d pictures, median of %d runs (ms)\n", width, height, runs);
-    std::printf("Qt = QImageReader::read (allocation limit lifted), in Qt's own format (Mono/Indexed8 for "
-                "palettes); Qt+RGB32 = that converted to the RGB32 we deliver\n");
-    std::printf("%-12s %8s %8s %8s %9s %8s %8s %9s %10s\n", "kind", "file MB", "ours", "Qt", "Qt+RGB32",
-        "floor", "ours/Qt", "ours/Qt+", "ours/floor");
+    bmp::Options oneThread;
+    oneThread.threads = 1;
+    const int cores = QThread::idealThreadCount();
+
+    std::printf("bench_decode: %d x %d pictures, medians of %d alternated rounds (ms); %d cores\n", width,
+        height, pairs, cores);
+    std::printf("Qt = QImageReader::read (allocation limit lifted) converted to the format ours delivers\n");
+    std::printf("floor = one pass: file read in %lld KiB chunks, each copied into the picture's bytes\n",
+        bmp::readBufferBytes >> 10);
+    std::printf("%-12s %8s %9s %9s %8s %8s %9s %10s\n", "kind", "file MB", "ours", "ours 1t", "Qt", "floor",
+        "ours/Qt", "1t/floor");
+    struct Row
+    {
+        const char* name;
+        double ours, single, qt, floor;
+    };
+    std::vector<Row> rows;
     for (const Kind& k : kinds) {
-        const double ours = medianMs([&] { sink += bmp::decodeFile(k.path).image.width(); });
-        const double qt = medianMs([&] { sink += qtRead(k.path).width(); });
-        const double qtConverted
-            = medianMs([&] { sink += qtRead(k.path).convertToFormat(QImage::Format_RGB32).width(); });
-        const double floor = medianMs([&] { floorWork(k.path); });
-        std::printf("%-12s %8.1f %8.1f %8.1f %9.1f %8.1f %8.2f %9.2f %10.2f\n", k.name,
-            QFileInfo(k.path).size() / 1e6, ours, qt, qtConverted, floor, ours / qt, ours / qtConverted,
-            ours / floor);
+        const QImage::Format format = bmp::decodeFile(k.path).image.format();
+        const std::vector<double> m = alternate({
+            [&] { sink += bmp::decodeFile(k.path).image.width(); },
+            [&] { sink += bmp::decodeFile(k.path, oneThread).image.width(); },
+            [&] { sink += qtRead(k.path, format).width(); },
+            [&] { floorWork(k.path, width, height); },
+        });
+        rows.push_back({ k.name, m[0], m[1], m[2], m[3] });
+        std::printf("%-12s %8.1f %9.1f %9.1f %8.1f %8.1f %9.2f %10.2f\n", k.name,
+            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[0] / m[2], m[1] / m[3]);
+    }
+    for (const Row& r : rows) {
+        const QByteArray kind = QByteArray(r.name);
+        ratioLine(("ours/Qt " + kind).constData(), "ours", r.ours, "Qt", r.qt);
+        ratioLine(("ours 1 thread/floor " + kind).constData(), "1t", r.single, "floor", r.floor);
+    }
+
+    // 64 Mpx, 24 bits: all cores against one thread, in the same process, alternated.
+    {
+        const int w = 8192, h = 8192;
+        QImage picture(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = sample(x * width / w, y * height / h);
+        }
+        const QString path = dir.filePath("64mpx.bmp");
+        writeFile(path, bmpwrite::rgb24(picture));
+        picture = QImage();
+        bmp::Options two;
+        two.threads = 2;
+        const std::vector<double> m = alternate({
+            [&] { sink += bmp::decodeFile(path).image.width(); },
+            [&] { sink += bmp::decodeFile(path, oneThread).image.width(); },
+            [&] { sink += bmp::decodeFile(path, two).image.width(); },
+        });
+        std::printf(
+            "\n64 Mpx (%d x %d) 24 bpp: all cores (%d) %.1f ms, 2 threads %.1f ms, 1 thread %.1f ms\n", w, h,
+            cores, m[0], m[2], m[1]);
+        ratioLine("64 Mpx 24 bpp all cores/1 thread", "all", m[0], "1t", m[1]);
+        ratioLine("64 Mpx 24 bpp 2 threads/1 thread", "2t", m[2], "1t", m[1]);
     }
 
     const QSize bound(256, 192);
-    std::printf(
-        "\nThumbnails to %d x %d (ms): decodeFileScaled against full decode + QImage::scaled (smooth)\n",
+    std::printf("\nThumbnails to %d x %d (ms): decodeFileScaled against decodeFile + QImage::scaled (smooth) "
+                "to the same "
+                "size\n",
         bound.width(), bound.height());
     std::printf("%-12s %8s %12s %8s\n", "kind", "scaled", "full+scaled", "ratio");
     for (const Kind& k : kinds) {
-        const double scaled = medianMs([&] { sink += bmp::decodeFileScaled(k.path, bound).image.width(); });
-        const double full = medianMs([&] {
-            sink += bmp::decodeFile(k.path)
-                        .image.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .width();
+        const std::vector<double> m = alternate({
+            [&] { sink += bmp::decodeFileScaled(k.path, bound).image.width(); },
+            [&] {
+                sink += bmp::decodeFile(k.path)
+                            .image.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .width();
+            },
         });
-        std::printf("%-12s %8.1f %12.1f %8.2f\n", k.name, scaled, full, scaled / full);
+        std::printf("%-12s %8.1f %12.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
+    }
+
+    // The main window's two surfaces: one decode shared by the full view and a fitted one, against a
+    // second, reduced decode of the file.
+    const QSize window(1600, 1000);
+    std::printf("\nA full decode's fitted copy at %d x %d (ms): reduce(full) against decodeFileScaled\n",
+        window.width(), window.height());
+    std::printf("%-12s %8s %8s %8s\n", "kind", "reduce", "again", "ratio");
+    for (const Kind& k : kinds) {
+        const QImage full = bmp::decodeFile(k.path).image;
+        const std::vector<double> m = alternate({
+            [&] { sink += bmp::reduce(full, window).image.width(); },
+            [&] { sink += bmp::decodeFileScaled(k.path, window).image.width(); },
+        });
+        std::printf("%-12s %8.1f %8.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
     }
     return 0;
 }

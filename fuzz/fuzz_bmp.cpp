@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes through the full and the scaled decoder, from memory and through a device
-// with a small read buffer (as a file is read); both must give the same.
+// with a small read buffer (as a file is read), on one thread and split over several; all must give the
+// same, and the full picture reduced must be the scaled one.
 #include "decoder/BmpDecoder.h"
 
 #include <QBuffer>
@@ -28,6 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     const bmp::Decoded readScaled = bmp::decodeScaled(device, bound, pixelLimit, smallBuffer);
     if (readScaled.error != scaled.error || readScaled.image != scaled.image)
+        __builtin_trap();
+
+    bmp::Options split;
+    split.pixelLimit = pixelLimit;
+    split.threads = 3;
+    const bmp::Decoded parallel = bmp::decode(data, qint64(size), split);
+    if (parallel.error != full.error || parallel.image != full.image)
+        __builtin_trap();
+    split.bufferBytes = smallBuffer;
+    const bmp::Decoded parallelRead = bmp::decode(device, split);
+    if (parallelRead.error != full.error || parallelRead.image != full.image)
+        __builtin_trap();
+    if (full.ok() && bmp::reduce(full.image, bound).image != scaled.image)
         __builtin_trap();
     return 0;
 }

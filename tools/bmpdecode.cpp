@@ -4,6 +4,55 @@
 
 #include <QImageWriter>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Qt's image readers, and libpng under them (which writes its errors to the standard error stream
+// itself), report the embedded streams they fail on. The reason this tool prints is the one line its
+// caller reads, so the decode runs with that stream sent to the null device.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+#ifdef Q_OS_UNIX
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+#endif
+    }
+    ~QuietStandardError()
+    {
+#ifdef Q_OS_UNIX
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+#endif
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+bmp::Decoded decodeQuietly(const QString& path)
+{
+    const QuietStandardError quiet;
+    return bmp::decodeFile(path);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -12,7 +61,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString in = QString::fromLocal8Bit(argv[1]);
-    const bmp::Decoded decoded = bmp::decodeFile(in);
+    const bmp::Decoded decoded = decodeQuietly(in);
     if (!decoded.ok()) {
         std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(decoded.error));
         return 1;

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "core/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
 #include "platform/Files.h"
@@ -137,6 +138,7 @@ int runViewer(int argc, char* argv[])
 
     ViewerState module;
     platform::Platform platform;
+    setUpPlatform(platform);
     MainWindow main(module, platform);
     main.show();
     // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it

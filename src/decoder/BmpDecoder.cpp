@@ -1,5 +1,6 @@
 #include "decoder/BmpDecoder.h"
 
+#include "decoder/BandPipeline.h"
 #include "decoder/Huffman1D.h"
 
 #include <QColorSpace>
@@ -9,9 +10,11 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 #ifdef __linux__
 #include <cstdlib>
@@ -84,6 +87,13 @@ struct Header
     bool runLength() const { return !uncompressed() && !embedded(); }
 };
 
+// A device that several sources read on several threads: one read at a time.
+struct SharedDevice
+{
+    std::mutex mutex;
+    qint64 pos = -1; // where the device reads next; -1 when unknown
+};
+
 // The file's bytes: straight from memory, or read from a device through one bounded buffer. A file
 // that shrinks while it is read only reads short; a mapping of it would fault instead.
 class Source
@@ -100,6 +110,46 @@ public:
         , buffer_(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))))
         , devicePos_(device.pos())
     {
+    }
+
+    // From now on the device is read through `shared`, so that siblings can read it on other threads.
+    void share(SharedDevice& shared)
+    {
+        shared.pos = devicePos_;
+        shared_ = &shared;
+    }
+    // What the buffer holds from offset `from` on, at most `most` bytes: a sibling started with it reads
+    // what this source would, even where the file has shrunk since this source read it.
+    struct Held
+    {
+        qint64 start = 0;
+        std::vector<uchar> bytes;
+    };
+    Held held(qint64 from, qint64 most) const
+    {
+        Held h;
+        if (device_ && from >= start_ && from < start_ + length_) {
+            h.start = from;
+            const uchar* begin = buffer_.data() + (from - start_);
+            h.bytes.assign(begin, begin + std::min(start_ + length_ - from, most));
+        }
+        return h;
+    }
+    // The same bytes with a buffer of its own (for a thread of its own); share() first for a device.
+    Source sibling(qint64 bufferBytes, const Held& held) const
+    {
+        Source other(data_, size_);
+        if (device_) {
+            Q_ASSERT(shared_);
+            other.device_ = device_;
+            other.shared_ = shared_;
+            other.buffer_.resize(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))));
+            const size_t kept = std::min(held.bytes.size(), other.buffer_.size());
+            std::copy(held.bytes.begin(), held.bytes.begin() + qsizetype(kept), other.buffer_.begin());
+            other.start_ = held.start;
+            other.length_ = qint64(kept);
+        }
+        return other;
     }
 
     // The longest span at() returns whole; what the decoder asks for at once never exceeds it.
@@ -140,20 +190,19 @@ public:
         start_ = offset;
         length_ = kept;
         const qint64 goal = std::min({ qint64(buffer_.size()), std::max(want, ahead), size_ - offset });
-        if (devicePos_ != start_ + length_) {
-            devicePos_ = -1;
-            if (device_->seek(start_ + length_))
-                devicePos_ = start_ + length_;
-        }
-        while (devicePos_ >= 0 && length_ < goal) {
-            const qint64 got = device_->read(reinterpret_cast<char*>(buffer + length_), goal - length_);
-            if (got <= 0)
-                break;
-            length_ += got;
-            devicePos_ += got;
-        }
+        length_ += readDevice(start_ + length_, buffer + length_, goal - length_);
         available = length_;
         return buffer;
+    }
+
+    // The bytes from offset on when the file is in memory; null when it is read from a device.
+    const uchar* memory(qint64 offset) const { return device_ ? nullptr : data_ + offset; }
+
+    // Up to n bytes from offset straight into dst, past the buffer; how many the file still held.
+    qint64 readInto(qint64 offset, uchar* dst, qint64 n)
+    {
+        Q_ASSERT(device_);
+        return readDevice(offset, dst, std::min(n, size_ - offset));
     }
 
     // n bytes from offset as one array, or an empty one when the file does not hold them all.
@@ -177,8 +226,37 @@ public:
     }
 
 private:
+    // Up to n bytes at file offset `from` into dst: fewer where the file now ends or a read fails.
+    qint64 readDevice(qint64 from, uchar* dst, qint64 n)
+    {
+        if (n <= 0)
+            return 0;
+        std::unique_lock<std::mutex> lock;
+        if (shared_) {
+            lock = std::unique_lock<std::mutex>(shared_->mutex);
+            devicePos_ = shared_->pos;
+        }
+        if (devicePos_ != from) {
+            devicePos_ = -1;
+            if (device_->seek(from))
+                devicePos_ = from;
+        }
+        qint64 done = 0;
+        while (devicePos_ >= 0 && done < n) {
+            const qint64 got = device_->read(reinterpret_cast<char*>(dst + done), n - done);
+            if (got <= 0)
+                break;
+            done += got;
+            devicePos_ += got;
+        }
+        if (shared_)
+            shared_->pos = devicePos_;
+        return done;
+    }
+
     const uchar* data_ = nullptr;
     QIODevice* device_ = nullptr;
+    SharedDevice* shared_ = nullptr;
     qint64 size_ = 0;
     std::vector<uchar> buffer_;
     qint64 start_ = 0; // file offset of buffer_[0]
@@ -695,14 +773,18 @@ bool readRow(
 class StreamWindow
 {
 public:
-    StreamWindow(const Header& h, Source& source)
+    // The stream from byte `from` of it on.
+    StreamWindow(const Header& h, Source& source, qint64 from = 0)
         : source_(source)
-        , pos_(h.dataOffset)
+        , start_(h.dataOffset)
+        , pos_(h.dataOffset + from)
         , end_(h.dataOffset + h.dataSize)
     {
     }
 
     bool more() const { return more_; }
+    // Where p lies in the stream.
+    qint64 offsetOf(const uchar* p) const { return pos_ - start_ + (p - base_); }
     // Moves the window to start at p (the whole stream at the start, when p is null).
     void advance(const uchar*& p, const uchar*& end)
     {
@@ -719,6 +801,7 @@ public:
 
 private:
     Source& source_;
+    qint64 start_;
     qint64 pos_;
     qint64 end_;
     const uchar* base_ = nullptr;
@@ -735,86 +818,185 @@ public:
     virtual void end(int storedRow, const QRgb* row) = 0;
 };
 
-// Rows straight into the picture.
+// A picture's rows by address, taken once: QImage::scanLine() detaches, which is not for several
+// threads at once.
+class PictureRows
+{
+public:
+    explicit PictureRows(QImage& image)
+        : bits_(image.bits())
+        , bytesPerLine_(image.bytesPerLine())
+    {
+    }
+    QRgb* operator[](qint64 y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+
+private:
+    uchar* bits_;
+    qsizetype bytesPerLine_;
+};
+
+// Rows straight into the picture, bottom-up.
 class ImageRows : public RowTarget
 {
 public:
     explicit ImageRows(QImage& image)
-        : image_(image)
+        : rows_(image)
+        , height_(image.height())
     {
     }
-    QRgb* begin(int storedRow) override
-    {
-        return reinterpret_cast<QRgb*>(image_.scanLine(image_.height() - 1 - storedRow));
-    }
+    QRgb* begin(int storedRow) override { return rows_[height_ - 1 - storedRow]; }
     void end(int, const QRgb*) override { }
 
 private:
-    QImage& image_;
+    PictureRows rows_;
+    int height_;
 };
 
-// Writes a run-length stream row by row. Every pixel is written exactly once: the cursor only moves
-// forward, and what it passes over without a code gets the undefined value.
+// A point in a run-length stream: the next code's position (bytes, or bits for Huffman) and the cursor
+// (stored row, column) it applies at.
+struct RunState
+{
+    qint64 offset = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Writes a run-length stream's stored rows [first, end) row by row, from a cursor where it starts.
+// Every pixel is written exactly once: the cursor only moves forward, and what it passes over without a
+// code gets the undefined value. Done once the cursor leaves the rows.
 class RunWriter
 {
 public:
-    RunWriter(RowTarget& rows, int width, int height)
+    RunWriter(RowTarget& rows, int width, int first, int end)
         : rows_(rows)
         , w_(width)
-        , h_(height)
+        , end_(end)
+        , y_(first)
     {
-        row_ = rows_.begin(0);
+        row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
     }
 
-    bool done() const { return y_ >= h_; }
+    bool done() const { return y_ >= end_; }
     int x() const { return x_; }
+    int y() const { return y_; }
     int room() const { return w_ - x_; }
-    // The next n pixels of the row (n <= room()), taken as one span so the row pointer stays in a register.
-    QRgb* take(int n)
+    // n <= room() pixels of one colour, of two alternating, or from value(i).
+    void fill(int n, QRgb c)
     {
-        QRgb* at = row_ + x_;
+        std::fill(row_ + x_, row_ + x_ + n, c);
         x_ += n;
-        return at;
+    }
+    void alternate(int n, QRgb even, QRgb odd)
+    {
+        QRgb* dst = row_ + x_;
+        for (int i = 0; i < n; ++i)
+            dst[i] = i & 1 ? odd : even;
+        x_ += n;
+    }
+    template <typename Value> void literal(int n, const Value& value)
+    {
+        QRgb* dst = row_ + x_;
+        for (int i = 0; i < n; ++i)
+            dst[i] = value(i);
+        x_ += n;
     }
 
-    // Skips to stored row y (clamped to the end) and column x (clamped to the width).
-    void skipTo(qint64 y, qint64 x)
+    // Skips to stored row y (clamped to the end) and column x (clamped to the width); next is where the
+    // stream goes on.
+    void skipTo(qint64 y, qint64 x, qint64 = 0)
     {
-        while (y_ < h_ && y_ < y) {
+        while (y_ < end_ && y_ < y) {
             std::fill(row_ + x_, row_ + w_, undefinedPixel);
             rows_.end(y_, row_);
             ++y_;
             x_ = 0;
-            row_ = y_ < h_ ? rows_.begin(y_) : nullptr;
+            row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
         }
-        if (y_ < h_) {
+        if (y_ < end_) {
             const int to = int(std::min<qint64>(std::max<qint64>(x, x_), w_));
             std::fill(row_ + x_, row_ + to, undefinedPixel);
             x_ = to;
         }
     }
-    void nextRow() { skipTo(qint64(y_) + 1, 0); }
-    void finish() { skipTo(h_, 0); }
-    int y() const { return y_; }
+    void nextRow(qint64 next = 0) { skipTo(qint64(y_) + 1, 0, next); }
+    void finish() { skipTo(end_, 0); }
 
 private:
     RowTarget& rows_;
-    int w_, h_;
-    int x_ = 0, y_ = 0;
+    int w_, end_;
+    int x_ = 0, y_;
     QRgb* row_ = nullptr;
 };
 
-// RLE8, RLE4 and RLE24: pairs of (count, value), or an escape (0, code): 0 end of row, 1 end of picture,
-// 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
-void decodeRle(const Header& h, Source& source, RowTarget& rows)
+// Follows a run-length stream's cursor without writing a pixel, and notes the state at which each band
+// of rows begins, so the bands can then be decoded on their own. Moves exactly as RunWriter does.
+class RunScanner
 {
-    RunWriter out(rows, int(h.width), int(h.height));
+public:
+    RunScanner(int width, int height, int rowsPerBand, std::vector<RunState>& starts, BandPipeline& pipeline)
+        : w_(width)
+        , h_(height)
+        , rows_(rowsPerBand)
+        , starts_(starts)
+        , pipeline_(pipeline)
+    {
+        note(0);
+    }
+
+    bool done() const { return y_ >= h_; }
+    int x() const { return x_; }
+    int y() const { return y_; }
+    int room() const { return w_ - x_; }
+    void fill(int n, QRgb) { x_ += n; }
+    void alternate(int n, QRgb, QRgb) { x_ += n; }
+    template <typename Value> void literal(int n, const Value&) { x_ += n; }
+    void skipTo(qint64 y, qint64 x, qint64 next)
+    {
+        if (y > y_) {
+            y_ = int(std::min<qint64>(y, h_));
+            x_ = 0;
+        }
+        if (y_ < h_)
+            x_ = int(std::min<qint64>(std::max<qint64>(x, x_), w_));
+        note(next);
+    }
+    void nextRow(qint64 next) { skipTo(qint64(y_) + 1, 0, next); }
+    // Bands the stream never reached are left all undefined.
+    void finish()
+    {
+        y_ = h_;
+        x_ = 0;
+        note(0);
+    }
+
+private:
+    void note(qint64 next)
+    {
+        const int before = noted_;
+        while (noted_ < int(starts_.size()) && qint64(noted_) * rows_ <= y_)
+            starts_[size_t(noted_++)] = { next, x_, y_ };
+        if (noted_ != before)
+            pipeline_.publish(noted_);
+    }
+
+    int w_, h_, rows_;
+    std::vector<RunState>& starts_;
+    BandPipeline& pipeline_;
+    int x_ = 0, y_ = 0;
+    int noted_ = 0;
+};
+
+// RLE8, RLE4 and RLE24 from `start` on: pairs of (count, value), or an escape (0, code): 0 end of row,
+// 1 end of picture, 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
+template <typename Writer> void decodeRle(const Header& h, Source& source, const RunState& start, Writer out)
+{
     const QRgb* pal = h.palette.data();
     const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
     auto bgr = [](const uchar* q) { return 0xff000000u | (uint(q[2]) << 16) | (uint(q[1]) << 8) | q[0]; };
     // The longest code: an escape, 255 literal pixels of 3 bytes and a pad byte.
     constexpr qint64 longestStep = 2 + 255 * 3 + 1;
-    StreamWindow window(h, source);
+    out.skipTo(start.y, start.x, start.offset);
+    StreamWindow window(h, source, start.offset);
     const uchar* p = nullptr;
     const uchar* end = nullptr;
     window.advance(p, end);
@@ -828,44 +1010,38 @@ void decodeRle(const Header& h, Source& source, RowTarget& rows)
             if (end - p < 1 + valueBytes)
                 break;
             const int n = std::min(count, out.room());
-            QRgb* dst = out.take(n);
-            if (h.encoding == Encoding::Rle4) {
-                const QRgb c[2] = { pal[p[1] >> 4], pal[p[1] & 15] };
-                for (int i = 0; i < n; ++i)
-                    dst[i] = c[i & 1];
-            } else {
-                std::fill(dst, dst + n, h.encoding == Encoding::Rle8 ? pal[p[1]] : bgr(p + 1));
-            }
+            if (h.encoding == Encoding::Rle4)
+                out.alternate(n, pal[p[1] >> 4], pal[p[1] & 15]);
+            else
+                out.fill(n, h.encoding == Encoding::Rle8 ? pal[p[1]] : bgr(p + 1));
             p += 1 + valueBytes;
             continue;
         }
         const int code = p[1];
         p += 2;
         if (code == 0) {
-            out.nextRow();
+            out.nextRow(window.offsetOf(p));
         } else if (code == 1) {
             break;
         } else if (code == 2) {
             if (end - p < 2)
                 break;
-            out.skipTo(qint64(out.y()) + p[1], qint64(out.x()) + p[0]);
+            const int dx = p[0], dy = p[1];
             p += 2;
+            out.skipTo(qint64(out.y()) + dy, qint64(out.x()) + dx, window.offsetOf(p));
         } else {
             const qint64 bytes = h.encoding == Encoding::Rle4 ? (code + 1) / 2 : qint64(code) * valueBytes;
             const qint64 present = std::min<qint64>(bytes, end - p);
             const int n = int(std::min<qint64>({ qint64(code), qint64(out.room()),
-                h.encoding == Encoding::Rle4 ? present * 2 : present / valueBytes }));
-            QRgb* dst = out.take(n);
-            if (h.encoding == Encoding::Rle8) {
-                for (int i = 0; i < n; ++i)
-                    dst[i] = pal[p[i]];
-            } else if (h.encoding == Encoding::Rle4) {
-                for (int i = 0; i < n; ++i)
-                    dst[i] = pal[(i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4];
-            } else {
-                for (int i = 0; i < n; ++i)
-                    dst[i] = bgr(p + 3 * i);
-            }
+                h.encoding == Encoding::Rle4 ? present * 2
+                    : valueBytes == 1        ? present
+                                             : present / 3 }));
+            if (h.encoding == Encoding::Rle8)
+                out.literal(n, [&](int i) { return pal[p[i]]; });
+            else if (h.encoding == Encoding::Rle4)
+                out.literal(n, [&](int i) { return pal[(i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4]; });
+            else
+                out.literal(n, [&](int i) { return bgr(p + 3 * i); });
             if (present < bytes)
                 break;
             p += (bytes + 1) & ~qint64(1);
@@ -874,14 +1050,16 @@ void decodeRle(const Header& h, Source& source, RowTarget& rows)
     out.finish();
 }
 
-// Modified Huffman: each row alternates white and black runs, starting with white (palette index 0);
-// rows may be preceded by end-of-line codes (eleven or more zero bits, then a one).
-void decodeHuffman(const Header& h, Source& source, RowTarget& rows)
+// Modified Huffman from `start` on (offset in bits): each row alternates white and black runs, starting
+// with white (palette index 0); rows may be preceded by end-of-line codes (eleven or more zero bits,
+// then a one).
+template <typename Writer>
+void decodeHuffman(const Header& h, Source& source, const RunState& start, Writer out)
 {
-    RunWriter out(rows, int(h.width), int(h.height));
+    out.skipTo(start.y, start.x, start.offset);
     // Bits of the stream; fewer when the file turns out shorter while it is read.
     qint64 totalBits = h.dataSize * 8;
-    qint64 pos = 0;
+    qint64 pos = start.offset;
     const uchar* window = nullptr;
     qint64 windowStart = 0, windowLength = 0; // bytes of the stream
     auto bitAt = [&](qint64 at) -> uint {
@@ -937,23 +1115,22 @@ void decodeHuffman(const Header& h, Source& source, RowTarget& rows)
             }
             if (failed)
                 break;
-            const int n = int(std::min<qint64>(run, out.room()));
-            QRgb* dst = out.take(n);
-            std::fill(dst, dst + n, h.palette[white ? 0 : 1]);
+            out.fill(int(std::min<qint64>(run, out.room())), h.palette[white ? 0 : 1]);
             white = !white;
         }
         if (!failed)
-            out.nextRow();
+            out.nextRow(pos);
     }
     out.finish();
 }
 
-void decodeRunLength(const Header& h, Source& source, RowTarget& rows)
+template <typename Writer>
+void decodeRunLength(const Header& h, Source& source, const RunState& start, Writer out)
 {
     if (h.encoding == Encoding::Huffman1D)
-        decodeHuffman(h, source, rows);
+        decodeHuffman(h, source, start, out);
     else
-        decodeRle(h, source, rows);
+        decodeRle(h, source, start, out);
 }
 
 // The embedded stream as a device for Qt's readers, read through the source: no copy of it is made.
@@ -1015,21 +1192,180 @@ Decoded decodeEmbedded(const Header& h, Source& source, qint64 pixelLimit)
     return { image, {} };
 }
 
-void applyProfile(const Header& h, QImage& image)
+// The colour space of the embedded profile, or none when the pixels are sRGB already.
+QColorSpace profileSpace(const Header& h)
 {
-    if (h.iccProfile.isEmpty() || image.isNull())
-        return;
+    if (h.iccProfile.isEmpty())
+        return {};
     const QColorSpace space = QColorSpace::fromIccProfile(h.iccProfile);
     if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return {};
+    return space;
+}
+
+void applyProfile(const Header& h, QImage& image)
+{
+    const QColorSpace space = profileSpace(h);
+    if (!space.isValid() || image.isNull())
         return;
     image.setColorSpace(space);
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
-Decoded decodeFull(const Header& h, Source& source, qint64 pixelLimit)
+// The profile applied to single rows, as applyProfile does to a whole picture: a reduced picture then
+// averages the colours a reduction of the full picture averages.
+class RowProfile
+{
+public:
+    explicit RowProfile(const Header& h)
+        : space_(profileSpace(h))
+        , format_(h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+    {
+    }
+
+    void apply(QRgb* row, int width) const
+    {
+        if (!space_.isValid())
+            return;
+        QImage line(reinterpret_cast<uchar*>(row), width, 1, qsizetype(width) * 4, format_);
+        line.setColorSpace(space_);
+        line.convertToColorSpace(QColorSpace::SRgb);
+        if (line.constBits() != reinterpret_cast<const uchar*>(row))
+            std::memcpy(row, line.constBits(), size_t(width) * 4);
+    }
+
+private:
+    QColorSpace space_;
+    QImage::Format format_;
+};
+
+// Pictures below this many pixels are decoded on one thread: starting helpers would cost more than
+// they save.
+constexpr qint64 parallelPixels = qint64(1) << 20;
+// Rows are handed out in bands of about this many bytes of the picture, several per thread, so threads
+// that finish early take more.
+constexpr qint64 bandBytes = qint64(2) << 20;
+constexpr int bandsPerThread = 4;
+// Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
+constexpr qint64 widestBandRow = qint64(4) << 20;
+
+int rowsPerBand(qint64 height, qint64 rowBytes, int threads)
+{
+    const qint64 byBytes = bandBytes / std::max<qint64>(1, rowBytes);
+    const qint64 byThreads = (height + threads * bandsPerThread - 1) / (threads * bandsPerThread);
+    return int(std::max<qint64>(1, std::min(byBytes, byThreads)));
+}
+
+// The rows of a band: first, and how many.
+struct Band
+{
+    qint64 first;
+    int count;
+};
+
+Band bandRows(int band, int rows, qint64 height)
+{
+    const qint64 first = qint64(band) * rows;
+    return { first, int(std::min<qint64>(rows, height - first)) };
+}
+
+// An uncompressed picture's rows into image; false when the file no longer holds them. Bands of rows
+// are read and converted by the same thread, so the bytes read are in its cache when it converts them.
+bool decodeRows(const Header& h, Source& source, QImage& image, const Options& options)
+{
+    const RowConverter converter(h);
+    const int width = int(h.width);
+    const PictureRows picture(image);
+    auto line = [&](qint64 stored) { return picture[h.topDown ? stored : h.height - 1 - stored]; };
+    const int threads = h.stride > widestBandRow
+        ? 1
+        : threadsFor(options.threads, h.width * h.height, parallelPixels, int(h.height));
+    if (threads == 1) {
+        // Rows in the order the file holds them, so the file is read once, forward.
+        for (qint64 r = 0; r < h.height; ++r)
+            if (!readRow(h, converter, source, r, line(r), source.capacity()))
+                return false;
+        return true;
+    }
+    const int rows = rowsPerBand(h.height, qint64(width) * 4, threads);
+    const int bands = int((h.height + rows - 1) / rows);
+    const bool forced = options.threads > 0;
+    if (const uchar* pixels = source.memory(h.dataOffset)) {
+        BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int) {
+            const Band b = bandRows(band, rows, h.height);
+            for (qint64 r = b.first; r < b.first + b.count; ++r)
+                converter.convert(pixels + r * h.stride, line(r), width);
+        });
+        pipeline.finish();
+        return true;
+    }
+    // One band buffer per thread, each made when its thread first takes a band.
+    SharedDevice shared;
+    source.share(shared);
+    std::vector<std::vector<uchar>> buffers(static_cast<size_t>(threads));
+    std::atomic<bool> complete { true };
+    const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
+    BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int worker) {
+        const Band b = bandRows(band, rows, h.height);
+        std::vector<uchar>& buffer = buffers[size_t(worker)];
+        buffer.resize(size_t(rows * h.stride));
+        // The last row's padding may be missing.
+        const qint64 needed = (b.count - 1) * h.stride + rowBytes;
+        if (!complete
+            || source.readInto(h.dataOffset + b.first * h.stride, buffer.data(), b.count * h.stride)
+                < needed) {
+            complete = false;
+            return;
+        }
+        for (int i = 0; i < b.count; ++i)
+            converter.convert(buffer.data() + i * h.stride, line(b.first + i), width);
+    });
+    pipeline.finish();
+    return complete;
+}
+
+// A run-length picture into image. With more than one thread, this thread first follows the stream
+// without writing pixels to find where each band of rows begins (codes are few next to pixels), and the
+// bands are then decoded on their own, each as soon as its start is known.
+void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const Options& options)
+{
+    const int width = int(h.width), height = int(h.height);
+    ImageRows target(image);
+    const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
+    if (threads == 1) {
+        RunWriter out(target, width, 0, height);
+        decodeRunLength(h, source, RunState {}, out);
+        return;
+    }
+    const int rows = rowsPerBand(height, qint64(width) * 4, threads);
+    const int bands = (height + rows - 1) / rows;
+    std::vector<RunState> starts(static_cast<size_t>(bands));
+    SharedDevice shared;
+    if (!source.memory(0))
+        source.share(shared);
+    // Each band reads the stream through a source of its own (from memory that costs nothing), which
+    // starts with the stream's bytes this one has read already.
+    const qint64 bufferBytes = std::min<qint64>(source.capacity(), qint64(64) << 10);
+    const Source::Held held = source.held(h.dataOffset, bufferBytes);
+    BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
+        const Band b = bandRows(band, rows, height);
+        RunWriter out(target, width, int(b.first), int(b.first) + b.count);
+        if (starts[size_t(band)].y >= b.first + b.count) {
+            out.finish(); // the stream ended before the band
+            return;
+        }
+        Source own = source.sibling(bufferBytes, held);
+        decodeRunLength(h, own, starts[size_t(band)], out);
+    });
+    RunScanner scanner(width, height, rows, starts, pipeline);
+    decodeRunLength(h, source, RunState {}, scanner);
+    pipeline.finish();
+}
+
+Decoded decodeFull(const Header& h, Source& source, const Options& options)
 {
     if (h.embedded()) {
-        Decoded embedded = decodeEmbedded(h, source, pixelLimit);
+        Decoded embedded = decodeEmbedded(h, source, options.pixelLimit);
         applyProfile(h, embedded.image);
         return embedded;
     }
@@ -1037,68 +1373,52 @@ Decoded decodeFull(const Header& h, Source& source, qint64 pixelLimit)
     if (image.isNull())
         return { {}, noMemory() };
     if (h.uncompressed()) {
-        // Rows in the order the file holds them, so the file is read once, forward.
-        const RowConverter converter(h);
-        for (qint64 r = 0; r < h.height; ++r) {
-            const int y = int(h.topDown ? r : h.height - 1 - r);
-            if (!readRow(
-                    h, converter, source, r, reinterpret_cast<QRgb*>(image.scanLine(y)), source.capacity()))
-                return { {}, truncatedWhileRead() };
-        }
+        if (!decodeRows(h, source, image, options))
+            return { {}, truncatedWhileRead() };
     } else {
-        ImageRows rows(image);
-        decodeRunLength(h, source, rows);
+        decodeRunLengthRows(h, source, image, options);
     }
     applyProfile(h, image);
     return { image, {} };
 }
 
-// Box filter over the columns; over the rows, up to four rows sampled evenly within each output row's
-// span, so a thumbnail reads only a fraction of a large file. Rows come in one direction (top to bottom
-// or bottom to top); those that are not sampled are passed over. Scratch: one output row of sums.
-class Reducer
+// The box filter of a reduction: over the columns, every source pixel; over the rows, up to four rows
+// sampled evenly within each output row's span, so a thumbnail reads only a fraction of a large file.
+class ReducePlan
 {
 public:
-    Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
+    ReducePlan(qint64 srcW, qint64 srcH, int dstW, int dstH)
         : dstW_(dstW)
-        , topToBottom_(topToBottom)
-        , out_(allocatePicture(dstW, dstH, alpha))
         , colStart_(size_t(dstW) + 1)
-        , sums_(size_t(dstW) * 4)
+        , firstSample_(size_t(dstH) + 1)
     {
         for (int i = 0; i <= dstW; ++i)
             colStart_[size_t(i)] = int(srcW * i / dstW);
         for (int oy = 0; oy < dstH; ++oy) {
+            firstSample_[size_t(oy)] = int(samples_.size());
             const qint64 y0 = srcH * oy / dstH;
             const qint64 span = std::max<qint64>(1, srcH * (oy + 1) / dstH - y0);
             const int samples = int(std::min<qint64>(span, 4));
             for (int k = 0; k < samples; ++k)
                 samples_.push_back({ y0 + (2 * k + 1) * span / (2 * samples), oy });
         }
-        next_ = topToBottom ? 0 : qint64(samples_.size()) - 1;
+        firstSample_[size_t(dstH)] = int(samples_.size());
     }
 
-    bool ok() const { return !out_.isNull(); }
-    // The rows it samples, top to bottom.
-    std::vector<qint64> rows() const
+    struct Sample
     {
-        std::vector<qint64> ys;
-        for (const Sample& s : samples_)
-            ys.push_back(s.y);
-        return ys;
-    }
+        qint64 y;
+        int oy;
+    };
+    // Every sampled row, top to bottom, with the output row it counts for.
+    const std::vector<Sample>& samples() const { return samples_; }
+    // The samples of output row oy: indices [first, end) into samples().
+    int firstSample(int oy) const { return firstSample_[size_t(oy)]; }
+    int endSample(int oy) const { return firstSample_[size_t(oy) + 1]; }
 
-    void feed(qint64 y, const QRgb* row)
+    // Adds a source row to an output row's sums (alpha, red, green, blue per output pixel).
+    void add(const QRgb* row, quint64* sums) const
     {
-        if (next_ < 0 || next_ >= qint64(samples_.size()) || samples_[size_t(next_)].y != y)
-            return;
-        const int oy = samples_[size_t(next_)].oy;
-        next_ += topToBottom_ ? 1 : -1;
-        if (oy != rowOpen_) {
-            flush();
-            rowOpen_ = oy;
-        }
-        ++count_;
         for (int ox = 0; ox < dstW_; ++ox) {
             quint64 a = 0, r = 0, g = 0, b = 0;
             for (int x = colStart_[size_t(ox)]; x < colStart_[size_t(ox) + 1]; ++x) {
@@ -1108,12 +1428,67 @@ public:
                 g += qGreen(c);
                 b += qBlue(c);
             }
-            quint64* acc = &sums_[size_t(ox) * 4];
+            quint64* acc = sums + size_t(ox) * 4;
             acc[0] += a;
             acc[1] += r;
             acc[2] += g;
             acc[3] += b;
         }
+    }
+
+    // The averages of `rows` added rows.
+    void store(const quint64* sums, int rows, QRgb* dst) const
+    {
+        for (int ox = 0; ox < dstW_; ++ox) {
+            const quint64 count = quint64(colStart_[size_t(ox) + 1] - colStart_[size_t(ox)]) * quint64(rows);
+            const quint64* acc = sums + size_t(ox) * 4;
+            auto avg = [count](quint64 v) { return int((v + count / 2) / count); };
+            dst[ox] = qRgba(avg(acc[1]), avg(acc[2]), avg(acc[3]), avg(acc[0]));
+        }
+    }
+
+private:
+    int dstW_;
+    std::vector<int> colStart_;
+    std::vector<int> firstSample_;
+    std::vector<Sample> samples_;
+};
+
+// A reduction fed with rows in one direction (top to bottom or bottom to top); rows that are not
+// sampled are passed over. Scratch: one output row of sums.
+class Reducer
+{
+public:
+    Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
+        : plan_(srcW, srcH, dstW, dstH)
+        , topToBottom_(topToBottom)
+        , out_(allocatePicture(dstW, dstH, alpha))
+        , sums_(size_t(dstW) * 4)
+    {
+        next_ = topToBottom ? 0 : qint64(plan_.samples().size()) - 1;
+    }
+
+    bool ok() const { return !out_.isNull(); }
+    const ReducePlan& plan() const { return plan_; }
+    // Whether feed() takes row y now.
+    bool wants(qint64 y) const
+    {
+        const auto& samples = plan_.samples();
+        return next_ >= 0 && next_ < qint64(samples.size()) && samples[size_t(next_)].y == y;
+    }
+
+    void feed(qint64 y, const QRgb* row)
+    {
+        if (!wants(y))
+            return;
+        const int oy = plan_.samples()[size_t(next_)].oy;
+        next_ += topToBottom_ ? 1 : -1;
+        if (oy != rowOpen_) {
+            flush();
+            rowOpen_ = oy;
+        }
+        ++count_;
+        plan_.add(row, sums_.data());
     }
 
     QImage finish()
@@ -1123,65 +1498,87 @@ public:
     }
 
 private:
-    struct Sample
-    {
-        qint64 y;
-        int oy;
-    };
-
     void flush()
     {
         if (rowOpen_ < 0)
             return;
-        auto* dst = reinterpret_cast<QRgb*>(out_.scanLine(rowOpen_));
-        for (int ox = 0; ox < dstW_; ++ox) {
-            const quint64 count = quint64(colStart_[size_t(ox) + 1] - colStart_[size_t(ox)]) * count_;
-            const quint64* acc = &sums_[size_t(ox) * 4];
-            auto avg = [count](quint64 v) { return int((v + count / 2) / count); };
-            dst[ox] = qRgba(avg(acc[1]), avg(acc[2]), avg(acc[3]), avg(acc[0]));
-        }
+        plan_.store(sums_.data(), count_, reinterpret_cast<QRgb*>(out_.scanLine(rowOpen_)));
         std::fill(sums_.begin(), sums_.end(), 0);
         count_ = 0;
         rowOpen_ = -1;
     }
 
-    int dstW_;
+    ReducePlan plan_;
     bool topToBottom_;
     QImage out_;
-    std::vector<int> colStart_;
     std::vector<quint64> sums_;
-    std::vector<Sample> samples_;
     qint64 next_ = 0;
     int rowOpen_ = -1;
     int count_ = 0;
 };
 
+// A whole picture (RGB32 or ARGB32) reduced to dstW x dstH, bands of output rows on several threads.
+QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads)
+{
+    const ReducePlan plan(image.width(), image.height(), dstW, dstH);
+    QImage out = allocatePicture(dstW, dstH, image.hasAlphaChannel());
+    if (out.isNull())
+        return out;
+    const PictureRows outRows(out);
+    const qint64 work = qint64(plan.samples().size()) * image.width();
+    const int threads = threadsFor(requestedThreads, work, parallelPixels, dstH);
+    const int rows = rowsPerBand(dstH, 0, threads);
+    BandPipeline pipeline((dstH + rows - 1) / rows, dstH, threads, requestedThreads > 0, [&](int band, int) {
+        std::vector<quint64> sums(size_t(dstW) * 4);
+        const Band b = bandRows(band, rows, dstH);
+        for (int oy = int(b.first); oy < b.first + b.count; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int i = plan.firstSample(oy); i < plan.endSample(oy); ++i) {
+                const int y = int(plan.samples()[size_t(i)].y);
+                plan.add(reinterpret_cast<const QRgb*>(image.constScanLine(y)), sums.data());
+            }
+            plan.store(sums.data(), plan.endSample(oy) - plan.firstSample(oy), outRows[oy]);
+        }
+    });
+    pipeline.finish();
+    return out;
+}
+
 // Run-length rows into one row of scratch, handed to the reducer as each is finished.
 class ReducedRows : public RowTarget
 {
 public:
-    ReducedRows(Reducer& reducer, qint64 width, qint64 height)
+    ReducedRows(Reducer& reducer, const RowProfile& profile, qint64 width, qint64 height)
         : reducer_(reducer)
+        , profile_(profile)
         , row_(size_t(width))
         , height_(height)
     {
     }
     QRgb* begin(int) override { return row_.data(); }
-    void end(int storedRow, const QRgb* row) override { reducer_.feed(height_ - 1 - storedRow, row); }
+    void end(int storedRow, const QRgb*) override
+    {
+        const qint64 y = height_ - 1 - storedRow;
+        if (!reducer_.wants(y))
+            return;
+        profile_.apply(row_.data(), int(row_.size()));
+        reducer_.feed(y, row_.data());
+    }
 
 private:
     Reducer& reducer_;
+    const RowProfile& profile_;
     std::vector<QRgb> row_;
     qint64 height_;
 };
 
-Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, qint64 pixelLimit)
+Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const Options& options)
 {
     const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
     const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
     const bool smaller = dstW < h.width || dstH < h.height;
-    const bool embedded = h.embedded();
-    if (smaller && !embedded) {
+    if (smaller && !h.embedded()) {
+        const RowProfile profile(h);
         QImage out;
         if (h.uncompressed()) {
             Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, true);
@@ -1190,11 +1587,12 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, qint6
             const RowConverter converter(h);
             std::vector<QRgb> row(size_t(h.width));
             // Only the sampled rows are read, each on its own: a thumbnail of a large file reads little.
-            for (qint64 y : reducer.rows()) {
-                const qint64 stored = h.topDown ? y : h.height - 1 - y;
+            for (const ReducePlan::Sample& sample : reducer.plan().samples()) {
+                const qint64 stored = h.topDown ? sample.y : h.height - 1 - sample.y;
                 if (!readRow(h, converter, source, stored, row.data(), 0))
                     return { {}, truncatedWhileRead() };
-                reducer.feed(y, row.data());
+                profile.apply(row.data(), int(h.width));
+                reducer.feed(sample.y, row.data());
             }
             out = reducer.finish();
         } else {
@@ -1202,58 +1600,56 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, qint6
             Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, false);
             if (!reducer.ok())
                 return { {}, noMemory() };
-            ReducedRows rows(reducer, h.width, h.height);
-            decodeRunLength(h, source, rows);
+            ReducedRows rows(reducer, profile, h.width, h.height);
+            RunWriter writer(rows, int(h.width), 0, int(h.height));
+            decodeRunLength(h, source, RunState {}, writer);
             out = reducer.finish();
         }
-        applyProfile(h, out);
         return { out, {} };
     }
-    Decoded full = decodeFull(h, source, pixelLimit);
+    Decoded full = decodeFull(h, source, options);
     if (!full.ok())
         return full;
-    const QImage& image = full.image;
-    const int w = std::min(image.width(), std::max(1, bound.width()));
-    const int ht = std::min(image.height(), std::max(1, bound.height()));
-    if (w == image.width() && ht == image.height())
-        return full;
-    Reducer reducer(image.width(), image.height(), w, ht, image.hasAlphaChannel(), true);
-    if (!reducer.ok())
-        return { {}, noMemory() };
-    for (qint64 y : reducer.rows())
-        reducer.feed(y, reinterpret_cast<const QRgb*>(image.constScanLine(int(y))));
-    return { reducer.finish(), {} };
+    return reduce(full.image, bound, options.threads);
 }
 
-Decoded decodeSource(Source& source, qint64 pixelLimit, const QSize* bound)
+Decoded decodeSource(Source& source, const Options& options, const QSize* bound)
 {
     Header h;
-    const QString error = parse(source, pixelLimit, h);
+    const QString error = parse(source, options.pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
-    return bound ? decodeReduced(h, source, *bound, pixelLimit) : decodeFull(h, source, pixelLimit);
+    return bound ? decodeReduced(h, source, *bound, options) : decodeFull(h, source, options);
 }
 
-Decoded decodeDevice(QIODevice& device, qint64 pixelLimit, const QSize* bound, qint64 bufferBytes)
+Decoded decodeDevice(QIODevice& device, const Options& options, const QSize* bound)
 {
     if (!device.isOpen() || !device.isReadable() || device.isSequential())
         return { {}, QStringLiteral("not a readable file") };
-    Source source(device, bufferBytes);
-    return decodeSource(source, pixelLimit, bound);
+    Source source(device, options.bufferBytes);
+    return decodeSource(source, options, bound);
 }
 
-Decoded decodePath(const QString& path, const QSize* bound)
+Decoded decodePath(const QString& path, const Options& options, const QSize* bound)
 {
     // Unbuffered: the source's buffer is the only one.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return { {}, file.errorString() };
-    return decodeDevice(file, maxPixels, bound, readBufferBytes);
+    return decodeDevice(file, options, bound);
 }
 
 const uchar* bytesOf(const QByteArray& file)
 {
     return reinterpret_cast<const uchar*>(file.constData());
+}
+
+Options limitedTo(qint64 pixelLimit, qint64 bufferBytes = readBufferBytes)
+{
+    Options options;
+    options.pixelLimit = pixelLimit;
+    options.bufferBytes = bufferBytes;
+    return options;
 }
 
 } // namespace
@@ -1279,21 +1675,26 @@ QImage allocatePicture(int width, int height, bool alpha)
     return QImage(width, height, format);
 }
 
-Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
+Decoded decode(const uchar* data, qint64 size, const Options& options)
 {
     Source source(data, size);
-    return decodeSource(source, pixelLimit, nullptr);
+    return decodeSource(source, options, nullptr);
+}
+
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
+{
+    return decode(data, size, limitedTo(pixelLimit));
 }
 
 Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit)
 {
     Source source(data, size);
-    return decodeSource(source, pixelLimit, &bound);
+    return decodeSource(source, limitedTo(pixelLimit), &bound);
 }
 
-Decoded decode(const QByteArray& file)
+Decoded decode(const QByteArray& file, const Options& options)
 {
-    return decode(bytesOf(file), file.size());
+    return decode(bytesOf(file), file.size(), options);
 }
 
 Decoded decodeScaled(const QByteArray& file, const QSize& bound)
@@ -1301,24 +1702,46 @@ Decoded decodeScaled(const QByteArray& file, const QSize& bound)
     return decodeScaled(bytesOf(file), file.size(), bound);
 }
 
+Decoded decode(QIODevice& device, const Options& options)
+{
+    return decodeDevice(device, options, nullptr);
+}
+
 Decoded decode(QIODevice& device, qint64 pixelLimit, qint64 bufferBytes)
 {
-    return decodeDevice(device, pixelLimit, nullptr, bufferBytes);
+    return decode(device, limitedTo(pixelLimit, bufferBytes));
 }
 
 Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit, qint64 bufferBytes)
 {
-    return decodeDevice(device, pixelLimit, &bound, bufferBytes);
+    return decodeDevice(device, limitedTo(pixelLimit, bufferBytes), &bound);
 }
 
-Decoded decodeFile(const QString& path)
+Decoded decodeFile(const QString& path, const Options& options)
 {
-    return decodePath(path, nullptr);
+    return decodePath(path, options, nullptr);
 }
 
 Decoded decodeFileScaled(const QString& path, const QSize& bound)
 {
-    return decodePath(path, &bound);
+    return decodePath(path, Options(), &bound);
+}
+
+Decoded reduce(const QImage& picture, const QSize& bound, int threads)
+{
+    if (picture.isNull())
+        return { {}, QStringLiteral("no picture to reduce") };
+    const int w = std::min(picture.width(), std::max(1, bound.width()));
+    const int h = std::min(picture.height(), std::max(1, bound.height()));
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
+    if (w == source.width() && h == source.height())
+        return { source, {} };
+    QImage out = reduceImage(source, w, h, threads);
+    if (out.isNull())
+        return { {}, noMemory() };
+    return { out, {} };
 }
 
 } // namespace bmp

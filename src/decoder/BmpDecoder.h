@@ -21,12 +21,18 @@ class QIODevice;
 // Refused, with a short reason, before any allocation: headers that cannot describe a picture, more than
 // maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
 // padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
-// one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels).
+// one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a decode on
+// several threads adds a ring of at most 8 MiB of rows read or decoded ahead.
 //
-// Files are read with plain reads through one bounded buffer, never mapped: a file that another program
+// Files are read with plain reads through bounded buffers, never mapped: a file that another program
 // truncates while it is decoded (a download, a save in progress) reads short. Where it then ends inside
 // uncompressed pixels, the file is refused as truncated; inside a compressed stream, the pixels not read
 // are opaque black, as for a file that was short from the start.
+//
+// A large picture's rows are split over the cores: uncompressed rows, and the colour lookup of RLE4,
+// RLE8 and Huffman rows (their streams are decoded in order on the calling thread). The threads come
+// from Qt's global pool, only when free, so decodes that already run on it (thumbnails) do not
+// oversubscribe it. The result does not depend on the number of threads.
 //
 // All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {
@@ -44,15 +50,28 @@ constexpr qint64 maxPixels = qint64(1) << 29;
 // An uninitialised RGB32 (ARGB32 with alpha) picture as the decoder allocates it; null when out of memory.
 QImage allocatePicture(int width, int height, bool alpha);
 
-Decoded decode(const QByteArray& file);
-// pixelLimit lowers the largest picture accepted (never above maxPixels).
-Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
-Decoded decodeFile(const QString& path);
-
 // Bytes of the read buffer for files and devices.
 constexpr qint64 readBufferBytes = qint64(512) << 10;
+
+struct Options
+{
+    // Lowers the largest picture accepted (never above maxPixels).
+    qint64 pixelLimit = maxPixels;
+    // Smaller only to exercise the read buffer (at least 4 KiB is used).
+    qint64 bufferBytes = readBufferBytes;
+    // 0: one thread per core for a large picture, one for a small one; n > 0: up to n whatever the size,
+    // the pool's threads queued when busy (to compare thread counts).
+    int threads = 0;
+};
+
+Decoded decode(const QByteArray& file, const Options& options = {});
+Decoded decode(const uchar* data, qint64 size, const Options& options);
+Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
+Decoded decodeFile(const QString& path, const Options& options = {});
+
 // A random-access device open for reading (unbuffered spares a copy), read from offset 0 to the size it
-// has when the decode starts. bufferBytes (at least 4 KiB is used) is smaller only to exercise the buffer.
+// has when the decode starts.
+Decoded decode(QIODevice& device, const Options& options);
 Decoded decode(QIODevice& device, qint64 pixelLimit = maxPixels, qint64 bufferBytes = readBufferBytes);
 
 // Decodes straight to a picture reduced, in each direction on its own, to no more than bound
@@ -63,5 +82,9 @@ Decoded decodeScaled(const QByteArray& file, const QSize& bound);
 Decoded decodeFileScaled(const QString& path, const QSize& bound);
 Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit = maxPixels,
     qint64 bufferBytes = readBufferBytes);
+
+// A decoded picture reduced as decodeScaled reduces the file: the same pixels, so a picture decoded once
+// can feed both a full-size and a fitted view. threads as in Options.
+Decoded reduce(const QImage& picture, const QSize& bound, int threads = 0);
 
 } // namespace bmp

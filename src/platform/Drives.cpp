@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 
 namespace platform {
@@ -19,13 +18,7 @@ QString qtForm(const QString& native)
 // Whether folder is root or lies below it, comparing whole folder names.
 bool liesOn(const QString& folder, const QString& root)
 {
-    const Qt::CaseSensitivity cs =
-#ifdef Q_OS_WIN
-        Qt::CaseInsensitive;
-#else
-        Qt::CaseSensitive;
-#endif
-    if (!folder.startsWith(root, cs))
+    if (!folder.startsWith(root, fileNameCase()))
         return false;
     if (folder.size() == root.size() || root.endsWith(nativeSeparator()))
         return true;
@@ -93,27 +86,6 @@ QString driveOf(const QString& folder, const QList<Drive>& drives)
             best = drive.root;
     }
     return best;
-}
-
-QList<Drive> systemDrives()
-{
-#ifdef Q_OS_WIN
-    QList<Drive> drives;
-    const QFileInfoList roots = QDir::drives();
-    for (const QFileInfo& root : roots) {
-        const QString path = toNativePath(root.absoluteFilePath());
-        drives.append({ path, path.left(2).toLower() });
-    }
-    return drives;
-#else
-    QList<Mount> mounts;
-    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& volume : volumes) {
-        mounts.append(
-            { toNativePath(volume.rootPath()), QString::fromUtf8(volume.fileSystemType()), volume.name() });
-    }
-    return browsedDrives(mounts, toNativePath(QDir::homePath()));
-#endif
 }
 
 QString nearestUsableFolder(const QString& wanted, const QString& fallback)

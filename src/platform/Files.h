@@ -25,6 +25,9 @@ struct OpenedFile
     QString error; // why, when it failed
 };
 
+// The error of an OpenedFile when the path names anything but a regular file.
+QString notRegularFileError();
+
 // Opens a regular file for reading. Anything else is refused without waiting on it, even if it
 // was swapped in after a check.
 OpenedFile openRegularFile(const QString& path);

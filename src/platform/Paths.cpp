@@ -78,6 +78,11 @@ QString readableName(const QString& name)
 
 } // namespace
 
+QChar nativeSeparator()
+{
+    return QDir::separator();
+}
+
 QString toNativePath(const QString& qtPath)
 {
     return QDir::toNativeSeparators(qtPath);

@@ -4,6 +4,8 @@
 #include <QChar>
 #include <QString>
 
+class QUrl;
+
 // Paths as the program keeps them: in the platform's native form, where the separator is the
 // backslash on Windows and '/' elsewhere.
 //
@@ -13,14 +15,11 @@
 // exact bytes come back when the file is opened. Show such a path with displayPath().
 namespace platform {
 
-constexpr QChar nativeSeparator()
-{
-#ifdef Q_OS_WIN
-    return QLatin1Char('\\');
-#else
-    return QLatin1Char('/');
-#endif
-}
+// The separator of native paths.
+QChar nativeSeparator();
+
+// How names compare: ignoring case on Windows, exactly elsewhere.
+Qt::CaseSensitivity fileNameCase();
 
 // Turns a path as Qt gives it (always with '/') into the native form.
 QString toNativePath(const QString& qtPath);
@@ -28,6 +27,9 @@ QString toNativePath(const QString& qtPath);
 // A path as the system gave it, as bytes, in the program's form; pathToBytes gives the bytes back.
 QString pathFromBytes(const QByteArray& bytes);
 QByteArray pathToBytes(const QString& path);
+
+// The local path a file URL names, in the program's form, bytes and all.
+QString localFilePath(const QUrl& url);
 
 // Whether the path holds bytes that are not valid UTF-8.
 bool holdsRawBytes(const QString& path);

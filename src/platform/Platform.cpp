@@ -11,21 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-// The local path a file URL names, bytes and all: text/uri-list carries a name's bytes
-// percent-encoded, and QUrl::toLocalFile would read them as UTF-8 and lose those that are not.
-QString localPathOf(const QUrl& url)
-{
-#ifdef Q_OS_WIN
-    return toNativePath(url.toLocalFile());
-#else
-    return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-#endif
-}
-
-} // namespace
-
 DroppedData droppedData(const QMimeData& mime)
 {
     DroppedData data;
@@ -36,7 +21,7 @@ DroppedData droppedData(const QMimeData& mime)
         // A file list holds files of the file system only; other links are not files.
         if (!url.isLocalFile())
             return {};
-        data.files.append(localPathOf(url));
+        data.files.append(localFilePath(url));
     }
     data.isFileList = !data.files.isEmpty();
     return data;
@@ -48,6 +33,11 @@ Platform::Platform(SettingsStore settings)
 }
 
 Platform::~Platform() = default;
+
+void Platform::setRegistry(std::unique_ptr<registry::Registry> registry)
+{
+    registry_ = std::move(registry);
+}
 
 QString Platform::applicationTitle()
 {

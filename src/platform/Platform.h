@@ -81,10 +81,12 @@ public:
 
     // The drives the file chooser offers.
     virtual QList<Drive> drives() { return systemDrives(); }
-    // The version the build defines.
-    virtual ApplicationVersion applicationVersion() const;
-    // The system's registry on Windows; elsewhere the registry export file named in the settings
-    // (section "Registry", key "ExportFile"), read-only.
+    // The program's version, as the application hands it over; zeros until then.
+    void setApplicationVersion(ApplicationVersion version) { version_ = version; }
+    virtual ApplicationVersion applicationVersion() const { return version_; }
+    // The registry handed over with setRegistry; without one the system's own (Windows), or
+    // elsewhere an empty one in which no key exists.
+    void setRegistry(std::unique_ptr<registry::Registry> registry);
     virtual registry::Registry& registry();
     // Starts the program at path in a new process, with no arguments and no shell, and does not
     // wait for it. False when it cannot be started.
@@ -95,6 +97,7 @@ public:
 private:
     SettingsStore settings_;
     QList<QPointer<QWidget>> loaded_;
+    ApplicationVersion version_;
     std::unique_ptr<registry::Registry> registry_;
 };
 

@@ -131,6 +131,13 @@ QSizeF innerSize(const QWidget& client)
     return twipsFromPixels(QSizeF(client.size()));
 }
 
+void makeFixedDialog(QWidget& dialog, const QSizeF& twips)
+{
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setFixedSize(wholePixels(twips.width()), wholePixels(twips.height()));
+}
+
 void setCaption(QWidget& window, const QString& text)
 {
     // Qt shows a doubled placeholder as one, literally.

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/registry/Registry.h"
+#include "support/FakeRegistry.h"
 #include "support/TestPlatform.h"
 #include "windows/about/AboutDialog.h"
 #include "windows/about/SeparatorLine.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-#include <map>
 #include <optional>
 
 namespace registry = platform::registry;
@@ -24,51 +24,6 @@ namespace {
 const QString FirstKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
 const QString SecondKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
 const QString Unavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
-
-// A registry below HKEY_LOCAL_MACHINE that records which keys are opened with which rights.
-class FakeRegistry : public registry::Registry
-{
-public:
-    struct Value
-    {
-        std::uint32_t type;
-        std::string data;
-    };
-    std::map<QString, std::map<QString, Value>> keys;
-    QStringList opened;
-    QList<std::uint32_t> rights;
-    std::map<registry::Key, QString> handles;
-
-    long openKey(
-        registry::Key root, const std::string& path, std::uint32_t access, registry::Key& key) override
-    {
-        opened << QString::fromStdString(path);
-        rights << access;
-        if (root != registry::LocalMachine || !keys.count(QString::fromStdString(path)))
-            return registry::FileNotFound;
-        key = next_++;
-        handles[key] = QString::fromStdString(path);
-        return registry::Success;
-    }
-    registry::QueryResult queryValue(
-        registry::Key key, const std::string& name, std::size_t bufferSize) override
-    {
-        if (!handles.count(key))
-            return { registry::InvalidHandle, 0, {} };
-        const auto& values = keys[handles[key]];
-        const auto value = values.find(QString::fromStdString(name));
-        if (value == values.end())
-            return { registry::FileNotFound, 0, {} };
-        if (value->second.data.size() > bufferSize)
-            return { registry::MoreData, 0, {} };
-        return { registry::Success, value->second.type, value->second.data };
-    }
-    void closeKey(registry::Key key) override { handles.erase(key); }
-    std::string textFromCodePage(const std::string& bytes) const override { return bytes; }
-
-private:
-    registry::Key next_ = 100;
-};
 
 // The adapter with the fake registry, a program start that records what it is asked to start,
 // and a file system of listed files.
@@ -101,26 +56,6 @@ public:
     }
 };
 
-// Registry value data as a row gives it: -1 for no value at all.
-struct Entry
-{
-    int type = -1;
-    QByteArray data;
-};
-
-Entry sz(const QByteArray& text)
-{
-    return { int(registry::TypeString), text + '\0' };
-}
-
-QByteArray dword(quint32 number)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((number >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 QString tool(const QString& folder)
 {
     return folder + platform::nativeSeparator() + QStringLiteral("MSINFO32.EXE");
@@ -151,8 +86,6 @@ bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt
 
 } // namespace
 
-Q_DECLARE_METATYPE(Entry)
-
 class TestAboutDialog : public QObject
 {
     Q_OBJECT
@@ -170,8 +103,6 @@ private slots:
     void accessKeyPressesSysInfo();
     void opensFromHelpMenu();
 
-    void getKeyValue_data();
-    void getKeyValue();
     void startSysInfo_data();
     void startSysInfo();
     void pressingTwiceStartsTwice();
@@ -352,68 +283,10 @@ void TestAboutDialog::opensFromHelpMenu()
     QCOMPARE(platform.loadedWindowCount(), 1);
 }
 
-void TestAboutDialog::getKeyValue_data()
-{
-    QTest::addColumn<Entry>("entry");
-    QTest::addColumn<bool>("keyExists");
-    QTest::addColumn<QString>("result"); // "true", "false" or "throws"
-    QTest::addColumn<QString>("value");
-
-    const QString before = QStringLiteral("before");
-    QTest::newRow("REG_SZ") << sz("C:\\Tools\\msinfo32.exe") << true << "true"
-                            << R"(C:\Tools\msinfo32.exe)";
-    QTest::newRow("REG_SZ Japanese") << sz("ツール") << true << "true"
-                                     << "ツール";
-    QTest::newRow("REG_DWORD 300") << Entry { int(registry::TypeDword), dword(300) } << true << "true"
-                                   << "300";
-    QTest::newRow("REG_DWORD 261") << Entry { int(registry::TypeDword), dword(261) } << true << "true"
-                                   << "261";
-    QTest::newRow("REG_EXPAND_SZ keeps the text as it was")
-        << Entry { int(registry::TypeExpandString), "%ProgramFiles%\\x.exe" } << true << "true" << before;
-    QTest::newRow("1023 bytes and NUL: read whole")
-        << sz(QByteArray(1023, 'a')) << true << "true" << QString(1023, 'a');
-    QTest::newRow("1024 bytes and NUL: too long") << sz(QByteArray(1024, 'a')) << true << "false"
-                                                  << "";
-    QTest::newRow("1025 bytes and NUL: too long") << sz(QByteArray(1025, 'a')) << true << "false"
-                                                  << "";
-    QTest::newRow("1024 bytes, no NUL")
-        << Entry { int(registry::TypeString), QByteArray(1024, 'a') } << true << "throws" << before;
-    QTest::newRow("no such value") << Entry {} << true << "false"
-                                   << "";
-    QTest::newRow("no such key") << Entry {} << false << "false"
-                                 << "";
-}
-
-void TestAboutDialog::getKeyValue()
-{
-    QFETCH(Entry, entry);
-    QFETCH(bool, keyExists);
-    QFETCH(QString, result);
-    QFETCH(QString, value);
-
-    AboutPlatform platform;
-    if (keyExists)
-        platform.fake.keys[FirstKey];
-    if (entry.type >= 0)
-        platform.fake.keys[FirstKey]["PATH"] = { std::uint32_t(entry.type), entry.data.toStdString() };
-    AboutDialog about(platform);
-    QString keyVal = QStringLiteral("before");
-    if (result == "throws") {
-        QVERIFY_THROWS_EXCEPTION(AboutDialog::UnreadableValue,
-            about.getKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal));
-    } else {
-        QCOMPARE(about.getKeyValue(registry::LocalMachine, FirstKey, "PATH", keyVal), result == "true");
-    }
-    QCOMPARE(keyVal, value);
-    // Opened read-only, and closed again however the reading ended.
-    QCOMPARE(platform.fake.rights, QList<std::uint32_t>({ registry::KeyRead }));
-    QVERIFY(platform.fake.handles.empty());
-}
-
 void TestAboutDialog::startSysInfo_data()
 {
-    QTest::addColumn<Entry>("first");
-    QTest::addColumn<Entry>("second");
+    QTest::addColumn<RegistryEntry>("first");
+    QTest::addColumn<RegistryEntry>("second");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("programs");
     QTest::addColumn<QStringList>("attempts");
@@ -424,56 +297,56 @@ void TestAboutDialog::startSysInfo_data()
     const QString folder = QStringLiteral("/opt/msinfo");
     const QStringList both = { FirstKey, SecondKey };
     const QStringList firstOnly = { FirstKey };
-    const Entry none;
+    const RegistryEntry none;
 
     QTest::newRow("first names a program: it starts, the second is not read")
-        << sz(program.toUtf8()) << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << stringEntry(program.toUtf8()) << stringEntry(folder.toUtf8()) << QStringList { tool(folder) }
         << QStringList { program, tool(folder) } << QStringList { program } << firstOnly << false;
     QTest::newRow("first names a missing file: no fallback")
-        << sz("/nowhere/msinfo32") << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << stringEntry("/nowhere/msinfo32") << stringEntry(folder.toUtf8()) << QStringList { tool(folder) }
         << QStringList { tool(folder) } << QStringList { "/nowhere/msinfo32" } << firstOnly << true;
     QTest::newRow("first missing, second folder holds the tool")
-        << none << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
-        << QStringList { tool(folder) } << both << false;
+        << none << stringEntry(folder.toUtf8()) << QStringList { tool(folder) }
+        << QStringList { tool(folder) } << QStringList { tool(folder) } << both << false;
     QTest::newRow("second folder ending in a separator is joined as it is")
-        << none << sz((folder + platform::nativeSeparator()).toUtf8())
+        << none << stringEntry((folder + platform::nativeSeparator()).toUtf8())
         << QStringList { tool(folder + platform::nativeSeparator()) }
         << QStringList { tool(folder + platform::nativeSeparator()) }
         << QStringList { tool(folder + platform::nativeSeparator()) } << both << false;
     QTest::newRow("second folder without the tool")
-        << none << sz(folder.toUtf8()) << QStringList {} << QStringList { tool(folder) } << QStringList {}
-        << both << true;
+        << none << stringEntry(folder.toUtf8()) << QStringList {} << QStringList { tool(folder) }
+        << QStringList {} << both << true;
     QTest::newRow("both missing") << none << none << QStringList {} << QStringList {} << QStringList {}
                                   << both << true;
     QTest::newRow("the tool exists but does not start")
-        << none << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList {}
+        << none << stringEntry(folder.toUtf8()) << QStringList { tool(folder) } << QStringList {}
         << QStringList { tool(folder) } << both << true;
     QTest::newRow("first of another type: found and empty, start fails")
-        << Entry { int(registry::TypeExpandString), QByteArray("%SystemRoot%\\msinfo32.exe\0", 27) }
-        << sz(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
+        << RegistryEntry { int(registry::TypeExpandString), QByteArray("%SystemRoot%\\msinfo32.exe\0", 27) }
+        << stringEntry(folder.toUtf8()) << QStringList { tool(folder) } << QStringList { tool(folder) }
         << QStringList { "" } << firstOnly << true;
     QTest::newRow("first a number: its digits are the path")
-        << Entry { int(registry::TypeDword), dword(300) } << none << QStringList {} << QStringList {}
-        << QStringList { "300" } << firstOnly << true;
+        << RegistryEntry { int(registry::TypeDword), dwordBytes(300) } << none << QStringList {}
+        << QStringList {} << QStringList { "300" } << firstOnly << true;
     QTest::newRow("first 1023 bytes: read whole and started")
-        << sz(QByteArray(1023, 'p')) << none << QStringList {} << QStringList { QString(1023, 'p') }
+        << stringEntry(QByteArray(1023, 'p')) << none << QStringList {} << QStringList { QString(1023, 'p') }
         << QStringList { QString(1023, 'p') } << firstOnly << false;
     QTest::newRow("first too long for the buffer: the second is tried")
-        << sz(QByteArray(1024, 'p')) << sz(folder.toUtf8()) << QStringList { tool(folder) }
+        << stringEntry(QByteArray(1024, 'p')) << stringEntry(folder.toUtf8()) << QStringList { tool(folder) }
         << QStringList { tool(folder) } << QStringList { tool(folder) } << both << false;
     QTest::newRow("first fills the buffer without NUL: the message, no fallback")
-        << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << sz(folder.toUtf8())
+        << RegistryEntry { int(registry::TypeString), QByteArray(1024, 'p') } << stringEntry(folder.toUtf8())
         << QStringList { tool(folder) } << QStringList { tool(folder) } << QStringList {} << firstOnly
         << true;
     QTest::newRow("second fills the buffer without NUL")
-        << none << Entry { int(registry::TypeString), QByteArray(1024, 'p') } << QStringList {}
+        << none << RegistryEntry { int(registry::TypeString), QByteArray(1024, 'p') } << QStringList {}
         << QStringList {} << QStringList {} << both << true;
 }
 
 void TestAboutDialog::startSysInfo()
 {
-    QFETCH(Entry, first);
-    QFETCH(Entry, second);
+    QFETCH(RegistryEntry, first);
+    QFETCH(RegistryEntry, second);
     QFETCH(QStringList, files);
     QFETCH(QStringList, programs);
     QFETCH(QStringList, attempts);
@@ -481,10 +354,8 @@ void TestAboutDialog::startSysInfo()
     QFETCH(bool, message);
 
     AboutPlatform platform;
-    if (first.type >= 0)
-        platform.fake.keys[FirstKey]["PATH"] = { std::uint32_t(first.type), first.data.toStdString() };
-    if (second.type >= 0)
-        platform.fake.keys[SecondKey]["MSINFO"] = { std::uint32_t(second.type), second.data.toStdString() };
+    platform.fake.set(FirstKey, "PATH", first);
+    platform.fake.set(SecondKey, "MSINFO", second);
     platform.files = files;
     platform.programs = programs;
 

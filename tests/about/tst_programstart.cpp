@@ -1,5 +1,5 @@
 #include "core/ViewerState.h"
-#include "platform/registry/ExportFile.h"
+#include "core/registry/ExportFile.h"
 #include "support/TestPlatform.h"
 #include "windows/about/AboutDialog.h"
 
@@ -9,6 +9,7 @@
 #include <QtTest>
 
 namespace registry = platform::registry;
+namespace exportfile = core::registry;
 
 namespace {
 
@@ -143,7 +144,7 @@ void TestProgramStart::registryFileFromSettings()
     // Without the setting: registry.reg in the program's configuration folder.
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
-    QCOMPARE(registry::defaultExportFilePath(), config + "/Pikomiru/registry.reg");
+    QCOMPARE(exportfile::defaultExportFilePath(), config + "/Pikomiru/registry.reg");
     QVERIFY(QDir(config).mkpath("Pikomiru"));
     QVERIFY(writeFile(config + "/Pikomiru/registry.reg", text));
 
@@ -155,8 +156,8 @@ void TestProgramStart::registryFileFromSettings()
     // The setting names another file; it counts from the next opening.
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("other.reg"), QByteArray(text).replace("\\T]", "\\U]")));
-    QVERIFY(platform.settings().save(settings::Application, registry::ExportFileSection,
-        registry::ExportFileKey, dir.filePath("other.reg")));
+    QVERIFY(platform.settings().save(settings::Application, exportfile::ExportFileSection,
+        exportfile::ExportFileKey, dir.filePath("other.reg")));
     QCOMPARE(platform.registry().openKey(registry::LocalMachine, "SOFTWARE\\T", registry::KeyRead, key),
         registry::FileNotFound);
     QCOMPARE(platform.registry().openKey(registry::LocalMachine, "SOFTWARE\\U", registry::KeyRead, key),
@@ -177,8 +178,8 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
     QVERIFY(writeFile(dir.filePath("registry.reg"), reg.toUtf8()));
 
     TestPlatform platform;
-    QVERIFY(platform.settings().save(settings::Application, registry::ExportFileSection,
-        registry::ExportFileKey, dir.filePath("registry.reg")));
+    QVERIFY(platform.settings().save(settings::Application, exportfile::ExportFileSection,
+        exportfile::ExportFileKey, dir.filePath("registry.reg")));
     AboutDialog about(platform);
     about.startSystemInfo();
     QVERIFY(platform.messages.isEmpty());

@@ -6,10 +6,13 @@
 #include "support/Fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtEndian>
 #include <atomic>
@@ -115,6 +118,50 @@ QByteArray rle8(int w, int h, const std::function<int(int, int)>& index)
             x += run;
         }
         out.append('\0').append('\0');
+    }
+    return out.append('\0').append('\1');
+}
+
+// RLE8 that moves about as an editor's output may: runs, literals, deltas over many rows, rows ended
+// early, and an end of picture before the last row. Pseudo-random, the same every time.
+QByteArray wanderingRle8(int w, int h)
+{
+    QByteArray out;
+    quint32 seed = 12345;
+    auto next = [&](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % n);
+    };
+    int x = 0, y = 0;
+    while (y < h * 9 / 10) {
+        const int pick = next(100);
+        if (pick < 2) {
+            const int dx = next(quint32(std::max(1, std::min(255, w - x)))), dy = next(50);
+            out.append('\0').append('\2').append(char(dx)).append(char(dy));
+            x += dx;
+            y += dy;
+        } else if (pick < 5) {
+            out.append('\0').append('\0');
+            x = 0;
+            ++y;
+        } else if (pick < 40) {
+            const int n = 3 + next(30);
+            out.append('\0').append(char(n));
+            for (int i = 0; i < n; ++i)
+                out.append(char(next(256)));
+            if (n & 1)
+                out.append('\0');
+            x += n;
+        } else {
+            const int n = 1 + next(60);
+            out.append(char(n)).append(char(next(256)));
+            x += n;
+        }
+        if (x >= w) {
+            out.append('\0').append('\0');
+            x = 0;
+            ++y;
+        }
     }
     return out.append('\0').append('\1');
 }
@@ -400,6 +447,58 @@ private slots:
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
         QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
+    }
+
+    // Every value of an n-bit channel widens to round(v * 255 / (2^n - 1)), in each of the converter's
+    // paths: 16-bit pixels (one table for all), 32-bit channels of 8 bits (shifts), of up to 16 bits
+    // (a table per channel) and wider (arithmetic); as a colour and as alpha.
+    void bitfieldsEveryValue_data()
+    {
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("alpha");
+        for (int bits = 1; bits <= 16; ++bits)
+            QTest::newRow(qPrintable(QStringLiteral("16-bit pixel, %1-bit red").arg(bits)))
+                << 16 << bits << false;
+        for (int bits : { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 20, 24, 31, 32 })
+            QTest::newRow(qPrintable(QStringLiteral("32-bit pixel, %1-bit red").arg(bits)))
+                << 32 << bits << false;
+        for (int bits : { 1, 2, 4, 8, 11, 16, 24 })
+            QTest::newRow(qPrintable(QStringLiteral("32-bit pixel, %1-bit alpha").arg(bits)))
+                << 32 << bits << true;
+    }
+
+    void bitfieldsEveryValue()
+    {
+        QFETCH(int, bpp);
+        QFETCH(int, bits);
+        QFETCH(bool, alpha);
+        const quint64 max = (quint64(1) << bits) - 1;
+        // Every value up to 16 bits; beyond, 65536 of them spread evenly, both ends included.
+        const quint64 count = std::min<quint64>(max + 1, 65536);
+        auto value = [&](quint64 i) { return count == max + 1 ? i : i * max / (count - 1); };
+        const int shift = bpp - bits; // the top bits, so a wide field fills the pixel
+        const quint32 mask = quint32(max << shift);
+        const int w = 1024, h = int((count + w - 1) / w);
+        const QByteArray pixels = rows(w, h, bpp, [&](int x, int y) {
+            const quint64 i = std::min<quint64>(quint64(y) * w + x, count - 1);
+            return quint32(value(i) << shift);
+        });
+        const Bmp file { 56, w, h, bpp, 3, {},
+            alpha ? QVector<quint32> { 0, 0, 0, mask } : QVector<quint32> { mask, 0, 0, 0 }, pixels };
+        const bmp::Decoded decoded = bmp::decode(file.bytes());
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        for (quint64 i = 0; i < count; ++i) {
+            const QRgb got = decoded.image.pixel(int(i % w), int(i / w));
+            const int widened = alpha ? qAlpha(got) : qRed(got);
+            const int expected = int(std::lround(double(value(i)) * 255.0 / double(max)));
+            if (widened != expected)
+                QFAIL(qPrintable(QStringLiteral("value %1 of %2 widens to %3, not %4")
+                                     .arg(value(i))
+                                     .arg(max)
+                                     .arg(widened)
+                                     .arg(expected)));
+        }
     }
 
     void alphaBitfields()
@@ -750,6 +849,224 @@ private slots:
         stop = true;
         saver.join();
         qInfo("%d pictures, %d refusals (%d cut while read)", pictures, refusals, cutWhileRead);
+    }
+
+    // Rows split over threads give what one thread gives, bit for bit: every kind, from memory and
+    // through a device. A forced count splits even these small pictures, into bands of a few rows.
+    void threadsGiveTheSamePicture_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const int w = 301, h = 203; // partial bytes at the row ends, a last band shorter than the others
+        auto colour = [](int x, int y) { return quint32((x * 7 + y * 13) * 0x010305u); };
+        auto index
+            = [](int bpp) { return [bpp](int x, int y) { return quint32((x / 3 + y) % (1 << bpp)); }; };
+        for (int bpp : { 1, 2, 4, 8 })
+            QTest::newRow(qPrintable(QStringLiteral("%1-bit").arg(bpp)))
+                << Bmp { 40, w, h, bpp, 0, greyPalette(1 << bpp), {}, rows(w, h, bpp, index(bpp)) }.bytes();
+        QTest::newRow("16-bit 5-5-5") << Bmp { 40, w, h, 16, 0, {}, {}, rows(w, h, 16, colour) }.bytes();
+        QTest::newRow("16-bit bitfields 5-6-5")
+            << Bmp { 40, w, h, 16, 3, {}, { 0xf800u, 0x07e0u, 0x001fu }, rows(w, h, 16, colour) }.bytes();
+        QTest::newRow("24-bit") << Bmp { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) }.bytes();
+        QTest::newRow("24-bit top-down") << [&] {
+            Bmp b { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) };
+            b.height = -h;
+            return b.bytes();
+        }();
+        QTest::newRow("32-bit") << Bmp { 40, w, h, 32, 0, {}, {}, rows(w, h, 32, colour) }.bytes();
+        QTest::newRow("32-bit 10-10-10-2 alpha") << Bmp { 56, w, h, 32, 3, {},
+            { 0x3ff00000u, 0x000ffc00u, 0x000003ffu, 0xc0000000u }, rows(w, h, 32, colour) }
+                                                        .bytes();
+        QTest::newRow("64-bit") << [&] {
+            QByteArray pixels;
+            for (int i = 0; i < w * h; ++i)
+                for (int c = 0; c < 4; ++c)
+                    put16(pixels, quint16((i * 37 + c * 2000) % 8193));
+            return Bmp { 40, w, h, 64, 0, {}, {}, pixels }.bytes();
+        }();
+        QTest::newRow("RLE8") << Bmp {
+            40, w, h, 8, 1, greyPalette(256), {},
+            rle8(w, h, [](int x, int y) { return (x / 5 + y / 3) % 256; })
+        }.bytes();
+        const QByteArray wandering
+            = Bmp { 40, w, h, 8, 1, greyPalette(256), {}, wanderingRle8(w, h) }.bytes();
+        QTest::newRow("RLE8 with deltas, early ends and an end of picture") << wandering;
+        QTest::newRow("RLE8 cut short") << wandering.left(wandering.size() / 2 + 1);
+        QTest::newRow("RLE4") << [&] {
+            bmpwrite::Indexed picture;
+            picture.width = w;
+            picture.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    picture.pixels.push_back(std::uint8_t((x / 4 + y / 2) % 16));
+            const QVector<QRgb> palette = greyPalette(16);
+            picture.palette.assign(palette.begin(), palette.end());
+            return bmpwrite::indexed(picture, 4, bmpwrite::Compression::Rle);
+        }();
+        if (!fixtures::sharedTestData().isEmpty())
+            for (const char* name : { "q/rgb24rle24.bmp", "q/pal1huffmsb.bmp", "q/pal8rlecut.bmp",
+                     "q/pal4rletrns.bmp", "q/rgb24prof.bmp", "g/pal8os2.bmp", "g/rgb16-565.bmp" })
+                QTest::newRow(name) << readFile(suiteFile(QString::fromLatin1(name)));
+    }
+
+    void threadsGiveTheSamePicture()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(!file.isEmpty());
+        bmp::Options one;
+        one.threads = 1;
+        const bmp::Decoded alone = bmp::decode(file, one);
+        QVERIFY2(alone.ok(), qPrintable(alone.error));
+        for (int threads : { 2, 3, 8 }) {
+            bmp::Options many;
+            many.threads = threads;
+            const bmp::Decoded split = bmp::decode(file, many);
+            QCOMPARE(split.error, alone.error);
+            QCOMPARE(split.image, alone.image);
+            for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
+                many.bufferBytes = buffer;
+                QByteArray copy = file;
+                QBuffer device(&copy);
+                QVERIFY(device.open(QIODevice::ReadOnly));
+                const bmp::Decoded read = bmp::decode(device, many);
+                QCOMPARE(read.error, alone.error);
+                QCOMPARE(read.image, alone.image);
+            }
+        }
+    }
+
+    // A file cut short after its header was read: threads read short as one does.
+    void threadsWhenFileShrinks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const int w = 400, h = 300;
+        QTest::newRow("24-bit") << Bmp {
+            40, w, h, 24, 0, {}, {},
+            rows(w, h, 24, [](int x, int y) { return quint32(x * 0x010203u + y * 0x030201u); })
+        }.bytes();
+        QTest::newRow("RLE8") << Bmp { 40, w, h, 8, 1, greyPalette(256), {}, wanderingRle8(w, h) }.bytes();
+    }
+
+    void threadsWhenFileShrinks()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.bmp");
+        const qint64 pixelsAt = qFromLittleEndian<quint32>(file.constData() + 10);
+        for (qint64 cut : { pixelsAt, pixelsAt + (file.size() - pixelsAt) / 3, file.size() - 100 }) {
+            QList<bmp::Decoded> results;
+            for (int threads : { 1, 4 }) {
+                fixtures::writeFile(path, file);
+                ShrinkingFile shrinking(path, cut);
+                QVERIFY(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+                bmp::Options options;
+                options.threads = threads;
+                options.bufferBytes = 4096;
+                results << bmp::decode(shrinking, options);
+            }
+            QCOMPARE(results[1].error, results[0].error);
+            QCOMPARE(results[1].image, results[0].image);
+        }
+    }
+
+    // Decodes that run on the global pool (as thumbnails do) and split their rows over the same pool:
+    // none waits for a thread that never comes, and each gives what one thread gives.
+    void threadsFromInsideThePool()
+    {
+        const int w = 1500, h = 800; // above the size at which a decode splits by itself
+        const QByteArray file = Bmp {
+            40, w, h, 24, 0, {}, {},
+            rows(w, h, 24, [](int x, int y) { return quint32(x * 0x000103u ^ y * 0x010300u); })
+        }.bytes();
+        bmp::Options one;
+        one.threads = 1;
+        const QImage alone = bmp::decode(file, one).image;
+        QVERIFY(!alone.isNull());
+        QList<int> jobs;
+        for (int i = 0; i < 3 * QThreadPool::globalInstance()->maxThreadCount(); ++i)
+            jobs << (i % 3 == 0 ? 0 : i % 3 == 1 ? 2 : 16);
+        const QList<QImage> got = QtConcurrent::blockingMapped(jobs, [&](int threads) {
+            bmp::Options options;
+            options.threads = threads;
+            return bmp::decode(file, options).image;
+        });
+        for (const QImage& image : got)
+            QVERIFY(image == alone);
+    }
+
+    // A full decode reduced gives what the reduced decode of the file gives, bit for bit: every kind of
+    // the suite (colour profiles, embedded streams, run lengths included), whatever the thread count.
+    void reduceMatchesScaledDecode_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("bound");
+        const QList<QSize> bounds = { QSize(37, 23), QSize(200, 10), QSize(20, 200), QSize(1, 1) };
+        const QByteArray large = fixtures::bmp24(fixtures::picture(QSize(1280, 960), Qt::darkCyan, true));
+        for (const QSize& bound : { QSize(256, 192), QSize(1279, 3) })
+            QTest::newRow(qPrintable(
+                QStringLiteral("1280 x 960 24-bit to %1 x %2").arg(bound.width()).arg(bound.height())))
+                << large << bound;
+        if (fixtures::sharedTestData().isEmpty())
+            return;
+        for (const char* group : { "g", "q" })
+            for (const QString& name : QDir(suiteFile(QString::fromLatin1(group))).entryList({ "*.bmp" }))
+                for (const QSize& bound : bounds)
+                    QTest::newRow(qPrintable(QStringLiteral("%1/%2 to %3 x %4")
+                                                 .arg(QLatin1String(group), name)
+                                                 .arg(bound.width())
+                                                 .arg(bound.height())))
+                        << readFile(suiteFile(QString::fromLatin1(group) + "/" + name)) << bound;
+    }
+
+    void reduceMatchesScaledDecode()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, bound);
+        const bmp::Decoded full = bmp::decode(file);
+        const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+        QCOMPARE(scaled.error, full.error);
+        if (!full.ok())
+            return; // a refused file has nothing to reduce
+        for (int threads : { 0, 1, 3 }) {
+            const bmp::Decoded reduced = bmp::reduce(full.image, bound, threads);
+            QVERIFY2(reduced.ok(), qPrintable(reduced.error));
+            QCOMPARE(reduced.image, scaled.image);
+        }
+    }
+
+    // The command-line tool: a refused file gives exactly one line, its reason, whatever Qt's readers
+    // log on the way; a good one gives none.
+    void commandLineTool_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QByteArray jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11);
+        jpeg.append(200, '\x13');
+        QTest::newRow("unreadable embedded JPEG") << Bmp { 40, 8, 8, 0, 4, {}, {}, jpeg }.bytes();
+        QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+        png.append(40, '\x01');
+        QTest::newRow("unreadable embedded PNG") << Bmp { 40, 8, 8, 0, 5, {}, {}, png }.bytes();
+        QTest::newRow("not a bitmap") << QByteArray("GIF89a, and then no bitmap at all");
+        QTest::newRow("truncated") << Bmp { 40, 8, 8, 24, 0, {}, {}, QByteArray(50, 'x') }.bytes();
+        QTest::newRow("good") << fixtures::bmp24(fixtures::picture(QSize(8, 8), Qt::red));
+    }
+
+    void commandLineTool()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = fixtures::writeFile(dir.filePath("in.bmp"), file);
+        QProcess run;
+        run.start(QStringLiteral(PIKOMIRU_BIN_DIR "/bmpdecode"), { path });
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = run.readAllStandardError();
+        const bmp::Decoded decoded = bmp::decode(file);
+        if (decoded.ok()) {
+            QCOMPARE(run.exitCode(), 0);
+            QCOMPARE(err, QByteArray());
+        } else {
+            QCOMPARE(run.exitCode(), 1);
+            QCOMPARE(QString::fromLocal8Bit(err), path + QStringLiteral(": ") + decoded.error + '\n');
+        }
     }
 
     void loader()

@@ -1,5 +1,6 @@
 #include "support/TestPlatform.h"
 
+#include "core/PlatformSetup.h"
 #include "core/ViewerState.h"
 
 #include <QDialog>
@@ -9,12 +10,14 @@ TestPlatform::TestPlatform()
 {
     folder_ = temporary_.path();
     settings() = platform::SettingsStore(folder_);
+    setUpPlatform(*this);
 }
 
 TestPlatform::TestPlatform(const QString& settingsFolder)
     : Platform(platform::SettingsStore(settingsFolder))
     , folder_(settingsFolder)
 {
+    setUpPlatform(*this);
 }
 
 int TestPlatform::messageBox(const QString& text, const QString& title, platform::MessageIcon icon,

@@ -7,8 +7,9 @@
 #include <functional>
 #include <optional>
 
-// The adapter as tests use it: settings in a temporary folder, message boxes answered from a
-// queue and recorded, modal dialogs handed to a script instead of blocking.
+// The adapter as tests use it: set up as the program sets it up, with settings in a temporary
+// folder, message boxes answered from a queue and recorded, modal dialogs handed to a script
+// instead of blocking.
 class TestPlatform : public platform::Platform
 {
 public:

@@ -1,7 +1,7 @@
 // The Windows registry backend, value decoding, program start and file test against the real
 // Windows API. Built with MinGW and run under Wine by scripts/test-windows (no Qt there); run with
 // the ANSI code page 932 so that texts go through a real multi-byte conversion.
-#include "platform/registry/ValueText.h"
+#include "core/registry/ValueText.h"
 #include "platform/registry/WindowsRegistry.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/Text.h"
@@ -14,6 +14,7 @@
 
 using namespace platform;
 using namespace platform::registry;
+using namespace core::registry;
 
 namespace {
 

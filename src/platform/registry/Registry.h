@@ -49,7 +49,7 @@ struct QueryResult
 class Registry
 {
 public:
-    virtual ~Registry();
+    virtual ~Registry() = default;
 
     // Opens the key at path (below root) with the given access rights; on success opened holds its handle.
     virtual long openKey(Key root, const std::string& path, std::uint32_t access, Key& opened) = 0;
@@ -61,5 +61,9 @@ public:
     // Text in the registry's code page (the system's ANSI code page on Windows) as UTF-8.
     virtual std::string textFromCodePage(const std::string& bytes) const = 0;
 };
+
+// Whether the system has a registry of its own (Windows). Elsewhere the program reads one that it
+// is handed (Platform::setRegistry).
+bool hasSystemRegistry();
 
 } // namespace platform::registry

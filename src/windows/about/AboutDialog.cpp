@@ -1,11 +1,10 @@
 #include "windows/about/AboutDialog.h"
 
+#include "core/SystemInfo.h"
 #include "platform/Icon.h"
-#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "platform/registry/ValueText.h"
 #include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
 
@@ -15,14 +14,27 @@
 
 namespace {
 
-namespace registry = platform::registry;
+struct LineEnds
+{
+    QPointF from;
+    QPointF to;
+};
 
-// Where the system-information tool is registered: its full path, or else the folder holding it.
-const QString SysInfoKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
-const QString SysInfoValue = QStringLiteral("PATH");
-const QString SysInfoLocationKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
-const QString SysInfoLocationValue = QStringLiteral("MSINFO");
-const QString SysInfoProgram = QStringLiteral("MSINFO32.EXE");
+// The dialog's inner size and its controls' places, in twips.
+constexpr struct
+{
+    QSizeF inner { 5730, 3555 };
+    QRectF icon { 240, 240, 540, 540 };
+    QRectF title { 1050, 240, 3885, 480 };
+    QRectF version { 1050, 780, 3885, 225 };
+    QRectF description { 1050, 1125, 3885, 1170 };
+    // An etched line: a grey one with a white one a pixel below.
+    LineEnds greyLine { { 90, 2445 }, { 5654, 2445 } };
+    LineEnds whiteLine { { 105, 2460 }, { 5654, 2460 } };
+    QRectF disclaimer { 255, 2625, 3870, 825 };
+    QRectF ok { 4260, 2625, 1310, 345 };
+    QRectF systemInfo { 4260, 3075, 1310, 345 };
+} Design;
 
 const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
 
@@ -59,34 +71,11 @@ SeparatorLine* addLine(
     return line;
 }
 
-// Closes an opened key however the reading ends.
-class OpenedKey
-{
-public:
-    OpenedKey(registry::Registry& registry, registry::Key key)
-        : registry_(registry)
-        , key_(key)
-    {
-    }
-    ~OpenedKey() { registry_.closeKey(key_); }
-    OpenedKey(const OpenedKey&) = delete;
-    OpenedKey& operator=(const OpenedKey&) = delete;
-
-private:
-    registry::Registry& registry_;
-    registry::Key key_;
-};
-
 } // namespace
 
 QString VersionText(int major, int minor, int revision)
 {
     return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(major).arg(minor).arg(revision);
-}
-
-AboutDialog::UnreadableValue::UnreadableValue()
-    : std::runtime_error("registry value without a terminating NUL")
-{
 }
 
 AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
@@ -99,12 +88,12 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     // out of the task bar.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(platform::wholePixels(5730), platform::wholePixels(3555));
+    setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
     iconPicture = new PictureBox(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));
-    platform::setGeometry(*iconPicture, QRectF(240, 240, 540, 540));
+    platform::setGeometry(*iconPicture, Design.icon);
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
     iconPicture->setLineWidth(2);
     iconPicture->setAutoSize(true);
@@ -112,19 +101,19 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     iconPicture->setFocusPolicy(Qt::StrongFocus);
 
     titleLabel
-        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), QRectF(1050, 240, 3885, 480), true);
+        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
     versionLabel
-        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), QRectF(1050, 780, 3885, 225), false);
+        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
     descriptionLabel = addLabel(
-        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), QRectF(1050, 1125, 3885, 1170), true);
+        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
     separatorLines[1]
-        = addLine(this, "Line1_1", QPointF(90, 2445), QPointF(5654, 2445), 1, QColor(128, 128, 128));
-    separatorLines[0] = addLine(this, "Line1_0", QPointF(105, 2460), QPointF(5654, 2460), 2, Qt::white);
+        = addLine(this, "Line1_1", Design.greyLine.from, Design.greyLine.to, 1, QColor(128, 128, 128));
+    separatorLines[0] = addLine(this, "Line1_0", Design.whiteLine.from, Design.whiteLine.to, 2, Qt::white);
     disclaimerLabel
-        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), QRectF(255, 2625, 3870, 825), true);
-    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), QRectF(4260, 2625, 1310, 345));
+        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
+    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), Design.ok);
     systemInfoButton
-        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), QRectF(4260, 3075, 1310, 345));
+        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::onSystemInfoClicked);
@@ -168,49 +157,10 @@ void AboutDialog::onSystemInfoClicked()
 
 void AboutDialog::startSystemInfo()
 {
-    QString SysInfoPath;
-    bool started = false;
-    try {
-        if (getKeyValue(registry::LocalMachine, SysInfoKey, SysInfoValue, SysInfoPath)) {
-            started = platform_.startProgram(SysInfoPath);
-        } else if (getKeyValue(
-                       registry::LocalMachine, SysInfoLocationKey, SysInfoLocationValue, SysInfoPath)) {
-            const QString program = SysInfoPath + platform::nativeSeparator() + SysInfoProgram;
-            if (platform_.fileExists(program)) {
-                SysInfoPath = program;
-                started = platform_.startProgram(SysInfoPath);
-            }
-        }
-    } catch (const std::exception&) {
-        started = false;
-    }
-    if (!started) {
-        platform_.messageBox(
-            SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
-    }
-}
-
-bool AboutDialog::getKeyValue(
-    platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
-{
-    registry::Registry& reg = platform_.registry();
-    registry::Key hKey = 0;
-    // Read-only: asking for write rights as well fails for users without administrator rights.
-    if (reg.openKey(KeyRoot, KeyName.toStdString(), registry::KeyRead, hKey) != registry::Success) {
-        KeyVal = QString();
-        return false;
-    }
-    const OpenedKey opened(reg, hKey);
-    const registry::QueryResult read
-        = reg.queryValue(hKey, SubKeyRef.toStdString(), registry::ValueBufferSize);
-    if (read.status != registry::Success) {
-        KeyVal = QString();
-        return false;
-    }
-    const registry::ValueText value = registry::decodeValue(read.type, read.data);
-    if (value.outcome == registry::ValueOutcome::NoTerminator)
-        throw UnreadableValue();
-    if (value.outcome == registry::ValueOutcome::Text)
-        KeyVal = QString::fromStdString(reg.textFromCodePage(value.text));
-    return true;
+    const std::optional<QString> program = systemInfoProgram(
+        platform_.registry(), [this](const QString& path) { return platform_.fileExists(path); });
+    if (program && platform_.startProgram(*program))
+        return;
+    platform_.messageBox(
+        SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
 }

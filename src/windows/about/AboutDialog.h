@@ -1,10 +1,7 @@
 #pragma once
 
-#include "platform/registry/Registry.h"
-
 #include <QDialog>
 #include <array>
-#include <stdexcept>
 
 class SeparatorLine;
 class PictureBox;
@@ -28,17 +25,6 @@ public:
 
     // Finds the system-information tool through the registry and starts it; says so when it cannot.
     void startSystemInfo();
-
-    // A registry value that cannot be read as text: it fills the whole buffer without a NUL.
-    struct UnreadableValue : std::runtime_error
-    {
-        UnreadableValue();
-    };
-    // Reads the value SubKeyRef of the key KeyName below KeyRoot into KeyVal as text. False, with
-    // KeyVal empty, when the key or the value cannot be read; a value of a type with no text form
-    // is found and leaves KeyVal as it was. Throws UnreadableValue.
-    bool getKeyValue(
-        platform::registry::Key KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
 
     PictureBox* iconPicture;
     QLabel* titleLabel;

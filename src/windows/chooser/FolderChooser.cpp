@@ -36,10 +36,7 @@ FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, Q
 {
     setObjectName(QStringLiteral("Form3"));
     platform_.windowLoaded(*this);
-    // Fixed frame with a close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
+    platform::makeFixedDialog(*this, Design.inner);
     new EscapeFilter(*this); // no button answers Esc
 
     driveList = new DriveList(this);

@@ -63,11 +63,8 @@ ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget
 {
     setObjectName(QStringLiteral("Form4"));
     platform_.windowLoaded(*this);
-    // Fixed frame with a close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
+    platform::makeFixedDialog(*this, Design.window.size());
     setWindowTitle(QStringLiteral("Form4"));
-    setFixedSize(platform::wholePixels(Design.window.width()), platform::wholePixels(Design.window.height()));
     new EscapeFilter(*this); // only the close box closes the view
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, Design.window);

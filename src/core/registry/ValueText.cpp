@@ -1,10 +1,10 @@
-#include "platform/registry/ValueText.h"
+#include "core/registry/ValueText.h"
 
 #include "platform/registry/Registry.h"
 
-namespace platform::registry {
+namespace core::registry {
 
-Registry::~Registry() = default;
+using namespace platform::registry;
 
 ValueText decodeValue(std::uint32_t type, const std::string& data, std::size_t bufferSize)
 {
@@ -30,4 +30,4 @@ ValueText decodeValue(std::uint32_t type, const std::string& data, std::size_t b
     }
 }
 
-} // namespace platform::registry
+} // namespace core::registry

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 // How a registry value read into the program's 1024-byte buffer becomes text.
-namespace platform::registry {
+namespace core::registry {
 
 constexpr std::size_t ValueBufferSize = 1024;
 
@@ -26,4 +27,4 @@ struct ValueText
 // the buffer still holds zeros.
 ValueText decodeValue(std::uint32_t type, const std::string& data, std::size_t bufferSize = ValueBufferSize);
 
-} // namespace platform::registry
+} // namespace core::registry

@@ -1,10 +1,11 @@
-#include "platform/registry/ExportFile.h"
+#include "core/registry/ExportFile.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace platform::registry;
+using namespace core::registry;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/registry/ExportFile.h"
+#include "core/registry/ExportFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <optional>
 
-namespace platform::registry {
+namespace core::registry {
+
+using namespace platform::registry;
+
 namespace {
 
 const QChar Backslash = QLatin1Char('\\');
@@ -405,4 +408,4 @@ void ExportFileRegistry::closeKey(Key key)
     open_.erase(key);
 }
 
-} // namespace platform::registry
+} // namespace core::registry

@@ -1,9 +1,10 @@
+#include "core/registry/ValueText.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/ValueText.h"
 
 #include <QtTest>
 
 using namespace platform::registry;
+using namespace core::registry;
 
 Q_DECLARE_METATYPE(ValueOutcome)
 

@@ -1,0 +1,23 @@
+#include "core/PlatformSetup.h"
+
+#include "core/Version.h"
+#include "core/ViewerState.h"
+#include "core/registry/ExportFile.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+
+void setUpPlatform(platform::Platform& platform)
+{
+    platform.setApplicationVersion({ std::uint16_t(ProgramVersionMajor), std::uint16_t(ProgramVersionMinor),
+        std::uint16_t(ProgramVersionRevision) });
+    if (platform::registry::hasSystemRegistry())
+        return;
+    // The settings live in the platform, which owns the registry too: the reference outlives it.
+    const platform::SettingsStore& settings = platform.settings();
+    namespace registry = core::registry;
+    platform.setRegistry(std::make_unique<registry::ExportFileRegistry>([&settings] {
+        return settings.get(settings::Application, registry::ExportFileSection, registry::ExportFileKey,
+            registry::defaultExportFilePath());
+    }));
+}

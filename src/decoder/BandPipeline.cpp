@@ -1,0 +1,109 @@
+#include "decoder/BandPipeline.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace bmp {
+
+// Shared with the helpers, which may start after the pipeline is gone: they then find it closed and
+// touch nothing of the caller's.
+struct BandPipeline::State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int bands = 0;
+    int ready = 0; // bands that can be made, in order
+    int claimed = 0; // bands taken, in order
+    int workers = 1; // ids handed out; the calling thread is 0
+    int active = 0; // helpers in the loop
+    bool closed = false;
+    Work work;
+
+    // Makes the next ready band, if any; the lock is held on entry and on return.
+    bool makeOne(std::unique_lock<std::mutex>& lock, int worker)
+    {
+        if (claimed >= ready)
+            return false;
+        const int band = claimed++;
+        lock.unlock();
+        work(band, worker);
+        lock.lock();
+        return true;
+    }
+
+    static void help(const std::shared_ptr<State>& s)
+    {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (s->closed)
+            return;
+        ++s->active;
+        const int worker = s->workers++;
+        while (!s->closed)
+            if (!s->makeOne(lock, worker))
+                s->changed.wait(lock);
+        --s->active;
+        s->changed.notify_all();
+    }
+};
+
+void BandPipeline::startHelpers(const std::shared_ptr<State>& state, int helpers, bool forced)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < helpers; ++i) {
+        auto task = [state] { State::help(state); };
+        // A forced count queues what the pool cannot run now; those start late and find nothing to do.
+        if (forced)
+            pool->start(task);
+        else if (!pool->tryStart(task))
+            break;
+    }
+}
+
+BandPipeline::BandPipeline(int bands, int ready, int threads, bool forced, Work work)
+    : state_(std::make_shared<State>())
+{
+    state_->bands = bands;
+    state_->ready = std::min(ready, bands);
+    state_->work = std::move(work);
+    startHelpers(state_, threads - 1, forced);
+}
+
+BandPipeline::~BandPipeline()
+{
+    finish();
+}
+
+void BandPipeline::publish(int ready)
+{
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (ready > s.ready) {
+        s.ready = std::min(ready, s.bands);
+        s.changed.notify_all();
+    }
+}
+
+void BandPipeline::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    while (s.makeOne(lock, 0)) { }
+    s.closed = true;
+    s.changed.notify_all();
+    // Helpers may still be making bands they took.
+    s.changed.wait(lock, [&] { return s.active == 0; });
+}
+
+int threadsFor(int requested, long long pixels, long long minimumPixels, int bands)
+{
+    const int wanted = requested > 0 ? requested : pixels >= minimumPixels ? QThread::idealThreadCount() : 1;
+    return std::max(1, std::min(wanted, bands));
+}
+
+} // namespace bmp

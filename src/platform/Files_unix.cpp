@@ -1,0 +1,120 @@
+#include "platform/Files.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Files and folders through POSIX calls: Qt would read a name's bytes as UTF-8 and lose those that
+// are not.
+namespace platform {
+namespace {
+
+bool statOf(const QString& path, struct stat& info)
+{
+    return !path.isEmpty() && ::stat(pathToBytes(path).constData(), &info) == 0;
+}
+
+enum class Listed { Folders, Others };
+
+QStringList listFolder(const QString& folder, Listed which)
+{
+    QStringList names;
+    DIR* dir = ::opendir(pathToBytes(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray base = pathToBytes(folder) + '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        bool folderEntry = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info
+            {
+            };
+            folderEntry = ::stat((base + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (folderEntry == (which == Listed::Folders))
+            names.append(pathFromBytes(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+bool isRegularFile(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return statOf(path, info) && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return statOf(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool isUsableFolder(const QString& folder)
+{
+    // A folder is entered through its search (x) permission as well as read.
+    return QDir::isAbsolutePath(folder) && isFolder(folder)
+        && ::access(pathToBytes(folder).constData(), R_OK | X_OK) == 0;
+}
+
+OpenedFile openRegularFile(const QString& path)
+{
+    if (!isRegularFile(path))
+        return { nullptr, notRegularFileError() };
+    // Non-blocking, and checked again once open: a FIFO put in the file's place after the check
+    // must not hold the program in open() or read().
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return { nullptr, QString::fromLocal8Bit(std::strerror(errno)) };
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { nullptr, notRegularFileError() };
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { nullptr, file->errorString() };
+    }
+    return { std::move(file), {} };
+}
+
+QStringList subFolderNames(const QString& folder)
+{
+    return listFolder(folder, Listed::Folders);
+}
+
+QStringList fileNames(const QString& folder)
+{
+    return listFolder(folder, Listed::Others);
+}
+
+QString currentFolder()
+{
+    QByteArray buffer(4096, '\0');
+    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
+        if (errno != ERANGE)
+            return toNativePath(QDir::currentPath());
+        buffer.resize(buffer.size() * 2);
+    }
+    return pathFromBytes(QByteArray(buffer.constData()));
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/Files.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+// Files and folders through Qt: Windows names are UTF-16, which QString holds as it is.
+namespace platform {
+
+bool isRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool isFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool isUsableFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isAbsolute() && info.isDir() && info.isReadable();
+}
+
+OpenedFile openRegularFile(const QString& path)
+{
+    if (!isRegularFile(path))
+        return { nullptr, notRegularFileError() };
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return { nullptr, file->errorString() };
+    return { std::move(file), {} };
+}
+
+QStringList subFolderNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QStringList fileNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files);
+}
+
+QString currentFolder()
+{
+    return toNativePath(QDir::currentPath());
+}
+
+} // namespace platform

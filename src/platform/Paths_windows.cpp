@@ -1,0 +1,17 @@
+#include "platform/Paths.h"
+
+#include <QUrl>
+
+namespace platform {
+
+Qt::CaseSensitivity fileNameCase()
+{
+    return Qt::CaseInsensitive;
+}
+
+QString localFilePath(const QUrl& url)
+{
+    return toNativePath(url.toLocalFile());
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/Platform.h"
+
+#include "platform/registry/WindowsRegistry.h"
+#include "platform/win32/Processes.h"
+
+// The registry, program start and file test of the adapter on Windows, through the Qt-free backend.
+namespace platform {
+
+bool registry::hasSystemRegistry()
+{
+    return true;
+}
+
+registry::Registry& Platform::registry()
+{
+    if (!registry_)
+        registry_ = std::make_unique<registry::WindowsRegistry>();
+    return *registry_;
+}
+
+bool Platform::startProgram(const QString& path)
+{
+    return win32::startProgram(path.toStdString());
+}
+
+bool Platform::fileExists(const QString& path)
+{
+    return win32::ordinaryFileExists(path.toStdString());
+}
+
+} // namespace platform
