@@ -354,8 +354,8 @@ void report(const char* what, const Side& a, const Side& b, double Run::*field, 
         *std::min_element(av.begin(), av.end()), *std::max_element(av.begin(), av.end()));
     std::printf("  %-26s %-22s median %7.1f ms  (min %6.1f, max %6.1f)\n", "", b.name, median(bv),
         *std::min_element(bv.begin(), bv.end()), *std::max_element(bv.begin(), bv.end()));
-    std::printf("  ratio %s / %s, %s: %.3f (median of medians %.1f / %.1f = %.3f)  target %s\n", a.name, b.name,
-        what, median(ratios), median(av), median(bv), median(av) / median(bv), target);
+    std::printf("  ratio %s / %s, %s: %.3f (median of medians %.1f / %.1f = %.3f)  target %s\n", a.name,
+        b.name, what, median(ratios), median(av), median(bv), median(av) / median(bv), target);
 }
 
 int cores()
@@ -382,7 +382,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir home;
     QDir().mkpath(home.filePath(QStringLiteral("run")));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     XServer x;
     Bench bench(x, home.path());
     std::printf("bench_startup: %d pairs on %d cores, Xvfb 1920x1080, medians\n", pairs, cores());

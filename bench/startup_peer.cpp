@@ -4,8 +4,8 @@
 // once, to the window. Nothing of the viewer's own code is linked.
 #include <QApplication>
 #include <QImageReader>
-#include <QLibraryInfo>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
