@@ -338,7 +338,7 @@ void MainWindow::onVersionTriggered()
 
 void MainWindow::onPictureClicked()
 {
-    ScrollView view(state_, platform_, this);
+    ScrollView view(state_, platform_, shownPicture(), this);
     platform_.showModal(view);
 }
 
