@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "core/PictureLoader.h"
 #include "core/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -56,7 +59,8 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Expose)
-                QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { run(); }, Qt::QueuedConnection);
             return false;
         }
 
@@ -136,6 +140,12 @@ int runViewer(int argc, char* argv[])
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
 
+    const QString file = line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+    // The command line's picture is decoded while the window is made and first painted.
+    QFuture<pictures::FilePicture> decoding;
+    if (isBitmapName(file))
+        decoding = pictures::loadFilePictureInBackground(file);
+
     ViewerState module;
     platform::Platform platform;
     setUpPlatform(platform);
@@ -144,9 +154,16 @@ int runViewer(int argc, char* argv[])
     // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
     // is on screen.
     afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
-    if (!line.file.isEmpty()) {
-        // Opened as a file chosen through File, Open, once the window is up.
-        const QString file = platform::absolutePath(line.file);
+    if (decoding.isValid()) {
+        // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
+        auto* watcher = new QFutureWatcher<pictures::FilePicture>(&main);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, &main, [&main, watcher, file] {
+            // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
+            main.openFile(file, watcher->future().takeResult());
+            watcher->deleteLater();
+        });
+        watcher->setFuture(std::exchange(decoding, {}));
+    } else if (!file.isEmpty()) {
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
     }
     return app.exec();
