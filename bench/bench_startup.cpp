@@ -189,9 +189,11 @@ public:
         return pixel;
     }
 
-    // Drops events left over from the last run.
-    void drain()
+    // Waits until the server has dealt with everything before (a client that has gone), then drops
+    // the events left over.
+    void settle()
     {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
             std::free(event);
     }
@@ -229,8 +231,23 @@ private:
 struct Run
 {
     double mappedMs = -1;
+    double mappedCpuMs = -1; // processor time of all the process's threads until then
     double shownMs = -1; // painted (start-up) or the picture on screen
 };
+
+// Processor time a process's threads have used so far (the scheduler's own account, in nanoseconds).
+double cpuMs(pid_t pid)
+{
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
 
 class Bench
 {
@@ -254,7 +271,9 @@ public:
             fail("cannot write the settings");
         settings.write("[Setting]\nFolder=/tmp/\nPreview=Off\nTarget=Image\n");
         settings.close();
-        x_.drain();
+        // The last run's process has gone; let the machine and the server settle before this one.
+        usleep(100 * 1000);
+        x_.settle();
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -274,6 +293,7 @@ public:
         const std::optional<xcb_window_t> window = x_.waitMapped(QByteArrayLiteral("ピコミル"), 30000, start);
         if (window) {
             run.mappedMs = msSince(start);
+            run.mappedCpuMs = cpuMs(child);
             while (msSince(start) < 30000) {
                 const std::optional<quint32> pixel = x_.centrePixel(*window);
                 if (!pixel)
@@ -371,7 +391,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     QString bin = qEnvironmentVariable("PIKOMIRU_BIN_DIR");
     if (bin.isEmpty())
         bin = QCoreApplication::applicationDirPath();
@@ -395,6 +415,7 @@ int main(int argc, char** argv)
         alternate(bench, viewerSide, peerSide, pairs, [](quint32 pixel) { return pixel != 0; });
         std::printf("start-up, no file:\n");
         report("to window mapped", viewerSide, peerSide, &Run::mappedMs, "<= 1.10");
+        report("processor time to mapped", viewerSide, peerSide, &Run::mappedCpuMs, "(what the start does)");
         report("to window painted", viewerSide, peerSide, &Run::shownMs, "<= 1.10");
     }
     if (which.isEmpty() || which == QLatin1String("picture")) {
