@@ -5,8 +5,8 @@
 // - first picture: an 8000 x 6000 24-bit bitmap named on the command line, from the start of the
 //   process to its stretched picture on screen, against a plain Qt viewer (QImageReader, then one
 //   smooth scale to the window).
-// The two sides run in pairs, the order swapped from one pair to the next; one pair of each is a
-// warm-up that is not counted. Prints medians and ratios only; nothing passes or fails.
+// The two sides run in pairs, the order swapped from one pair to the next; one pair is a warm-up that
+// is not counted. Prints medians and ratios only; nothing passes or fails.
 //
 // usage: bench_startup [startup|picture] [pairs]   (PIKOMIRU_BIN_DIR: where pikomiru and the peer are)
 #include <QByteArray>
@@ -362,20 +362,24 @@ template <typename Shown> void alternate(Bench& bench, Side& a, Side& b, int pai
     }
 }
 
+// Each block of two pairs, A B then B A, gives one ratio (A1 + A2) / (B1 + B2): a run that is slower
+// for coming first or second in its pair counts on both sides.
 void report(const char* what, const Side& a, const Side& b, double Run::*field, const char* target)
 {
     std::vector<double> av, bv, ratios;
     for (size_t i = 0; i < a.runs.size(); ++i) {
         av.push_back(a.runs[i].*field);
         bv.push_back(b.runs[i].*field);
-        ratios.push_back(av.back() / bv.back());
+        if (i % 2)
+            ratios.push_back((av[i - 1] + av[i]) / (bv[i - 1] + bv[i]));
     }
     std::printf("  %-26s %-22s median %7.1f ms  (min %6.1f, max %6.1f)\n", what, a.name, median(av),
         *std::min_element(av.begin(), av.end()), *std::max_element(av.begin(), av.end()));
     std::printf("  %-26s %-22s median %7.1f ms  (min %6.1f, max %6.1f)\n", "", b.name, median(bv),
         *std::min_element(bv.begin(), bv.end()), *std::max_element(bv.begin(), bv.end()));
-    std::printf("  ratio %s / %s, %s: %.3f (median of medians %.1f / %.1f = %.3f)  target %s\n", a.name,
-        b.name, what, median(ratios), median(av), median(bv), median(av) / median(bv), target);
+    std::printf("  ratio %s / %s, %s: %.3f, median of %zu blocks (medians %.1f / %.1f = %.3f)  target %s\n",
+        a.name, b.name, what, median(ratios), ratios.size(), median(av), median(bv), median(av) / median(bv),
+        target);
 }
 
 int cores()
@@ -391,7 +395,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    // Whole blocks of two pairs.
+    const int pairs = argc > 2 ? std::max(1, (std::atoi(argv[2]) + 1) / 2) * 2 : 16;
     QString bin = qEnvironmentVariable("PIKOMIRU_BIN_DIR");
     if (bin.isEmpty())
         bin = QCoreApplication::applicationDirPath();
