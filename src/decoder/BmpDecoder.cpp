@@ -1788,4 +1788,15 @@ Decoded reduce(const QImage& picture, const QSize& bound, int threads)
     return { out, {} };
 }
 
+Probed probe(QIODevice& device, qint64 pixelLimit)
+{
+    if (!device.isOpen() || !device.isReadable() || device.isSequential())
+        return { {}, QStringLiteral("not a readable file") };
+    Source source(device, Source::minimumBuffer);
+    Header h;
+    if (QString error = parse(source, pixelLimit, h); !error.isEmpty())
+        return { {}, error };
+    return { QSize(int(h.width), int(h.height)), {} };
+}
+
 } // namespace bmp
