@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "core/PictureLoader.h"
 #include "core/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
@@ -12,11 +13,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +37,47 @@ bool haveDisplay()
 #else
     return true;
 #endif
+}
+
+// Runs work once, just after the window's first expose has been painted, or after a while should
+// that never come (a window that starts minimised).
+void afterFirstExpose(QWidget& window, std::function<void()> work)
+{
+    class Watcher : public QObject
+    {
+    public:
+        Watcher(QWidget& window, std::function<void()> work)
+            : QObject(&window)
+            , work_(std::move(work))
+        {
+            if (QWindow* handle = window.windowHandle())
+                handle->installEventFilter(this);
+            QTimer::singleShot(1000, this, [this] { run(); });
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose)
+                QMetaObject::invokeMethod(
+                    this, [this] { run(); }, Qt::QueuedConnection);
+            return false;
+        }
+
+    private:
+        void run()
+        {
+            if (!work_)
+                return;
+            const auto work = std::move(work_);
+            work_ = nullptr;
+            deleteLater();
+            work();
+        }
+
+        std::function<void()> work_;
+    };
+    new Watcher(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.
@@ -80,7 +126,6 @@ int runViewer(int argc, char* argv[])
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
-    QApplication::setWindowIcon(platform::programIcon());
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
@@ -96,14 +141,30 @@ int runViewer(int argc, char* argv[])
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
 
+    const QString file = line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+    // The command line's picture is decoded while the window is made and first painted.
+    QFuture<pictures::FilePicture> decoding;
+    if (isBitmapName(file))
+        decoding = pictures::loadFilePictureInBackground(file);
+
     ViewerState module;
     platform::Platform platform;
     setUpPlatform(platform);
     MainWindow main(module, platform);
     main.show();
-    if (!line.file.isEmpty()) {
-        // Opened as a file chosen through File, Open, once the window is up.
-        const QString file = platform::absolutePath(line.file);
+    // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+    // is on screen.
+    afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
+    if (decoding.isValid()) {
+        // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
+        auto* watcher = new QFutureWatcher<pictures::FilePicture>(&main);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, &main, [&main, watcher, file] {
+            // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
+            main.openFile(file, watcher->future().takeResult());
+            watcher->deleteLater();
+        });
+        watcher->setFuture(std::exchange(decoding, {}));
+    } else if (!file.isEmpty()) {
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
     }
     return app.exec();

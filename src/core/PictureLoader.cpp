@@ -3,7 +3,18 @@
 #include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
 
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace pictures {
+namespace {
+
+FileStamp stampOf(const QFile& file)
+{
+    return { file.size(), file.fileTime(QFileDevice::FileModificationTime) };
+}
+
+} // namespace
 
 PictureLoad loadPicture(const QString& path)
 {
@@ -25,6 +36,59 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
         return { {}, opened.error };
     bmp::Decoded decoded = bmp::decodeScaled(*opened.file, bound);
     return { std::move(decoded.image), std::move(decoded.error) };
+}
+
+QImage reduced(const QImage& picture, const QSize& bound)
+{
+    return bmp::reduce(picture, bound).image;
+}
+
+PictureFile::PictureFile(const QString& path)
+    : path_(path)
+{
+    platform::OpenedFile opened = platform::openRegularFile(path);
+    if (!opened.file) {
+        error_ = opened.error;
+        return;
+    }
+    file_ = std::move(opened.file);
+    stamp_ = stampOf(*file_);
+    error_ = bmp::probe(*file_).error;
+}
+
+PictureFile::PictureFile(PictureFile&&) noexcept = default;
+PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
+PictureFile::~PictureFile() = default;
+
+FilePicture PictureFile::decode()
+{
+    if (!ok())
+        return { path_, stamp_, {}, error_ };
+    if (!file_)
+        return { path_, stamp_, {}, QStringLiteral("decoded already") };
+    bmp::Decoded decoded = bmp::decode(*file_);
+    file_.reset();
+    return { path_, stamp_, std::move(decoded.image), std::move(decoded.error) };
+}
+
+FilePicture loadFilePicture(const QString& path)
+{
+    return PictureFile(path).decode();
+}
+
+QFuture<FilePicture> loadFilePictureInBackground(const QString& path)
+{
+    return QtConcurrent::run(loadFilePicture, path);
+}
+
+PictureLoad loadPicture(const QString& path, const FilePicture& shown)
+{
+    if (!path.isEmpty() && path == shown.path && shown.ok() && !shown.picture.isNull()) {
+        const platform::OpenedFile opened = platform::openRegularFile(path);
+        if (opened.file && stampOf(*opened.file) == shown.stamp)
+            return { shown.picture, {} };
+    }
+    return loadPicture(path);
 }
 
 } // namespace pictures

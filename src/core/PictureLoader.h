@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QDateTime>
+#include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
+
+class QFile;
 
 // The picture loader: a path gives a picture, an empty path gives an empty picture, and a missing
 // or undecodable file fails with a short reason.
@@ -19,5 +24,65 @@ PictureLoad loadPicture(const QString& path);
 
 // Loads a picture reduced to fit within bound (never enlarged), as a stretched thumbnail shows it.
 PictureLoad loadPictureScaled(const QString& path, const QSize& bound);
+
+// picture reduced to bound as loadPictureScaled reduces its file, pixel for pixel: one decode serves
+// a full-size and a fitted view. Null when memory runs out.
+QImage reduced(const QImage& picture, const QSize& bound);
+
+// A file's length and the time it was last written: while both stay as they were, the file is taken
+// to hold the bytes read from it then.
+struct FileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+
+    bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// A picture and the file it was decoded from.
+struct FilePicture
+{
+    QString path;
+    FileStamp stamp; // the file's, when it was opened
+    QImage picture; // null on failure
+    QString error; // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// A picture file opened and its header checked, decoded later from the same open file: the file
+// checked is the file decoded, even if its name is given to another file in between.
+class PictureFile
+{
+public:
+    explicit PictureFile(const QString& path);
+    PictureFile(PictureFile&&) noexcept;
+    PictureFile& operator=(PictureFile&&) noexcept;
+    ~PictureFile();
+
+    // Whether the header was accepted; a file refused here would fail to decode.
+    bool ok() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+    const FileStamp& stamp() const { return stamp_; }
+
+    // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
+    // embedded PNG or JPEG stream is unreadable.
+    FilePicture decode();
+
+private:
+    QString path_;
+    std::unique_ptr<QFile> file_;
+    FileStamp stamp_;
+    QString error_;
+};
+
+// Opens, checks and decodes path.
+FilePicture loadFilePicture(const QString& path);
+// The same on a worker thread, so that the caller can go on meanwhile.
+QFuture<FilePicture> loadFilePictureInBackground(const QString& path);
+
+// The picture at path, as loadPicture gives it; when path names the file that shown was decoded from
+// and that file is unchanged since, shown's own pixels, shared rather than decoded again.
+PictureLoad loadPicture(const QString& path, const FilePicture& shown);
 
 } // namespace pictures

@@ -1712,7 +1712,8 @@ QImage allocatePicture(int width, int height, bool alpha)
         madvise(memory, rounded, MADV_HUGEPAGE);
         return QImage(
             static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
-            [](void* p) { std::free(p); }, memory);
+            // The picture owns the buffer and frees it with its last copy.
+            [](void* p) { std::free(p); }, memory); // NOLINT(cppcoreguidelines-owning-memory)
     }
 #endif
     return QImage(width, height, format);
@@ -1785,6 +1786,17 @@ Decoded reduce(const QImage& picture, const QSize& bound, int threads)
     if (out.isNull())
         return { {}, noMemory() };
     return { out, {} };
+}
+
+Probed probe(QIODevice& device, qint64 pixelLimit)
+{
+    if (!device.isOpen() || !device.isReadable() || device.isSequential())
+        return { {}, QStringLiteral("not a readable file") };
+    Source source(device, Source::minimumBuffer);
+    Header h;
+    if (QString error = parse(source, pixelLimit, h); !error.isEmpty())
+        return { {}, error };
+    return { QSize(int(h.width), int(h.height)), {} };
 }
 
 } // namespace bmp

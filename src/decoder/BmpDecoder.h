@@ -88,4 +88,15 @@ Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit = 
 // can feed both a full-size and a fitted view. threads as in Options.
 Decoded reduce(const QImage& picture, const QSize& bound, int threads = 0);
 
+// What a device's header says, its pixels not read: the picture's size, or the reason decode would give
+// for refusing it. A file the probe accepts still fails to decode if it changes meanwhile, if memory runs
+// out, or if an embedded PNG or JPEG is unreadable.
+struct Probed
+{
+    QSize size; // as the header gives it
+    QString error; // empty when decode would go on
+    bool ok() const { return error.isEmpty(); }
+};
+Probed probe(QIODevice& device, qint64 pixelLimit = maxPixels);
+
 } // namespace bmp

@@ -241,7 +241,8 @@ void TestFolderChooser::namesThatAreNotUtf8()
     platform.setStored(settings::Folder, folderOfPath(chosen));
     FolderChooser again(module, platform);
     QCOMPARE(platform::pathToBytes(again.folderList->path()), platform::pathToBytes(folder));
-    QCOMPARE(items(*again.fileList), QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    QCOMPARE(items(*again.fileList),
+        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
     fixtures::removeTree(folder);
 }
 

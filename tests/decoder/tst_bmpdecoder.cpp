@@ -1,8 +1,8 @@
 // What the conformance suite does not pin: refusals before allocation, truncation at every part of a
 // file, the defined value of skipped pixels, channel widening, and scaled decoding.
 #include "bmpwrite/BmpWriter.h"
-#include "decoder/BmpDecoder.h"
 #include "core/PictureLoader.h"
+#include "decoder/BmpDecoder.h"
 #include "support/Fixtures.h"
 
 #include <QBuffer>

@@ -84,6 +84,7 @@ void TestDrop::drop_data()
         row("bitmap") << QStringList { "red.bmp" } << QColor(Qt::red) << 0;
         row("upper-case name") << QStringList { "PHOTO.BMP" } << QColor(Qt::green) << 0;
         row("text named x.bmp") << QStringList { "x.bmp" } << QColor() << 1;
+        row("sound header, unreadable pixels") << QStringList { "broken.bmp" } << QColor() << 1;
         row("photo.bmp.txt") << QStringList { "photo.bmp.txt" } << QColor() << 1;
         row("photo.dib") << QStringList { "photo.dib" } << QColor() << 1;
         row("folder named like a bitmap") << QStringList { "album.bmp" } << QColor() << 1;
@@ -113,6 +114,7 @@ void TestDrop::drop()
     fixtures::writeBitmap(path("photo.dib"), QSize(3, 3), Qt::red);
     fixtures::writeBitmap(path("before.bmp"), QSize(2, 2), Qt::blue);
     fixtures::writeFile(path("x.bmp"), "just some text");
+    fixtures::writeFile(path("broken.bmp"), fixtures::bmpUnreadablePng(QSize(4, 4)));
     fixtures::writeFile(path("notes.txt"), "notes");
     QVERIFY(QDir(dir.path()).mkdir("album.bmp"));
     fixtures::writeBitmap(path(fixtures::rawName(fixtures::shiftJisBmpName)), QSize(3, 2), Qt::cyan);

@@ -1,3 +1,4 @@
+#include "core/PictureLoader.h"
 #include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
@@ -357,11 +358,24 @@ void TestFileCommands::commandLineFileOpensAsChosen_data()
     QTest::addColumn<bool>("previewOn");
     QTest::addColumn<QColor>("shown"); // invalid: not a bitmap, one message
     QTest::addColumn<bool>("opened"); // remembered as the chosen file and its folder
-    QTest::newRow("bitmap") << "pics/red.bmp" << false << QColor(Qt::red) << true;
-    QTest::newRow("bitmap, preview on") << "pics/blue.bmp" << true << QColor(Qt::blue) << true;
-    QTest::newRow("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true;
-    QTest::newRow("FIFO") << "pics/pipe.bmp" << false << QColor() << true;
-    QTest::newRow("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false;
+    QTest::addColumn<QString>("decodedBefore"); // the file decoded before the window opens it, if any
+    // The program decodes the command line's bitmap while its window comes up; opening it then must
+    // come to the same as opening it afresh, and a decode of some other file counts for nothing.
+    for (const char* decoded : { "", "same", "pics/green.bmp" }) {
+        const auto row = [decoded](const char* name) -> QTestData& {
+            return QTest::addRow("%s%s%s", name, *decoded ? ", decoded before: " : "", decoded);
+        };
+        const auto before = [decoded](const char* file) {
+            return QString::fromLatin1(QByteArray(decoded) == "same" ? file : decoded);
+        };
+        row("bitmap") << "pics/red.bmp" << false << QColor(Qt::red) << true << before("pics/red.bmp");
+        row("bitmap, preview on") << "pics/blue.bmp" << true << QColor(Qt::blue) << true
+                                  << before("pics/blue.bmp");
+        row("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true << before("pics/damaged.bmp");
+        row("FIFO") << "pics/pipe.bmp" << false << QColor() << true << before("pics/pipe.bmp");
+        row("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false
+                                     << before("pics/notes.txt");
+    }
 }
 
 void TestFileCommands::commandLineFileOpensAsChosen()
@@ -370,15 +384,20 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     QFETCH(bool, previewOn);
     QFETCH(QColor, shown);
     QFETCH(bool, opened);
+    QFETCH(QString, decodedBefore);
     fixtures::makeFifo(path("pics/pipe.bmp"));
     fixtures::writeBitmap(path("pics/notes.txt"), QSize(2, 2), Qt::red);
+    fixtures::writeBitmap(path("pics/green.bmp"), QSize(3, 3), Qt::green);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
     platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
     platform.setStored(settings::Folder, path("other/"));
     ViewerState module;
     MainWindow form(module, platform);
-    form.openFile(path(file));
+    if (decodedBefore.isEmpty())
+        form.openFile(path(file));
+    else
+        form.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(colourOf(form.pictureBox->picture()), shown);

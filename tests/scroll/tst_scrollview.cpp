@@ -38,6 +38,8 @@ private slots:
     void opensEmptyAfterCancelledChooser();
     void reopeningStartsAtZero();
     void fileRemovedSinceChosen();
+    void sharesThePictureShown_data();
+    void sharesThePictureShown();
 
 private:
     QTemporaryDir dir_;
@@ -475,6 +477,45 @@ void TestScrollView::fileRemovedSinceChosen()
     form.onPictureClicked();
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
+}
+
+void TestScrollView::sharesThePictureShown_data()
+{
+    QTest::addColumn<QString>("then"); // what happens between the opening and the click
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QColor>("shows");
+    QTest::newRow("nothing") << "" << true << QColor(Qt::red);
+    QTest::newRow("another file dropped") << "drop" << false << QColor(Qt::red);
+    QTest::newRow("chosen file rewritten") << "rewrite" << false << QColor(Qt::green);
+}
+
+void TestScrollView::sharesThePictureShown()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, shared);
+    QFETCH(QColor, shows);
+    const QString chosen = fixtures::writeBitmap(dir_.filePath("shared.bmp"), QSize(640, 480), Qt::red);
+    const QString other = fixtures::writeBitmap(dir_.filePath("dropped.bmp"), QSize(32, 24), Qt::yellow);
+    TestPlatform platform;
+    platform.setStored(settings::Target, settings::TargetPicture);
+    ViewerState module;
+    MainWindow form(module, platform);
+    QImage inView;
+    QList<Seen> views;
+    answerModals(
+        platform, module, &chosen, views, [&inView](ScrollView& view) { inView = view.picture->picture(); });
+    form.onOpenTriggered();
+    if (then == QLatin1String("drop"))
+        form.onSurfaceDropped({ true, { other } });
+    else if (then == QLatin1String("rewrite"))
+        fixtures::writeBitmap(chosen, QSize(600, 400), Qt::green);
+
+    form.onPictureClicked();
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(QColor(inView.pixel(0, 0)), shows);
+    QCOMPARE(inView.cacheKey() == form.pictureBox->picture().cacheKey(), shared);
+    QCOMPARE(inView.constBits() == form.pictureBox->picture().constBits(), shared);
+    QVERIFY(platform.messages.isEmpty());
 }
 
 QTEST_MAIN(TestScrollView)

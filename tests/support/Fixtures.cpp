@@ -51,6 +51,26 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QByteArray bmpUnreadablePng(const QSize& size)
+{
+    QByteArray stream("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    stream.append(40, '\x01');
+    QByteArray out("BM");
+    bmpwrite::put32(out, quint32(14 + 40 + stream.size()));
+    bmpwrite::put32(out, 0);
+    bmpwrite::put32(out, 14 + 40);
+    bmpwrite::put32(out, 40);
+    bmpwrite::put32(out, quint32(size.width()));
+    bmpwrite::put32(out, quint32(size.height()));
+    bmpwrite::put16(out, 1);
+    bmpwrite::put16(out, 0);
+    bmpwrite::put32(out, 5); // BI_PNG
+    bmpwrite::put32(out, quint32(stream.size()));
+    for (int i = 0; i < 4; ++i)
+        bmpwrite::put32(out, 0);
+    return out + stream;
+}
+
 QString rawName(const char* bytes)
 {
     return platform::pathFromBytes(QByteArray(bytes));

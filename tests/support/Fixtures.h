@@ -16,6 +16,9 @@ QImage picture(const QSize& size, const QColor& colour, bool quadrants = false);
 // Writes bytes to path (folders made as needed); returns path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QString writeBitmap(const QString& path, const QSize& size, const QColor& colour);
+// A bitmap of size whose header is sound and whose pixels are an embedded PNG stream that cannot be
+// read: it passes every check made on the header and fails only once decoded.
+QByteArray bmpUnreadablePng(const QSize& size);
 
 // A name given as the bytes the system would hand over, such as Shift_JIS, in the program's form.
 QString rawName(const char* bytes);

@@ -1,7 +1,7 @@
 #include "windows/main/MainWindow.h"
 
-#include "core/ViewerState.h"
 #include "core/PictureLoader.h"
+#include "core/ViewerState.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -98,7 +98,8 @@ void MainWindow::store(const QString& key, const QString& value)
 {
     if (!platform_.settings().save(settings::Application, settings::Section, key, value)) {
         messages::showError(platform_,
-            QStringLiteral("設定を保存できませんでした。\n%1").arg(platform_.settings().location(settings::Application)),
+            QStringLiteral("設定を保存できませんでした。\n%1")
+                .arg(platform_.settings().location(settings::Application)),
             this);
     }
 }
@@ -187,20 +188,50 @@ void MainWindow::onPreviewTriggered()
 
 bool MainWindow::loadIntoSurfaces(const QString& path)
 {
-    bool ok = true;
-    pictures::PictureLoad forPicture = pictures::loadPicture(path);
-    if (forPicture.ok())
-        pictureBox->setPicture(forPicture.picture);
-    else
-        ok = false;
-    forPicture = {};
-    // stretchedImage only ever shows the picture stretched, so its load needs no more than a screen's size.
-    const pictures::PictureLoad forImage = pictures::loadPictureScaled(path, ImageControl::pictureBound());
-    if (forImage.ok())
-        stretchedImage->setPicture(forImage.picture);
-    else
-        ok = false;
-    return ok;
+    pictures::PictureFile file(path);
+    if (!file.ok())
+        return false;
+    // The shown picture is let go before the new one is decoded, so that two large pictures are never
+    // held at once; stretchedImage keeps its reduced copy until the new picture is in.
+    pictureBox->setPicture(QImage());
+    if (showPicture(file.decode()))
+        return true;
+    pictureBox->setPicture(previousPicture());
+    return false;
+}
+
+bool MainWindow::showPicture(const pictures::FilePicture& decoded)
+{
+    if (!decoded.ok())
+        return false;
+    // stretchedImage only ever shows the picture stretched, so it needs no more than a screen's size.
+    const QImage fitted = pictures::reduced(decoded.picture, ImageControl::pictureBound());
+    if (fitted.isNull())
+        return false;
+    pictureBox->setPicture(decoded.picture);
+    stretchedImage->setPicture(fitted);
+    shown_ = { decoded.path, decoded.stamp, decoded.picture.size() };
+    return true;
+}
+
+QImage MainWindow::previousPicture() const
+{
+    const QImage& kept = stretchedImage->picture();
+    // No picture before, or one within a screen's size: stretchedImage holds it whole.
+    if (shown_.path.isEmpty() || kept.size() == shown_.size)
+        return kept;
+    const pictures::FilePicture again = pictures::loadFilePicture(shown_.path);
+    if (again.ok() && again.stamp == shown_.stamp && again.picture.size() == shown_.size)
+        return again.picture;
+    // Its file has changed or gone since: the reduced copy, at the size the picture had.
+    return kept.scaled(shown_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+pictures::FilePicture MainWindow::shownPicture() const
+{
+    if (shown_.path.isEmpty())
+        return {};
+    return { shown_.path, shown_.stamp, pictureBox->picture(), {} };
 }
 
 void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
@@ -238,7 +269,17 @@ void MainWindow::openFile(const QString& path)
     openSelectedFile();
 }
 
-void MainWindow::openSelectedFile()
+void MainWindow::openFile(const QString& path, const pictures::FilePicture& decoded)
+{
+    if (!isBitmapName(path)) {
+        messages::showNotBitmap(platform_, this);
+        return;
+    }
+    state_.selectedFile = path;
+    openSelectedFile(decoded.path == path ? &decoded : nullptr);
+}
+
+void MainWindow::openSelectedFile(const pictures::FilePicture* decoded)
 {
     state_.currentFolder = state_.selectedFile;
     state_.currentFolder = folderOfPath(state_.currentFolder);
@@ -248,14 +289,16 @@ void MainWindow::openSelectedFile()
             platform_.unload(*thumbnailWindow_);
         openThumbnailWindow();
     }
-    if (!loadIntoSurfaces(state_.selectedFile))
+    const bool loaded = decoded ? showPicture(*decoded) : loadIntoSurfaces(state_.selectedFile);
+    if (!loaded)
         messages::showNotBitmap(platform_, this);
 }
 
 void MainWindow::onPrintTriggered()
 {
-    const int answer = platform_.messageBox(QStringLiteral("印刷しますか？"), platform::Platform::applicationTitle(),
-        platform::MessageIcon::Question, platform::MessageButtons::YesNo, this);
+    const int answer
+        = platform_.messageBox(QStringLiteral("印刷しますか？"), platform::Platform::applicationTitle(),
+            platform::MessageIcon::Question, platform::MessageButtons::YesNo, this);
     if (answer != platform::AnswerYes)
         return;
     switch (platform_.printWindowImage(*client_)) {
@@ -295,7 +338,7 @@ void MainWindow::onVersionTriggered()
 
 void MainWindow::onPictureClicked()
 {
-    ScrollView view(state_, platform_, this);
+    ScrollView view(state_, platform_, shownPicture(), this);
     platform_.showModal(view);
 }
 

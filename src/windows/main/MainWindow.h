@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PictureLoader.h"
 #include "platform/Platform.h"
 
 #include <QMainWindow>
@@ -55,10 +56,16 @@ public:
 
     // Opens path as a file chosen through File, Open is opened (the command line's file).
     void openFile(const QString& path);
+    // The same with path's picture decoded already (started before the window was shown).
+    void openFile(const QString& path, const pictures::FilePicture& decoded);
 
-    // Loads the picture at path into pictureBox and then, separately, into stretchedImage. A surface whose
-    // load fails keeps its picture; false when either load failed.
+    // Loads the picture at path into both surfaces from one decode: pictureBox gets it whole,
+    // stretchedImage reduced to the largest screen. A file that fails to load leaves both surfaces
+    // with the pictures they had; false then.
     bool loadIntoSurfaces(const QString& path);
+
+    // The picture on the surfaces and the file it came from; empty before the first picture.
+    pictures::FilePicture shownPicture() const;
 
     // The client area below the menu bar, in twips.
     QSizeF innerSize() const;
@@ -78,12 +85,25 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)());
     QAction* addSeparator(QMenu* menu, const char* name);
     void store(const QString& key, const QString& value);
-    // What File, Open does once selectedFile holds the chosen file.
-    void openSelectedFile();
+    // What File, Open does once selectedFile holds the chosen file; decoded, when given, is its
+    // picture.
+    void openSelectedFile(const pictures::FilePicture* decoded = nullptr);
+    // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
+    bool showPicture(const pictures::FilePicture& decoded);
+    // The picture box's picture as it was before a load that let it go and then failed.
+    QImage previousPicture() const;
 
     ViewerState& state_;
     platform::Platform& platform_;
     QWidget* client_ = nullptr;
+    // Where the picture box's picture was decoded from, and its size.
+    struct Shown
+    {
+        QString path;
+        pictures::FileStamp stamp;
+        QSize size;
+    };
+    Shown shown_;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 };

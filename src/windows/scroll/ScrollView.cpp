@@ -1,14 +1,14 @@
 #include "windows/scroll/ScrollView.h"
 
-#include "core/ViewerState.h"
-#include "windows/controls/EscapeFilter.h"
-#include "windows/controls/Messages.h"
 #include "core/PictureLoader.h"
+#include "core/ScrollRules.h"
+#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
+#include "windows/controls/EscapeFilter.h"
+#include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
-#include "core/ScrollRules.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -57,9 +57,16 @@ constexpr struct
 } // namespace
 
 ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent)
+    : ScrollView(state, platform, pictures::FilePicture(), parent)
+{
+}
+
+ScrollView::ScrollView(
+    ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown, QWidget* parent)
     : QDialog(parent)
     , state_(state)
     , platform_(platform)
+    , shown_(shown)
 {
     setObjectName(QStringLiteral("Form4"));
     platform_.windowLoaded(*this);
@@ -97,7 +104,8 @@ void ScrollView::onLoad()
 
     picture->setBorder(false);
     moveTo(*picture, 0, 0);
-    const pictures::PictureLoad loaded = pictures::loadPicture(state_.selectedFile);
+    const pictures::PictureLoad loaded = pictures::loadPicture(state_.selectedFile, shown_);
+    shown_ = {};
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
         messages::showNotBitmap(platform_, parentWidget());
@@ -157,7 +165,6 @@ void ScrollView::resizeEvent(QResizeEvent* event)
     onHorizontalBarChanged();
     onVerticalBarChanged();
 }
-
 
 void ScrollView::closeEvent(QCloseEvent* event)
 {

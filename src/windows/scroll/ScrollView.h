@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PictureLoader.h"
+
 #include <QDialog>
 
 class PictureBox;
@@ -15,6 +17,10 @@ class ScrollView : public QDialog
     Q_OBJECT
 public:
     ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
+    // shown: the picture the main window shows; when it is selectedFile's, unchanged since, the view
+    // shows those pixels instead of decoding the file again.
+    ScrollView(ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown,
+        QWidget* parent = nullptr);
     ~ScrollView() override;
 
     // The viewport, clipping picture, which holds the picture and is moved by the bars.
@@ -36,5 +42,6 @@ private:
 
     ViewerState& state_;
     platform::Platform& platform_;
+    pictures::FilePicture shown_;
     bool loaded_ = false;
 };
