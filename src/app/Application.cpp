@@ -39,8 +39,8 @@ bool haveDisplay()
 #endif
 }
 
-// Runs work once, just after the window's first expose has been painted, or after a while should
-// that never come (a window that starts minimised).
+// Runs work once the window has been on screen for a moment (its first paint and the window system's
+// own work go first), or after a while should it never be exposed (a window that starts minimised).
 void afterFirstExpose(QWidget& window, std::function<void()> work)
 {
     class Watcher : public QObject
@@ -58,9 +58,10 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
     protected:
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Expose)
-                QMetaObject::invokeMethod(
-                    this, [this] { run(); }, Qt::QueuedConnection);
+            if (event->type() == QEvent::Expose && !exposed_) {
+                exposed_ = true;
+                QTimer::singleShot(200, this, [this] { run(); });
+            }
             return false;
         }
 
@@ -76,6 +77,7 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         }
 
         std::function<void()> work_;
+        bool exposed_ = false;
     };
     new Watcher(window, std::move(work));
 }
