@@ -1,5 +1,6 @@
 // How long a stretched 8000 x 6000 picture takes to follow a window resize, one size step at a
-// time, against rescaling the full picture on every paint (the baseline).
+// time, against rescaling the full picture on every paint (the baseline). The two sides run in
+// alternated rounds; each figure is the median over the rounds, each ratio line names its two medians.
 #include "windows/controls/ImageControl.h"
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,14 @@ QList<QSize> resizeSteps()
     for (int i = 0; i < 60; ++i)
         sizes.append(QSize(600 + 12 * i, 450 + 9 * i));
     return sizes;
+}
+
+constexpr int rounds = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 double perStep(const std::function<void(const QSize&)>& step)
@@ -61,11 +72,6 @@ int main(int argc, char* argv[])
     const QImage picture = bigPicture();
     QImage target;
 
-    // Baseline: every paint scales the full picture smoothly to the control's size.
-    const double baseline = perStep([&](const QSize& size) {
-        target = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    });
-
     ImageControl control;
     control.setStretch(true);
     QElapsedTimer load;
@@ -73,46 +79,75 @@ int main(int argc, char* argv[])
     control.setPicture(picture);
     const double setPictureMs = double(load.nsecsElapsed()) / 1e6;
     control.show();
+    const QImage kept = control.picture();
 
+    // Baseline: every paint scales the full picture smoothly to the control's size.
+    const auto baselineStep = [&](const QSize& size) {
+        target = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
     const auto paintAt = [&](const QSize& size) {
         control.resize(size);
         QImage canvas(size, QImage::Format_RGB32);
         control.render(&canvas);
     };
-    const double firstPass = perStep(paintAt);
-    // Once the size has settled, one smooth scale at the final size.
-    QTest::qWait(400);
-    QElapsedTimer settle;
-    settle.start();
-    {
+    const auto paintUnchanged = [&] {
         QImage canvas(control.size(), QImage::Format_RGB32);
         control.render(&canvas);
+    };
+    std::vector<double> baseline, live, settled, repaint, keptScale, keptFast;
+    for (int round = 0; round < rounds; ++round) {
+        // Each control pass starts settled, so its first step is drawn smoothly as a user's first is.
+        const auto livePass = [&] {
+            QTest::qWait(400);
+            live.push_back(perStep(paintAt));
+        };
+        if (round % 2) {
+            livePass();
+            baseline.push_back(perStep(baselineStep));
+        } else {
+            baseline.push_back(perStep(baselineStep));
+            livePass();
+        }
+        // Once the size has settled, one smooth scale at the final size; then repaints at that size.
+        QTest::qWait(400);
+        QElapsedTimer settle;
+        settle.start();
+        paintUnchanged();
+        settled.push_back(double(settle.nsecsElapsed()) / 1e6);
+        repaint.push_back(perStep([&](const QSize&) { paintUnchanged(); }));
+
+        const auto smoothKept = [&](const QSize& size) {
+            target = kept.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const auto fastKept = [&](const QSize& size) {
+            target = kept.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        };
+        if (round % 2) {
+            keptFast.push_back(perStep(fastKept));
+            keptScale.push_back(perStep(smoothKept));
+        } else {
+            keptScale.push_back(perStep(smoothKept));
+            keptFast.push_back(perStep(fastKept));
+        }
     }
-    const double settled = double(settle.nsecsElapsed()) / 1e6;
-    const double repaint = perStep([&](const QSize&) {
-        QImage canvas(control.size(), QImage::Format_RGB32);
-        control.render(&canvas);
-    });
-
-    const QImage kept = control.picture();
-    const double keptScale = perStep([&](const QSize& size) {
-        target = kept.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    });
-    const double keptFast = perStep([&](const QSize& size) {
-        target = kept.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    });
+    const double baselineMs = median(baseline), liveMs = median(live), keptScaleMs = median(keptScale),
+                 keptFastMs = median(keptFast);
 
     std::printf(
-        "bench_image_resize: 8000x6000 picture, kept copy %dx%d, 60 resize steps 600x450 -> 1308x981\n",
-        control.picture().width(), control.picture().height());
-    std::printf("  baseline  full picture scaled smoothly on every paint : %8.2f ms per step\n", baseline);
+        "bench_image_resize: 8000x6000 picture, kept copy %dx%d, 60 resize steps 600x450 -> 1308x981, "
+        "medians of %d alternated rounds\n",
+        control.picture().width(), control.picture().height(), rounds);
+    std::printf("  baseline  full picture scaled smoothly on every paint : %8.2f ms per step\n", baselineMs);
     std::printf("  Image1    setPicture (one reduction to the screen)    : %8.2f ms once\n", setPictureMs);
+    std::printf("  Image1    live resize step (fast scale, once per size): %8.2f ms per step\n", liveMs);
     std::printf(
-        "  Image1    live resize step (fast scale, once per size): %8.2f ms per step (%.1fx faster)\n",
-        firstPass, baseline / firstPass);
-    std::printf("  Image1    settled: smooth scale at the final size      : %8.2f ms once\n", settled);
-    std::printf("  Image1    repaint at an unchanged size                : %8.2f ms\n", repaint);
-    std::printf("  without   smooth scale of the kept copy per step      : %8.2f ms per step\n", keptScale);
-    std::printf("  alone     fast scale of the kept copy                 : %8.2f ms per step\n", keptFast);
+        "  Image1    settled: smooth scale at the final size      : %8.2f ms once\n", median(settled));
+    std::printf("  Image1    repaint at an unchanged size                : %8.2f ms\n", median(repaint));
+    std::printf("  without   smooth scale of the kept copy per step      : %8.2f ms per step\n", keptScaleMs);
+    std::printf("  alone     fast scale of the kept copy                 : %8.2f ms per step\n", keptFastMs);
+    std::printf("  ratio live resize step/baseline      live/baseline = %7.2f / %7.2f = %5.3f\n", liveMs,
+        baselineMs, liveMs / baselineMs);
+    std::printf("  ratio fast/smooth scale of the kept copy fast/smooth = %7.2f / %7.2f = %5.3f\n",
+        keptFastMs, keptScaleMs, keptFastMs / keptScaleMs);
     return 0;
 }

@@ -1,16 +1,22 @@
-// A page of the thumbnail window: the time for its Load with all ten slots set, and the memory it
-// needs, against the plain way (each file read whole, one after another, and scaled to the cell).
-// Each measurement runs in a child process of its own so that its peak memory is its own.
+// A page of the thumbnail window against the plain way of making the same ten thumbnails: each file
+// read whole by QImageReader, one after another, and scaled smoothly to the same bound as ours.
 //
-// bench_thumbs                 the table, for two cores and for all of them
-// bench_thumbs --child MODE CORES FOLDER   one measurement (MODE: ours or naive)
+// Ours is measured as a user meets it, in one process: the window's Load until its page is complete
+// (the cold page), then 次 pressed at once, then, once the background work has settled, 次 again
+// (the warm 次, whose page was read ahead while the previous one was on screen). The folder is warm in
+// the system's file cache throughout; later pages are hard links to the first page's files, so every
+// page costs the same to decode and no page is cached by the program before it is asked for.
+//
+// Each measurement runs in a child process of its own, so that its peak memory is its own; ours and
+// naive alternate in pairs, each pair in the other order from the last, and the figures are medians.
+//
+// bench_thumbs                            the table, for two cores and for all of them
+// bench_thumbs --child MODE CORES FOLDER  one measurement (MODE: ours or naive)
 #include "bmpwrite/BmpWriter.h"
 #include "core/ViewerState.h"
 #include "platform/Platform.h"
-#include "platform/Twips.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
@@ -20,22 +26,27 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int FileCount = 10;
+constexpr int PageFiles = 10;
+constexpr int Pages = 3;
 constexpr int PictureWidth = 4000;
 constexpr int PictureHeight = 3000;
-constexpr int Rounds = 3;
+constexpr int Pairs = 7;
+constexpr qint64 GiveUpMs = 120000;
 const char Screen[] = R"({"screens":[{"name":"S","x":0,"y":0,"width":1024,"height":768,)"
                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
 
@@ -53,8 +64,8 @@ long statusKb(const char* field)
     return -1;
 }
 
-// Peak of the process's private (anonymous) resident memory while it runs, sampled every half
-// millisecond: unlike VmHWM it leaves out file pages mapped for reading, which the kernel can drop.
+// Peak of the process's private (anonymous) resident memory, sampled every half millisecond. VmHWM
+// also counts the pages of the shared libraries, which both sides map alike.
 class AnonymousPeak
 {
 public:
@@ -85,7 +96,7 @@ private:
     std::thread sampler_;
 };
 
-// Starts the high-water mark afresh from what is resident now, so that it measures the load only.
+// Starts the high-water mark afresh from what is resident now, so that start-up peaks do not count.
 bool resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -101,27 +112,82 @@ void pinToCores(int cores)
     sched_setaffinity(0, sizeof(set), &set);
 }
 
-QSize designedCellPixels()
+// The bound ours reduces to; the naive side scales to the same.
+QSize thumbnailSize()
 {
-    const thumbs::Layout layout = thumbs::thumbnailLayout(6135, 2370, 255);
-    return { platform::wholePixels(layout.cellWidth), platform::wholePixels(layout.cellHeight) };
+    return thumbs::thumbnailBound(255);
 }
 
-// The plain way: every file read whole by Qt's reader, one after another, and scaled to the cell.
+QStringList pageNames(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList({ QStringLiteral("*.bmp") }, QDir::Files, QDir::Name);
+    return names.mid(0, PageFiles);
+}
+
+// The plain way: every file of the first page read whole by Qt's reader, one after another, then scaled.
 bool loadNaive(const QString& folder)
 {
-    const QStringList names = QDir(folder).entryList({ QStringLiteral("*.bmp") }, QDir::Files, QDir::Name);
-    const QSize cell = designedCellPixels();
+    const QSize bound = thumbnailSize();
     std::vector<QImage> thumbnails;
-    for (const QString& name : names) {
+    for (const QString& name : pageNames(folder)) {
         QImageReader reader(folder + name);
         const QImage full = reader.read();
         if (full.isNull())
             return false;
-        thumbnails.push_back(full.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        thumbnails.push_back(full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    return thumbnails.size() == FileCount;
+    return thumbnails.size() == PageFiles
+        && std::all_of(
+            thumbnails.begin(), thumbnails.end(), [&](const QImage& t) { return t.size() == bound; });
 }
+
+// Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.
+bool waitForPage(const ThumbnailWindow& form)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (form.cursor().shape() == Qt::WaitCursor) {
+        if (timer.elapsed() > GiveUpMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Runs the event loop until no worker has been busy for a while: the background work is done.
+void waitForQuiet()
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            quiet.restart();
+        QThread::msleep(1);
+    }
+}
+
+bool pageShown(const ViewerState& module, const ThumbnailWindow& form)
+{
+    for (int i = 0; i < PageFiles; ++i) {
+        if (module.thumbPaths.at(i).isEmpty() || form.thumbnails.at(i)->picture().size() != thumbnailSize())
+            return false;
+    }
+    return true;
+}
+
+struct ChildFigures
+{
+    qint64 coldNs = 0;
+    qint64 atOnceNs = 0; // 次 as soon as the first page is complete
+    qint64 warmNs = 0; // 次 once the background work has settled
+    long startKb = 0; // resident at the start of the load
+    long hwmKb = 0; // whole-process resident peak until the cold page is complete
+    long startAnonKb = 0;
+    long anonPeakKb = 0; // whole-process private peak until the cold page is complete
+    long hwmAfterKb = 0; // whole-process resident peak by the end, read-ahead and cache included
+    bool peakReset = false;
+};
 
 int child(int argc, char* argv[])
 {
@@ -137,39 +203,60 @@ int child(int argc, char* argv[])
     platform::Platform platform { platform::SettingsStore(settingsFolder.path()) };
     MainWindow main(module, platform);
 
-    const long startKb = statusKb("VmRSS");
-    const long startAnonKb = statusKb("RssAnon");
-    const bool peakReset = resetPeak();
+    ChildFigures f;
+    f.startKb = statusKb("VmRSS");
+    f.startAnonKb = statusKb("RssAnon");
+    f.peakReset = resetPeak();
     AnonymousPeak anonymous;
     QElapsedTimer timer;
-    timer.start();
-    bool complete = false;
-    qint64 ns = 0;
+    bool ok = false;
     if (mode == "ours") {
+        timer.start();
         ThumbnailWindow form(module, platform, &main);
-        ns = timer.nsecsElapsed();
-        complete = true;
-        for (int i = 0; i < FileCount; ++i)
-            complete = complete && !module.thumbPaths.at(i).isEmpty()
-                && !form.thumbnails.at(i)->picture().isNull();
+        ok = waitForPage(form);
+        f.coldNs = timer.nsecsElapsed();
+        f.hwmKb = statusKb("VmHWM");
+        f.anonPeakKb = anonymous.stop();
+        ok = ok && pageShown(module, form);
+
+        timer.start();
+        form.pageButtons.at(0)->click();
+        ok = ok && waitForPage(form);
+        f.atOnceNs = timer.nsecsElapsed();
+        ok = ok && module.pageStart == PageFiles && pageShown(module, form);
+
+        waitForQuiet();
+        timer.start();
+        form.pageButtons.at(0)->click();
+        ok = ok && waitForPage(form);
+        f.warmNs = timer.nsecsElapsed();
+        ok = ok && module.pageStart == 2 * PageFiles && pageShown(module, form);
+        f.hwmAfterKb = statusKb("VmHWM");
     } else {
-        complete = loadNaive(folder);
-        ns = timer.nsecsElapsed();
+        timer.start();
+        ok = loadNaive(folder);
+        f.coldNs = timer.nsecsElapsed();
+        f.hwmKb = statusKb("VmHWM");
+        f.anonPeakKb = anonymous.stop();
+        f.hwmAfterKb = f.hwmKb;
     }
-    const long hwmKb = statusKb("VmHWM");
-    const long anonKb = anonymous.stop();
-    std::printf("%lld %ld %ld %d %d %ld\n", ns, startKb, hwmKb, peakReset, QThread::idealThreadCount(),
-        anonKb - startAnonKb);
-    return complete ? 0 : 1;
+    std::printf("%lld %lld %lld %ld %ld %ld %ld %ld %d %d %dx%d\n", f.coldNs, f.atOnceNs, f.warmNs, f.startKb,
+        f.hwmKb, f.startAnonKb, f.anonPeakKb, f.hwmAfterKb, int(f.peakReset), QThread::idealThreadCount(),
+        thumbnailSize().width(), thumbnailSize().height());
+    return ok ? 0 : 1;
 }
 
 struct Measure
 {
-    double ms = 0;
-    double peakMb = 0; // resident peak during the load, above what was resident before it
-    double processMb = 0; // resident peak of the whole process
-    double anonymousMb = 0; // private resident peak during the load, above what was before it
+    double coldMs = 0;
+    double atOnceMs = 0;
+    double warmMs = 0;
+    double startMb = 0;
+    double processMb = 0; // whole-process VmHWM during the cold page
+    double privateMb = 0; // whole-process private peak during the cold page
+    double afterMb = 0;
     int threads = 0;
+    QByteArray bound;
     bool ok = false;
 };
 
@@ -187,37 +274,30 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     process.waitForFinished(-1);
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
     Measure m;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 6)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 11
+        || fields[8].toInt() != 1)
         return m;
-    m.ms = fields[0].toLongLong() / 1e6;
-    const long startKb = fields[1].toLong();
-    const long hwmKb = fields[2].toLong();
-    m.processMb = hwmKb / 1024.0;
-    m.peakMb = fields[3].toInt() ? (hwmKb - startKb) / 1024.0 : -1;
-    m.threads = fields[4].toInt();
-    m.anonymousMb = fields[5].toLong() / 1024.0;
+    m.coldMs = fields[0].toLongLong() / 1e6;
+    m.atOnceMs = fields[1].toLongLong() / 1e6;
+    m.warmMs = fields[2].toLongLong() / 1e6;
+    m.startMb = fields[3].toLong() / 1024.0;
+    m.processMb = fields[4].toLong() / 1024.0;
+    m.privateMb = fields[6].toLong() / 1024.0;
+    m.afterMb = fields[7].toLong() / 1024.0;
+    m.threads = fields[9].toInt();
+    m.bound = fields[10];
     m.ok = true;
     return m;
 }
 
-// Median time and median peak of several runs.
-Measure median(std::vector<Measure> runs)
+double medianOf(const std::vector<Measure>& runs, double Measure::*field)
 {
-    Measure m;
-    auto middle = [&runs](auto field) {
-        std::vector<double> values;
-        for (const Measure& r : runs)
-            values.push_back(r.*field);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    m.ms = middle(&Measure::ms);
-    m.peakMb = middle(&Measure::peakMb);
-    m.processMb = middle(&Measure::processMb);
-    m.anonymousMb = middle(&Measure::anonymousMb);
-    m.threads = runs.front().threads;
-    m.ok = std::all_of(runs.begin(), runs.end(), [](const Measure& r) { return r.ok; });
-    return m;
+    std::vector<double> values;
+    for (const Measure& r : runs)
+        values.push_back(r.*field);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 QImage testPicture(int n)
@@ -232,6 +312,12 @@ QImage testPicture(int n)
     return image;
 }
 
+void ratioLine(const char* what, double ours, double baseline, const char* unit)
+{
+    std::printf("  %-44s %9.1f / %9.1f %-2s = %6.3f\n", what, ours, baseline, unit,
+        baseline > 0 ? ours / baseline : 0.0);
+}
+
 int parent(const QString& self)
 {
     QTemporaryDir work;
@@ -241,11 +327,19 @@ int parent(const QString& self)
     }
     const QString folder = work.path() + QStringLiteral("/page/");
     QDir().mkpath(folder);
-    for (int n = 0; n < FileCount; ++n) {
-        const QString path = folder + QStringLiteral("photo%1.bmp").arg(n + 1);
-        if (!bmpwrite::writeFile(path, bmpwrite::rgb24(testPicture(n)))) {
-            std::fprintf(stderr, "bench_thumbs: cannot write %s\n", qPrintable(path));
+    for (int n = 0; n < PageFiles; ++n) {
+        const QString first = folder + QStringLiteral("photo%1.bmp").arg(n + 1, 2, 10, QLatin1Char('0'));
+        if (!bmpwrite::writeFile(first, bmpwrite::rgb24(testPicture(n)))) {
+            std::fprintf(stderr, "bench_thumbs: cannot write %s\n", qPrintable(first));
             return 1;
+        }
+        for (int page = 1; page < Pages; ++page) {
+            const QString later = folder
+                + QStringLiteral("photo%1.bmp").arg(page * PageFiles + n + 1, 2, 10, QLatin1Char('0'));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(later).constData()) != 0) {
+                std::fprintf(stderr, "bench_thumbs: cannot link %s\n", qPrintable(later));
+                return 1;
+            }
         }
     }
     const QString screen = work.path() + QStringLiteral("/screen.json");
@@ -254,7 +348,6 @@ int parent(const QString& self)
         if (!file.open(QIODevice::WriteOnly) || file.write(Screen) < 0)
             return 1;
     }
-
     const QString runtime = work.path() + QStringLiteral("/run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -264,39 +357,52 @@ int parent(const QString& self)
     if (allCores > 2)
         coreCounts.push_back(allCores);
 
-    std::printf("Thumbnail page Load: %d files of %d x %d, 24-bit; screen 1024 x 768; median of %d runs\n",
-        FileCount, PictureWidth, PictureHeight, Rounds);
+    std::printf("Thumbnail page: %d files of %d x %d, 24-bit, warm in the file cache; screen 1024 x 768\n",
+        PageFiles, PictureWidth, PictureHeight);
+    std::printf("naive = QImageReader full reads, one after another, each QImage::scaled (smooth) to the\n"
+                "        bound ours reduces to, measured in the same child\n");
     std::printf(
-        "naive = sequential QImageReader full loads, each QImage::scaled to the %d x %d cell\n", 80, 68);
-    std::printf("ours  = thumbnail window constructed (its Load), all ten slots set\n");
-    std::printf(
-        "peak MB = VmHWM during the load above the resident size before it (mapped file pages count)\n");
-    std::printf("anon MB = private resident peak during the load above the start, sampled every 0.5 ms\n\n");
-    std::printf("%-5s %-7s %9s %8s %7s | %8s %8s %6s | %8s %8s %6s\n", "cores", "workers", "naive ms",
-        "ours ms", "speedup", "naive", "ours", "ratio", "naive", "ours", "ratio");
-    std::printf("%-5s %-7s %9s %8s %7s | %8s %8s %6s | %8s %8s %6s\n", "", "", "", "", "", "peak MB",
-        "peak MB", "", "anon MB", "anon MB", "");
+        "ours  = the thumbnail window's Load until its page is complete, reduced to the same bound\n");
+    std::printf("peak  = whole process: VmHWM (resident, shared library pages included) and private\n");
+    std::printf("        (anonymous resident, sampled every 0.5 ms), both from the start of the load\n");
+    std::printf("medians of %d pairs, ours and naive alternating\n", Pairs);
+
     bool allOk = true;
     for (int cores : coreCounts) {
         std::vector<Measure> naiveRuns;
         std::vector<Measure> ourRuns;
-        for (int r = 0; r < Rounds; ++r) {
-            naiveRuns.push_back(measure(self, "naive", cores, folder, screen, runtime));
+        for (int r = 0; r < Pairs; ++r) {
+            const bool oursFirst = r % 2 == 0;
+            if (!oursFirst)
+                naiveRuns.push_back(measure(self, "naive", cores, folder, screen, runtime));
             ourRuns.push_back(measure(self, "ours", cores, folder, screen, runtime));
+            if (oursFirst)
+                naiveRuns.push_back(measure(self, "naive", cores, folder, screen, runtime));
         }
-        const Measure naive = median(naiveRuns);
-        const Measure ours = median(ourRuns);
-        if (!naive.ok || !ours.ok) {
-            std::printf("%-6d a measurement failed (naive %s, ours %s)\n", cores, naive.ok ? "ok" : "failed",
-                ours.ok ? "ok" : "failed");
+        const bool ok = std::all_of(naiveRuns.begin(), naiveRuns.end(), [](const Measure& m) { return m.ok; })
+            && std::all_of(ourRuns.begin(), ourRuns.end(), [](const Measure& m) { return m.ok; });
+        if (!ok) {
+            std::printf("\n%d cores: a measurement failed\n", cores);
             allOk = false;
             continue;
         }
-        const auto ratio = [](double ours, double naive) { return naive > 0 ? ours / naive : 0.0; };
-        std::printf("%-5d %-7d %9.1f %8.1f %6.1fx | %8.1f %8.1f %6.3f | %8.1f %8.1f %6.3f\n", cores,
-            ours.threads, naive.ms, ours.ms, naive.ms / ours.ms, naive.peakMb, ours.peakMb,
-            ratio(ours.peakMb, naive.peakMb), naive.anonymousMb, ours.anonymousMb,
-            ratio(ours.anonymousMb, naive.anonymousMb));
+        const auto ours = [&ourRuns](double Measure::*field) { return medianOf(ourRuns, field); };
+        const auto naive = [&naiveRuns](double Measure::*field) { return medianOf(naiveRuns, field); };
+        std::printf("\n%d cores, %d pool threads, thumbnails of %s (naive: %s)       ours      baseline\n",
+            cores, ourRuns.front().threads, ourRuns.front().bound.constData(),
+            naiveRuns.front().bound.constData());
+        ratioLine("cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs), "ms");
+        ratioLine("cold page, peak VmHWM: ours / naive", ours(&Measure::processMb),
+            naive(&Measure::processMb), "MB");
+        ratioLine("  (floor: resident at start / naive)", naive(&Measure::startMb),
+            naive(&Measure::processMb), "MB");
+        ratioLine("cold page, private peak: ours / naive", ours(&Measure::privateMb),
+            naive(&Measure::privateMb), "MB");
+        ratioLine("warm 次 (read ahead) / cold page", ours(&Measure::warmMs), ours(&Measure::coldMs), "ms");
+        ratioLine(
+            "次 at once after the page / cold page", ours(&Measure::atOnceMs), ours(&Measure::coldMs), "ms");
+        ratioLine("peak VmHWM after 3 pages: ours / naive page", ours(&Measure::afterMb),
+            naive(&Measure::processMb), "MB");
     }
     return allOk ? 0 : 1;
 }

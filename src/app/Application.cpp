@@ -123,6 +123,7 @@ int runViewer(int argc, char* argv[])
         return 1;
     }
 
+    platform::useUtf8Locale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll

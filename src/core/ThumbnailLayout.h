@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ThumbnailPaging.h"
 #include <QRectF>
 #include <QtGlobal>
-#include "core/ThumbnailPaging.h"
 
 #include <array>
 

@@ -80,10 +80,13 @@ void BandPipeline::publish(int ready)
 {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (ready > s.ready) {
-        s.ready = std::min(ready, s.bands);
-        s.changed.notify_all();
-    }
+    const int added = std::min(ready, s.bands) - s.ready;
+    if (added <= 0)
+        return;
+    s.ready += added;
+    // One helper for each new band: waking them all would have them queue for the lock.
+    for (int i = 0; i < added; ++i)
+        s.changed.notify_one();
 }
 
 void BandPipeline::finish()

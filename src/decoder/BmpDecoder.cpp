@@ -20,6 +20,10 @@
 #include <cstdlib>
 #include <sys/mman.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace bmp {
 namespace {
@@ -110,6 +114,12 @@ public:
         , buffer_(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))))
         , devicePos_(device.pos())
     {
+#ifdef Q_OS_UNIX
+        // A file's descriptor reads at an offset without moving the file position, so the threads
+        // that read bands of it need not take turns.
+        if (auto* file = qobject_cast<QFile*>(&device))
+            descriptor_ = file->handle();
+#endif
     }
 
     // From now on the device is read through `shared`, so that siblings can read it on other threads.
@@ -154,8 +164,14 @@ public:
 
     // The longest span at() returns whole; what the decoder asks for at once never exceeds it.
     static constexpr qint64 minimumBuffer = 4096;
-    qint64 capacity() const { return device_ ? std::max<qint64>(qint64(buffer_.size()), 1) : size_; }
-    qint64 size() const { return size_; }
+    qint64 capacity() const
+    {
+        return device_ ? std::max<qint64>(qint64(buffer_.size()), 1) : size_;
+    }
+    qint64 size() const
+    {
+        return size_;
+    }
 
     // The bytes from offset on, valid until the next call; available is how many. That is at least
     // min(n, size() - offset) (n <= capacity()) unless the file has shrunk since it was opened. A read
@@ -196,13 +212,32 @@ public:
     }
 
     // The bytes from offset on when the file is in memory; null when it is read from a device.
-    const uchar* memory(qint64 offset) const { return device_ ? nullptr : data_ + offset; }
+    const uchar* memory(qint64 offset) const
+    {
+        return device_ ? nullptr : data_ + offset;
+    }
 
     // Up to n bytes from offset straight into dst, past the buffer; how many the file still held.
+    // Safe on several threads at once once share() was called.
     qint64 readInto(qint64 offset, uchar* dst, qint64 n)
     {
         Q_ASSERT(device_);
-        return readDevice(offset, dst, std::min(n, size_ - offset));
+        n = std::min(n, size_ - offset);
+#ifdef Q_OS_UNIX
+        if (descriptor_ >= 0) {
+            qint64 done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(descriptor_, dst + done, size_t(n - done), off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            return done;
+        }
+#endif
+        return readDevice(offset, dst, n);
     }
 
     // n bytes from offset as one array, or an empty one when the file does not hold them all.
@@ -257,6 +292,9 @@ private:
     const uchar* data_ = nullptr;
     QIODevice* device_ = nullptr;
     SharedDevice* shared_ = nullptr;
+#ifdef Q_OS_UNIX
+    int descriptor_ = -1;
+#endif
     qint64 size_ = 0;
     std::vector<uchar> buffer_;
     qint64 start_ = 0; // file offset of buffer_[0]
@@ -1246,6 +1284,8 @@ constexpr qint64 parallelPixels = qint64(1) << 20;
 // that finish early take more.
 constexpr qint64 bandBytes = qint64(2) << 20;
 constexpr int bandsPerThread = 4;
+// Uncompressed rows of a file are read by each thread in pieces of about this many bytes.
+constexpr qint64 pieceBytes = qint64(256) << 10;
 // Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
 constexpr qint64 widestBandRow = qint64(4) << 20;
 
@@ -1299,26 +1339,29 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
         pipeline.finish();
         return true;
     }
-    // One band buffer per thread, each made when its thread first takes a band.
+    // A band is read a piece at a time into a buffer of its thread's own, made when the thread first
+    // takes a band and small enough to stay in its cache while the piece is converted.
     SharedDevice shared;
     source.share(shared);
     std::vector<std::vector<uchar>> buffers(static_cast<size_t>(threads));
+    const qint64 pieceRows = std::max<qint64>(1, pieceBytes / h.stride);
     std::atomic<bool> complete { true };
     const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
     BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int worker) {
         const Band b = bandRows(band, rows, h.height);
         std::vector<uchar>& buffer = buffers[size_t(worker)];
-        buffer.resize(size_t(rows * h.stride));
-        // The last row's padding may be missing.
-        const qint64 needed = (b.count - 1) * h.stride + rowBytes;
-        if (!complete
-            || source.readInto(h.dataOffset + b.first * h.stride, buffer.data(), b.count * h.stride)
-                < needed) {
-            complete = false;
-            return;
+        buffer.resize(size_t(std::min<qint64>(pieceRows, b.count) * h.stride));
+        for (qint64 r = b.first; r < b.first + b.count && complete; r += pieceRows) {
+            const qint64 n = std::min(pieceRows, b.first + b.count - r);
+            // The last row's padding may be missing.
+            const qint64 needed = (n - 1) * h.stride + rowBytes;
+            if (source.readInto(h.dataOffset + r * h.stride, buffer.data(), n * h.stride) < needed) {
+                complete = false;
+                return;
+            }
+            for (qint64 i = 0; i < n; ++i)
+                converter.convert(buffer.data() + i * h.stride, line(r + i), width);
         }
-        for (int i = 0; i < b.count; ++i)
-            converter.convert(buffer.data() + i * h.stride, line(b.first + i), width);
     });
     pipeline.finish();
     return complete;
@@ -1669,7 +1712,8 @@ QImage allocatePicture(int width, int height, bool alpha)
         madvise(memory, rounded, MADV_HUGEPAGE);
         return QImage(
             static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
-            [](void* p) { std::free(p); }, memory);
+            // The picture owns the buffer and frees it with its last copy.
+            [](void* p) { std::free(p); }, memory); // NOLINT(cppcoreguidelines-owning-memory)
     }
 #endif
     return QImage(width, height, format);

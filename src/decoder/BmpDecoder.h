@@ -22,17 +22,18 @@ class QIODevice;
 // maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
 // padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
 // one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a decode on
-// several threads adds a ring of at most 8 MiB of rows read or decoded ahead.
+// several threads adds a read buffer of at most 256 KiB for each.
 //
 // Files are read with plain reads through bounded buffers, never mapped: a file that another program
 // truncates while it is decoded (a download, a save in progress) reads short. Where it then ends inside
 // uncompressed pixels, the file is refused as truncated; inside a compressed stream, the pixels not read
 // are opaque black, as for a file that was short from the start.
 //
-// A large picture's rows are split over the cores: uncompressed rows, and the colour lookup of RLE4,
-// RLE8 and Huffman rows (their streams are decoded in order on the calling thread). The threads come
-// from Qt's global pool, only when free, so decodes that already run on it (thumbnails) do not
-// oversubscribe it. The result does not depend on the number of threads.
+// A large picture's rows are split over the cores in bands. The thread that takes an uncompressed band
+// reads and converts it. A run-length stream is first followed on the calling thread, without writing
+// pixels, to find where each band begins; each band is then decoded on its own. The threads come from
+// Qt's global pool, only when free, so decodes that already run on it (thumbnails) do not oversubscribe
+// it. The result does not depend on the number of threads.
 //
 // All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {

@@ -38,4 +38,9 @@ bool holdsRawBytes(const QString& path);
 // decodes cleanly so, else with a replacement character for each byte that cannot be read.
 QString displayPath(const QString& path);
 
+// Call before the application object exists. Where a program's text encoding follows the locale
+// (not on Windows), makes it UTF-8 when the locale gives another (none set, as in a bare container, or
+// "C"): X then gets window titles in a form it can read back.
+void useUtf8Locale();
+
 } // namespace platform

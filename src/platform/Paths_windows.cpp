@@ -14,4 +14,6 @@ QString localFilePath(const QUrl& url)
     return toNativePath(url.toLocalFile());
 }
 
+void useUtf8Locale() { }
+
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
 
-#include "platform/registry/WindowsRegistry.h"
 #include "platform/win32/Processes.h"
+#include "platform/win32/WindowsRegistry.h"
 
 // The registry, program start and file test of the adapter on Windows, through the Qt-free backend.
 namespace platform {
@@ -14,7 +14,7 @@ bool registry::hasSystemRegistry()
 registry::Registry& Platform::registry()
 {
     if (!registry_)
-        registry_ = std::make_unique<registry::WindowsRegistry>();
+        registry_ = std::make_unique<win32::WindowsRegistry>();
     return *registry_;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Paths.h"
+#include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,8 @@ QString iniPath(const QString& folder, const QString& application)
 // The INI file that holds the store, or an empty string when the store is the registry.
 QString iniFileOf(const QString& folder, const QString& application)
 {
-#ifdef Q_OS_WIN
-    if (folder.isEmpty())
+    if (folder.isEmpty() && registry::hasSystemRegistry())
         return QString();
-#endif
     const QString base
         = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : folder;
     return iniPath(base, application);

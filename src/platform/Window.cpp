@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 
@@ -100,7 +101,7 @@ void setOuterGeometry(QWidget& window, const QRectF& twips)
     const char watched[] = "pikomiru_frame_watched";
     if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
         window.setProperty(watched, true);
-        new FrameWatcher(window);
+        platform::makeChild<FrameWatcher>(window);
     }
 }
 

@@ -22,6 +22,10 @@ open_about() {
 }
 
 e2e_start_app
+# The older title property reads back as the title too, whatever locale the program started under:
+# window managers that know only WM_NAME show it.
+wm_name=$(LC_ALL=C.UTF-8 xprop -id "$MAIN_WID" WM_NAME)
+[ "${wm_name#WM_NAME(*) = }" = '"ピコミル"' ] || e2e_fail "WM_NAME reads $wm_name"
 open_about
 e2e_geometry "$ABOUT_WID"
 [ "$WIN_W" = 382 ] && [ "$WIN_H" = 237 ] || e2e_fail "About dialog is ${WIN_W}x${WIN_H}, not 382x237"

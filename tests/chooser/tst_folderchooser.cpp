@@ -235,6 +235,14 @@ void TestFolderChooser::namesThatAreNotUtf8()
     QCOMPARE(
         platform::pathToBytes(module.selectedFile), platform::pathToBytes(folder + QLatin1Char('/') + sjis));
     QCOMPARE(chooser.windowTitle(), tree.root + QStringLiteral("/写真/テスト.bmp"));
+
+    // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
+    QString chosen = module.selectedFile;
+    platform.setStored(settings::Folder, folderOfPath(chosen));
+    FolderChooser again(module, platform);
+    QCOMPARE(platform::pathToBytes(again.folderList->path()), platform::pathToBytes(folder));
+    QCOMPARE(items(*again.fileList),
+        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
     fixtures::removeTree(folder);
 }
 

@@ -1,6 +1,6 @@
-#include "platform/Drives.h"
 #include "core/ChooserRules.h"
 #include "core/FileOrdering.h"
+#include "platform/Drives.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -46,10 +46,11 @@ void TestThumbnailPaging::walk_data()
 
     QTest::newRow("empty folder") << 0 << "NP" << QStringList { "0:0np", "10:0nP", "0:0np" };
     QTest::newRow("one page") << 10 << "N" << QStringList { "0:10np", "10:0nP" };
-    QTest::newRow("one more than a page") << 11 << "NNP" << QStringList { "0:10Np", "10:1nP", "20:0nP", "10:1nP" };
+    QTest::newRow("one more than a page")
+        << 11 << "NNP" << QStringList { "0:10Np", "10:1nP", "20:0nP", "10:1nP" };
     // After the last full page 次 stays on and leads to an empty page.
-    QTest::newRow("two full pages")
-        << 20 << "NNPP" << QStringList { "0:10Np", "10:10NP", "20:0nP", "10:10NP", "0:10Np" };
+    QTest::newRow("two full pages") << 20 << "NNPP"
+                                    << QStringList { "0:10Np", "10:10NP", "20:0nP", "10:10NP", "0:10Np" };
     QTest::newRow("前 at the first page stays there") << 25 << "P" << QStringList { "0:10Np", "0:10Np" };
     // The list never holds more than 32767 names; the last page is reached without overflow.
     QTest::newRow("longest list") << 32767 << "" << QStringList { "0:10Np" };

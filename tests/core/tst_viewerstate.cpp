@@ -1,6 +1,6 @@
 #include "core/ViewerState.h"
-#include "windows/controls/Messages.h"
 #include "support/TestPlatform.h"
+#include "windows/controls/Messages.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // What the conformance suite does not pin: refusals before allocation, truncation at every part of a
 // file, the defined value of skipped pixels, channel widening, and scaled decoding.
 #include "bmpwrite/BmpWriter.h"
-#include "decoder/BmpDecoder.h"
 #include "core/PictureLoader.h"
+#include "decoder/BmpDecoder.h"
 #include "support/Fixtures.h"
 
 #include <QBuffer>
@@ -851,8 +851,9 @@ private slots:
         qInfo("%d pictures, %d refusals (%d cut while read)", pictures, refusals, cutWhileRead);
     }
 
-    // Rows split over threads give what one thread gives, bit for bit: every kind, from memory and
-    // through a device. A forced count splits even these small pictures, into bands of a few rows.
+    // Rows split over threads give what one thread gives, bit for bit: every kind, from memory, from a
+    // file and through another device. A forced count splits even these small pictures, into bands of a few
+    // rows.
     void threadsGiveTheSamePicture_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -872,6 +873,8 @@ private slots:
             b.height = -h;
             return b.bytes();
         }();
+        QTest::newRow("24-bit, bands read in several pieces")
+            << Bmp { 40, 2001, 800, 24, 0, {}, {}, rows(2001, 800, 24, colour) }.bytes();
         QTest::newRow("32-bit") << Bmp { 40, w, h, 32, 0, {}, {}, rows(w, h, 32, colour) }.bytes();
         QTest::newRow("32-bit 10-10-10-2 alpha") << Bmp { 56, w, h, 32, 3, {},
             { 0x3ff00000u, 0x000ffc00u, 0x000003ffu, 0xc0000000u }, rows(w, h, 32, colour) }
@@ -916,12 +919,17 @@ private slots:
         one.threads = 1;
         const bmp::Decoded alone = bmp::decode(file, one);
         QVERIFY2(alone.ok(), qPrintable(alone.error));
+        QTemporaryDir dir;
+        const QString path = fixtures::writeFile(dir.filePath("split.bmp"), file);
         for (int threads : { 2, 3, 8 }) {
             bmp::Options many;
             many.threads = threads;
             const bmp::Decoded split = bmp::decode(file, many);
             QCOMPARE(split.error, alone.error);
             QCOMPARE(split.image, alone.image);
+            const bmp::Decoded fromFile = bmp::decodeFile(path, many);
+            QCOMPARE(fromFile.error, alone.error);
+            QCOMPARE(fromFile.image, alone.image);
             for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
                 many.bufferBytes = buffer;
                 QByteArray copy = file;

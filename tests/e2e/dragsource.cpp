@@ -1,8 +1,8 @@
 // A drag source for the end-to-end tests: a window that starts a real drag when pressed.
 //   pikomiru_dragsource [--text TEXT] [FILE...]
 // Drags the files (absolute paths) as a file list, or TEXT as plain text. A file's name is sent as
-// the bytes it was given, percent-encoded, as file managers send names that are not UTF-8. Each drag's outcome is printed as
-// "result: copy|move|link|none". The program stays up until it is killed.
+// the bytes it was given, percent-encoded, as file managers send names that are not UTF-8. Each drag's
+// outcome is printed as "result: copy|move|link|none". The program stays up until it is killed.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>

@@ -1,6 +1,6 @@
+#include "core/PictureLoader.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "core/PictureLoader.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -69,7 +69,8 @@ void TestFiles::onlyRegularFilesOpen_data()
     QTest::addColumn<bool>("regular");
     QTest::addColumn<QColor>("colour"); // of the loaded picture; invalid when it must fail
     QTest::newRow("bitmap") << "red.bmp" << true << QColor(Qt::red);
-    QTest::newRow("Shift_JIS name") << fixtures::rawName(fixtures::shiftJisBmpName) << true << QColor(Qt::blue);
+    QTest::newRow("Shift_JIS name") << fixtures::rawName(fixtures::shiftJisBmpName) << true
+                                    << QColor(Qt::blue);
     QTest::newRow("link to a bitmap") << "link.bmp" << true << QColor(Qt::red);
     QTest::newRow("FIFO") << "pipe.bmp" << false << QColor();
     QTest::newRow("link to a FIFO") << "link-to-pipe.bmp" << false << QColor();
@@ -134,8 +135,8 @@ void TestFiles::absolutePath_data()
                               << "./b.bmp";
     QTest::newRow("relative with dots") << "x/../b.bmp"
                                         << "./b.bmp";
-    QTest::newRow("relative, raw bytes") << fixtures::rawName(fixtures::shiftJisBmpName)
-                                         << QStringLiteral("./") + fixtures::rawName(fixtures::shiftJisBmpName);
+    QTest::newRow("relative, raw bytes") << fixtures::rawName(
+        fixtures::shiftJisBmpName) << QStringLiteral("./") + fixtures::rawName(fixtures::shiftJisBmpName);
 }
 
 void TestFiles::absolutePath()

@@ -31,6 +31,7 @@ void TestThumbnailBound::largeFileIsKeptAtTheLargestCell()
     MainWindow main(module, platform);
     module.currentFolder = folder.path() + QLatin1Char('/');
     ThumbnailWindow form(module, platform, &main);
+    QTRY_VERIFY(!form.pageLoading());
     QCOMPARE(form.thumbnails[0]->picture().size(), bound);
 }
 

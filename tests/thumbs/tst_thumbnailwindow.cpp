@@ -1,3 +1,4 @@
+#include "core/ThumbnailLayout.h"
 #include "core/ViewerState.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
@@ -6,13 +7,14 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLayout.h"
 #include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -46,15 +48,21 @@ QColor shown(const QImage& picture)
     return picture.isNull() ? QColor() : picture.pixelColor(0, 0);
 }
 
+// Runs the event loop until the page shown is complete, which the hourglass going tells the user.
+void waitForPage(const ThumbnailWindow& form)
+{
+    QTRY_COMPARE(form.cursor().shape(), Qt::ArrowCursor);
+}
+
 // Everything about the page that the user can see or the other windows can read.
 void checkPage(const ViewerState& module, const ThumbnailWindow& form, const QString& folder, int count,
     int pageStart, bool nextEnabled, bool previousEnabled)
 {
+    // The hourglass is gone once the page has loaded.
+    waitForPage(form);
     QCOMPARE(int(module.pageStart), pageStart);
     QCOMPARE(form.pageButtons[0]->isEnabled(), nextEnabled);
     QCOMPARE(form.pageButtons[1]->isEnabled(), previousEnabled);
-    // The hourglass is gone once the handler has returned.
-    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;
@@ -87,6 +95,38 @@ struct Windows
     }
 };
 
+// Holds Qt's global pool, where the window decodes, to one thread kept busy until opened: no decode
+// starts before then, and afterwards they finish one at a time.
+class PoolGate
+{
+public:
+    PoolGate()
+        : threads_(pool().maxThreadCount())
+    {
+        pool().waitForDone();
+        pool().setMaxThreadCount(1);
+        pool().start([this] { opened_.acquire(); });
+    }
+    ~PoolGate()
+    {
+        open();
+        pool().waitForDone();
+        pool().setMaxThreadCount(threads_);
+    }
+    void open()
+    {
+        if (!isOpen_)
+            opened_.release();
+        isOpen_ = true;
+    }
+
+private:
+    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    int threads_;
+    QSemaphore opened_;
+    bool isOpen_ = false;
+};
+
 } // namespace
 
 // The pointer shapes the thumbnail window takes, each with what its first cell showed then.
@@ -98,6 +138,7 @@ public:
         Qt::CursorShape shape;
         QColor firstCell;
         QRect firstCellPlace;
+        int cellsWithoutPicture; // shown, with neither a picture nor the failure mark
     };
     QList<Change> changes;
 
@@ -120,8 +161,13 @@ protected:
     {
         auto* form = qobject_cast<ThumbnailWindow*>(watched);
         if (form && event->type() == QEvent::CursorChange) {
+            int withoutPicture = 0;
+            for (const ThumbnailImage* cell : form->thumbnails) {
+                if (cell->isVisibleTo(form) && cell->picture().isNull() && !cell->failed())
+                    ++withoutPicture;
+            }
             const Change change { form->cursor().shape(), shown(form->thumbnails[0]->picture()),
-                form->thumbnails[0]->geometry() };
+                form->thumbnails[0]->geometry(), withoutPicture };
             // Qt reports one change more than once.
             if (changes.isEmpty() || changes.last().shape != change.shape)
                 changes.append(change);
@@ -154,6 +200,13 @@ private slots:
     void namesNotUtf8AndFilesNotRegular();
     void busyPointerWhileWorking_data();
     void busyPointerWhileWorking();
+    void pagesReadAheadShowAtOnce();
+    void userActsWhilePageLoads_data();
+    void userActsWhilePageLoads();
+    void windowGoesWhilePageLoads_data();
+    void windowGoesWhilePageLoads();
+    void changedFileIsReadAgain_data();
+    void changedFileIsReadAgain();
 
 private:
     QTemporaryDir root_;
@@ -346,6 +399,7 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     const QString folder = makeFolder(root_.path(), QStringLiteral("damaged"), 4);
     fixtures::writeFile(folder + nameOf(1), "BM this is not a bitmap");
     ThumbnailWindow* form = w.openThumbnails(folder);
+    waitForPage(*form);
     for (int i = 0; i < 4; ++i) {
         QVERIFY(form->thumbnails[i]->isVisibleTo(form));
         QCOMPARE(form->thumbnails[i]->failed(), i == 1);
@@ -443,6 +497,7 @@ void TestThumbnailWindow::thumbnailsAreReduced()
     fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
     fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
     ThumbnailWindow* form = w.openThumbnails(folder);
+    waitForPage(*form);
 
     // The largest cell on the 1024 x 768 test screen, rounded up, plus a pixel.
     const QSize bound = thumbs::thumbnailBound(255);
@@ -464,6 +519,7 @@ void TestThumbnailWindow::samplesFolder()
     QCOMPARE(form->files.list(1), QStringLiteral("sample2-mono-circle.bmp"));
     QCOMPARE(form->files.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
     for (int page = 0; page < 3; ++page) {
+        waitForPage(*form);
         for (int i = 0; i < 10; ++i) {
             if (w.module.thumbPaths.at(i).isEmpty())
                 continue;
@@ -483,6 +539,8 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
     QFile::remove(folder + nameOf(1));
     fixtures::makeFifo(folder + nameOf(1));
     ThumbnailWindow* form = w.openThumbnails(folder);
+    // The FIFO does not hold the page up.
+    waitForPage(*form);
     QCOMPARE(w.module.thumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form->thumbnails[i]->failed(), i == 1);
@@ -519,7 +577,9 @@ void TestThumbnailWindow::busyPointerWhileWorking()
             return !before.firstCell.isValid() && after.firstCell == colourOf(0);
         };
     } else {
+        waitForPage(*form);
         QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        waitForPage(*form);
         recorder.changes.clear();
         if (action == QLatin1String("next")) {
             QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
@@ -538,8 +598,156 @@ void TestThumbnailWindow::busyPointerWhileWorking()
             };
         }
     }
+    waitForPage(*form);
     QVERIFY(recorder.busyWhile(changed));
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestThumbnailWindow::pagesReadAheadShowAtOnce()
+{
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("ahead"), 25);
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    // Forward to the last page and back: each page was read ahead while its neighbour was shown.
+    const QString steps = QStringLiteral("NNPP");
+    const QList<int> starts { 10, 20, 10, 0 };
+    for (int step = 0; step < steps.size(); ++step) {
+        waitForPage(*form);
+        QTRY_VERIFY(form->loader().idle());
+        {
+            // No decode can finish now: the page must come whole from what was read ahead.
+            PoolGate gate;
+            QTest::mouseClick(form->pageButtons[steps[step] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+            const bool nextEnabled = starts[step] < 20;
+            checkPage(w.module, *form, folder, 25, starts[step], nextEnabled, starts[step] != 0);
+        }
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
+}
+
+void TestThumbnailWindow::userActsWhilePageLoads_data()
+{
+    // Steps while no decode can finish: N clicks "次", P clicks "前", R resizes the window.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("start");
+    QTest::newRow("next") << "N" << 10;
+    // The last page has five files: a stale picture would land in one of its empty cells.
+    QTest::newRow("next twice") << "NN" << 20;
+    QTest::newRow("next, then previous") << "NP" << 0;
+    QTest::newRow("resize") << "R" << 0;
+    QTest::newRow("next, resize, next") << "NRN" << 20;
+}
+
+void TestThumbnailWindow::userActsWhilePageLoads()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, start);
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("acts"), 25);
+    PointerRecorder recorder;
+    ThumbnailWindow* form = nullptr;
+    {
+        PoolGate gate;
+        form = w.openThumbnails(folder);
+        for (const QChar step : steps) {
+            if (step == QLatin1Char('R'))
+                form->resize(form->size() + QSize(80, 60));
+            else
+                QTest::mouseClick(form->pageButtons[step == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+        }
+    }
+    const bool nextEnabled = start < 20;
+    checkPage(w.module, *form, folder, 25, start, nextEnabled, start != 0);
+    for (int i = 0; i < 10; ++i) {
+        if (w.module.thumbPaths.at(i).isEmpty())
+            QVERIFY2(form->thumbnails[i]->picture().isNull(), qPrintable(QStringLiteral("slot %1").arg(i)));
+    }
+    // The pointer went back only once the page was whole.
+    for (const PointerRecorder::Change& change : recorder.changes) {
+        if (change.shape == Qt::ArrowCursor)
+            QCOMPARE(change.cellsWithoutPicture, 0);
+    }
+    QCOMPARE(recorder.changes.last().shape, Qt::ArrowCursor);
+}
+
+void TestThumbnailWindow::windowGoesWhilePageLoads_data()
+{
+    QTest::addColumn<bool>("mainWindowToo");
+    QTest::newRow("thumbnail window closed") << false;
+    QTest::newRow("main window closed") << true;
+}
+
+void TestThumbnailWindow::windowGoesWhilePageLoads()
+{
+    QFETCH(bool, mainWindowToo);
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("gone"), 25);
+    {
+        PoolGate gate;
+        QPointer<ThumbnailWindow> form = w.openThumbnails(folder);
+        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        if (mainWindowToo) {
+            w.main->close();
+            w.main.reset();
+        } else {
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(!form);
+    }
+    // The decodes have finished; what they report finds no window.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!mainWindowToo) {
+        ThumbnailWindow* form = w.openThumbnails(folder);
+        checkPage(w.module, *form, folder, 25, 0, true, false);
+    }
+}
+
+void TestThumbnailWindow::changedFileIsReadAgain_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("rewritten larger") << QSize(9, 6);
+    // The modification time is set back: only the change time tells the versions apart.
+    QTest::newRow("rewritten, same size, time put back") << QSize(8, 6);
+}
+
+void TestThumbnailWindow::changedFileIsReadAgain()
+{
+    QFETCH(QSize, size);
+    Windows w;
+    const QString folder = makeFolder(root_.path(), QStringLiteral("changed"), 25);
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    waitForPage(*form);
+    QTRY_VERIFY(form->loader().idle());
+
+    // The file of slot 2 on the second page, after it was read ahead. Times are read to the millisecond.
+    QThread::msleep(5);
+    const QString path = folder + nameOf(12);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const QColor repainted(Qt::magenta);
+    fixtures::writeBitmap(path, size, repainted);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+    // Until it is read again the cell shows nothing: neither the file's old picture nor the last page's.
+    QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+    QVERIFY(form->thumbnails[2]->picture().isNull());
+    QCOMPARE(shown(form->thumbnails[3]->picture()), colourOf(13));
+    waitForPage(*form);
+    QCOMPARE(shown(form->thumbnails[2]->picture()), repainted);
+    QCOMPARE(form->thumbnails[2]->picture().size(), size);
+    for (int i = 0; i < 10; ++i) {
+        if (i != 2)
+            QCOMPARE(shown(form->thumbnails[i]->picture()), colourOf(10 + i));
+    }
 }
 
 QTEST_MAIN(TestThumbnailWindow)

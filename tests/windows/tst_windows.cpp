@@ -1,10 +1,11 @@
 // The Windows registry backend, value decoding, program start and file test against the real
-// Windows API. Built with MinGW and run under Wine by scripts/test-windows (no Qt there); run with
-// the ANSI code page 932 so that texts go through a real multi-byte conversion.
+// Windows API. Built with MinGW by the CMake project in this folder (no Qt there) and run under Wine
+// by scripts/test-windows, with the ANSI code page 932 so that texts go through a real multi-byte
+// conversion.
 #include "core/registry/ValueText.h"
-#include "platform/registry/WindowsRegistry.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/Text.h"
+#include "platform/win32/WindowsRegistry.h"
 
 #include <windows.h>
 
@@ -118,7 +119,7 @@ Read read(Registry& reg, const std::string& keyPath, const std::string& name)
 
 void registryTests()
 {
-    WindowsRegistry reg;
+    win32::WindowsRegistry reg;
     CHECK(GetACP() == 932);
 
     Read r = read(reg, TestKey, "Path");

@@ -16,7 +16,7 @@ namespace {
 const QChar Backslash = QLatin1Char('\\');
 
 // Larger files are not registry exports the program needs; reading one would only cost memory.
-constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+constexpr qint64 MaxFileSize = qint64(16) * 1024 * 1024;
 
 struct RootName
 {

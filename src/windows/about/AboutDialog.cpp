@@ -2,6 +2,7 @@
 
 #include "core/SystemInfo.h"
 #include "platform/Icon.h"
+#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -40,7 +41,7 @@ const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ�
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRectF& twips, bool black)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = platform::makeChild<QLabel>(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -55,7 +56,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 
 QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, const QRectF& twips)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = platform::makeChild<QPushButton>(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     platform::setGeometry(*button, twips);
     return button;
@@ -64,7 +65,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 SeparatorLine* addLine(
     QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width, const QColor& color)
 {
-    auto* line = new SeparatorLine(parent);
+    auto* line = platform::makeChild<SeparatorLine>(parent);
     line->setObjectName(QString::fromLatin1(name));
     line->setEnds(from, to, width);
     line->setColor(color);
@@ -91,7 +92,7 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
-    iconPicture = new PictureBox(this);
+    iconPicture = platform::makeChild<PictureBox>(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));
     platform::setGeometry(*iconPicture, Design.icon);
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
@@ -100,20 +101,16 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     iconPicture->setPicture(platform::programIconImage(32));
     iconPicture->setFocusPolicy(Qt::StrongFocus);
 
-    titleLabel
-        = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
-    versionLabel
-        = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
-    descriptionLabel = addLabel(
-        this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
+    titleLabel = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
+    versionLabel = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
+    descriptionLabel
+        = addLabel(this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
     separatorLines[1]
         = addLine(this, "Line1_1", Design.greyLine.from, Design.greyLine.to, 1, QColor(128, 128, 128));
     separatorLines[0] = addLine(this, "Line1_0", Design.whiteLine.from, Design.whiteLine.to, 2, Qt::white);
-    disclaimerLabel
-        = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
+    disclaimerLabel = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
     okButton = addButton(this, "cmdOK", QStringLiteral("OK"), Design.ok);
-    systemInfoButton
-        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
+    systemInfoButton = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::onSystemInfoClicked);

@@ -1,8 +1,9 @@
 #include "windows/chooser/ChooserLists.h"
 
-#include "platform/Paths.h"
 #include "core/ChooserRules.h"
 #include "core/FileOrdering.h"
+#include "platform/Ownership.h"
+#include "platform/Paths.h"
 
 #include <QSignalBlocker>
 #include <QStyle>
@@ -69,9 +70,8 @@ void FolderList::fill()
     const QStringList chain = chooser::folderChain(path_, root, separator);
     int level = 0;
     for (const QString& folder : chain) {
-        auto* item = new QListWidgetItem(
-            openIcon, step.repeated(level) + platform::displayPath(chooser::folderName(folder, root, separator)),
-            this);
+        auto* item = platform::makeChild<QListWidgetItem>(openIcon,
+            step.repeated(level) + platform::displayPath(chooser::folderName(folder, root, separator)), this);
         item->setData(Qt::UserRole, folder);
         ++level;
     }
@@ -79,7 +79,8 @@ void FolderList::fill()
     QStringList names = platform::subFolderNames(path_);
     filenames::sortForUser(names);
     for (const QString& name : names) {
-        auto* item = new QListWidgetItem(closedIcon, step.repeated(level) + platform::displayPath(name), this);
+        auto* item = platform::makeChild<QListWidgetItem>(
+            closedIcon, step.repeated(level) + platform::displayPath(name), this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
     }
     scrollToItem(currentItem());
@@ -121,7 +122,7 @@ void FileListBox::refresh()
     filenames::sortForUser(names);
     for (const QString& name : std::as_const(names)) {
         // Shown readably; the name kept is the file's own, bytes and all.
-        auto* entry = new QListWidgetItem(platform::displayPath(name), this);
+        auto* entry = platform::makeChild<QListWidgetItem>(platform::displayPath(name), this);
         entry->setData(Qt::UserRole, name);
     }
     filling_ = false;

@@ -1,14 +1,15 @@
 #include "windows/chooser/FolderChooser.h"
 
+#include "core/ChooserRules.h"
 #include "core/ViewerState.h"
 #include "platform/Drives.h"
+#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/chooser/ChooserLists.h"
 #include "windows/controls/EscapeFilter.h"
-#include "core/ChooserRules.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -37,21 +38,21 @@ FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, Q
     setObjectName(QStringLiteral("Form3"));
     platform_.windowLoaded(*this);
     platform::makeFixedDialog(*this, Design.inner);
-    new EscapeFilter(*this); // no button answers Esc
+    platform::makeChild<EscapeFilter>(*this); // no button answers Esc
 
-    driveList = new DriveList(this);
+    driveList = platform::makeChild<DriveList>(this);
     driveList->setObjectName(QStringLiteral("Drive1"));
     platform::setGeometry(*driveList, Design.driveList);
-    folderList = new FolderList(this);
+    folderList = platform::makeChild<FolderList>(this);
     folderList->setObjectName(QStringLiteral("Dir1"));
     platform::setGeometry(*folderList, Design.folderList);
-    fileList = new FileListBox(this);
+    fileList = platform::makeChild<FileListBox>(this);
     fileList->setObjectName(QStringLiteral("File1"));
     platform::setGeometry(*fileList, Design.fileList);
-    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton = platform::makeChild<QPushButton>(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("Command1"));
     platform::setGeometry(*cancelButton, Design.cancelButton);
-    okButton = new QPushButton(QStringLiteral("決定"), this);
+    okButton = platform::makeChild<QPushButton>(QStringLiteral("決定"), this);
     okButton->setObjectName(QStringLiteral("Command2"));
     platform::setGeometry(*okButton, Design.okButton);
 
@@ -129,7 +130,6 @@ void FolderChooser::onOkClicked()
 {
     platform_.unload(*this);
 }
-
 
 void FolderChooser::closeEvent(QCloseEvent* event)
 {

@@ -1,5 +1,6 @@
 #include "windows/controls/ImageControl.h"
 
+#include "platform/Ownership.h"
 #include "windows/controls/SurfaceEvents.h"
 
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ constexpr int liveResizeMs = 150;
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
 {
-    const auto* events = new SurfaceEvents(*this);
+    const auto* events = platform::makeChild<SurfaceEvents>(*this);
     connect(events, &SurfaceEvents::clicked, this, &ImageControl::clicked);
     connect(events, &SurfaceEvents::dropped, this, &ImageControl::dropped);
     settle_.setSingleShot(true);
@@ -98,8 +99,3 @@ void ImageControl::resizeEvent(QResizeEvent* event)
     if (resizing_)
         settle_.start();
 }
-
-
-
-
-

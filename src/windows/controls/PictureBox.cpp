@@ -1,5 +1,6 @@
 #include "windows/controls/PictureBox.h"
 
+#include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/controls/SurfaceEvents.h"
@@ -10,7 +11,7 @@
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent)
 {
-    const auto* events = new SurfaceEvents(*this);
+    const auto* events = platform::makeChild<SurfaceEvents>(*this);
     connect(events, &SurfaceEvents::clicked, this, &PictureBox::clicked);
     connect(events, &SurfaceEvents::dropped, this, &PictureBox::dropped);
     setBorder(true);
@@ -70,8 +71,3 @@ void PictureBox::paintEvent(QPaintEvent* event)
         return;
     painter.drawImage(target, picture_, target.translated(-inside.topLeft()));
 }
-
-
-
-
-

@@ -1,7 +1,7 @@
 #include "windows/thumbs/ThumbnailFileList.h"
 
-#include "platform/Files.h"
 #include "core/FileOrdering.h"
+#include "platform/Files.h"
 
 #include <utility>
 

@@ -1,15 +1,34 @@
 #include "windows/thumbs/ThumbnailLoader.h"
 
-#include "platform/Twips.h"
 #include "core/ThumbnailLayout.h"
+#include "platform/Ownership.h"
+#include "platform/Twips.h"
 
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace thumbs {
+
+namespace {
+
+// One decode per core, up to a page's worth. A reduced decode streams the rows it samples, so each in
+// flight holds little more than its read buffer: a page's ten stay well below one full picture.
+constexpr int MostDecodesAtOnce = paging::PageSize;
+// The page shown and the two either side of it.
+constexpr int PagesKept = 3;
+
+qint64 budgetFor(const QSize& bound)
+{
+    return qint64(PagesKept) * paging::PageSize * bound.width() * bound.height() * 4;
+}
+
+} // namespace
 
 QSize thumbnailBound(float buttonHeight)
 {
@@ -27,19 +46,96 @@ QSize thumbnailBound(float buttonHeight)
     return largest;
 }
 
-PageLoads loadThumbnails(const paging::PagePaths& paths, const QSize& bound)
+ThumbnailLoader::ThumbnailLoader(QObject* parent)
+    : QObject(parent)
+    , cache_(0)
+    , maxRunning_(std::clamp(QThread::idealThreadCount(), 1, MostDecodesAtOnce))
 {
-    PageLoads loads;
-    std::vector<int> filled;
+}
+
+ThumbnailLoader::~ThumbnailLoader() = default;
+
+ThumbnailLoader::Read ThumbnailLoader::read(const Job& job)
+{
+    const FileIdentity before = fileIdentity(job.path);
+    pictures::PictureLoad load = pictures::loadPictureScaled(job.path, job.bound);
+    // A file rewritten while it was read is shown as read, but not kept: nothing would tell later
+    // which version the picture came from.
+    const FileIdentity after = before.known() ? fileIdentity(job.path) : FileIdentity {};
+    return { std::move(load), before == after ? before : FileIdentity {} };
+}
+
+ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)
+{
+    requested_.clear();
+    ahead_.clear();
+    wanted_.clear();
+    wantedBound_ = bound;
+    cache_.setBudget(budgetFor(bound));
+
+    PageLoads now;
     for (int i = 0; i < paging::PageSize; ++i) {
-        if (!paths.at(i).isEmpty())
-            filled.push_back(i);
+        const QString& path = paths.at(i);
+        if (path.isEmpty())
+            continue;
+        // Only a file something is kept for is looked at here, on the caller's thread.
+        if (cache_.holds(path, bound)) {
+            now.at(i) = cache_.find(path, bound, fileIdentity(path));
+            if (now.at(i))
+                continue;
+        }
+        wanted_.insert(path);
+        const Job job { path, bound };
+        if (!running_.contains(job))
+            requested_.push_back(job);
     }
-    // The global pool runs one thread per core. Each task writes only its own slot.
-    QtConcurrent::blockingMap(filled, [&paths, &loads, &bound](int slot) {
-        loads.at(slot) = pictures::loadPictureScaled(paths.at(slot), bound);
-    });
-    return loads;
+    startWaiting();
+    return now;
+}
+
+void ThumbnailLoader::readAhead(const QStringList& paths, const QSize& bound)
+{
+    for (const QString& path : paths) {
+        const Job job { path, bound };
+        if (!path.isEmpty() && !cache_.holds(path, bound) && !running_.contains(job)
+            && std::find(ahead_.begin(), ahead_.end(), job) == ahead_.end())
+            ahead_.push_back(job);
+    }
+    startWaiting();
+}
+
+void ThumbnailLoader::startWaiting()
+{
+    while (running_.size() < maxRunning_ && !(requested_.empty() && ahead_.empty())) {
+        const bool asked = !requested_.empty();
+        std::deque<Job>& queue = asked ? requested_ : ahead_;
+        const Job job = queue.front();
+        queue.pop_front();
+        if (running_.contains(job) || (!asked && cache_.holds(job.path, job.bound)))
+            continue;
+        start(job);
+    }
+}
+
+void ThumbnailLoader::start(const Job& job)
+{
+    auto* watcher = platform::makeChild<QFutureWatcher<Read>>(this);
+    running_.insert(job, watcher);
+    ++decodes_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &ThumbnailLoader::read, job));
+}
+
+void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
+{
+    running_.remove(job);
+    watcher->deleteLater();
+    const Read result = watcher->result();
+    cache_.insert(job.path, job.bound, result.identity, result.load);
+    // Start the next before reporting: what the report leads to may ask for more.
+    startWaiting();
+    if (job.bound == wantedBound_ && wanted_.remove(job.path))
+        emit loaded(job.path, result.load);
 }
 
 } // namespace thumbs

@@ -2,6 +2,7 @@
 
 #include "core/ThumbnailLayout.h"
 #include "core/ViewerState.h"
+#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -9,6 +10,7 @@
 #include "windows/thumbs/ThumbnailLoader.h"
 
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -30,17 +32,18 @@ ThumbnailWindow::ThumbnailWindow(ViewerState& state, platform::Platform& platfor
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
     for (int i = 0; i < int(pageButtons.size()); ++i) {
-        pageButtons.at(i) = new QPushButton(this);
+        pageButtons.at(i) = platform::makeChild<QPushButton>(this);
         pageButtons.at(i)->setObjectName(QStringLiteral("Command1_%1").arg(i));
         platform::setGeometry(*pageButtons.at(i), QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
         connect(pageButtons.at(i), &QPushButton::clicked, this, [this, i] { onPageButtonClicked(i); });
     }
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails.at(i) = new ThumbnailImage(this);
+        thumbnails.at(i) = platform::makeChild<ThumbnailImage>(this);
         thumbnails.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
         platform::setGeometry(*thumbnails.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
+    connect(&loader_, &thumbs::ThumbnailLoader::loaded, this, &ThumbnailWindow::onPictureLoaded);
 
     platform_.windowLoaded(*this);
     onLoad();
@@ -76,7 +79,7 @@ void ThumbnailWindow::onLoad()
             thumbnails.at(i)->setVisible(false);
     }
     loadPictures();
-    platform::showDefaultPointer(*this);
+    finishPageIfComplete();
 }
 
 void ThumbnailWindow::onPageButtonClicked(int index)
@@ -93,7 +96,7 @@ void ThumbnailWindow::onPageButtonClicked(int index)
         if (!page.paths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(true);
     }
-    platform::showDefaultPointer(*this);
+    finishPageIfComplete();
 }
 
 void ThumbnailWindow::onThumbnailClicked(int index)
@@ -120,7 +123,9 @@ void ThumbnailWindow::onResize()
         if (!state_.thumbPaths.at(i).isEmpty())
             thumbnails.at(i)->setVisible(true);
     }
-    platform::showDefaultPointer(*this);
+    // A page still loading keeps its hourglass.
+    if (!pageLoading())
+        platform::showDefaultPointer(*this);
 }
 
 void ThumbnailWindow::resizeEvent(QResizeEvent* event)
@@ -131,12 +136,49 @@ void ThumbnailWindow::resizeEvent(QResizeEvent* event)
 
 void ThumbnailWindow::loadPictures()
 {
-    const QSize bound = thumbs::thumbnailBound(float(platform::geometry(*pageButtons.at(0)).height()));
-    const thumbs::PageLoads loads = thumbs::loadThumbnails(state_.thumbPaths, bound);
+    bound_ = thumbs::thumbnailBound(float(platform::geometry(*pageButtons.at(0)).height()));
+    const thumbs::ThumbnailLoader::PageLoads atHand = loader_.request(state_.thumbPaths, bound_);
     for (int i = 0; i < paging::PageSize; ++i) {
-        const pictures::PictureLoad& load = loads.at(i);
-        // A file that does not load leaves a marked cell; the rest of the page still shows.
-        thumbnails.at(i)->setPicture(load.picture);
-        thumbnails.at(i)->setFailed(!state_.thumbPaths.at(i).isEmpty() && !load.ok());
+        const bool filled = !state_.thumbPaths.at(i).isEmpty();
+        waiting_.at(i) = filled && !atHand.at(i);
+        // Until its own picture comes, a cell shows none: never one of the page before.
+        showPicture(i, atHand.at(i).value_or(pictures::PictureLoad {}));
     }
+}
+
+void ThumbnailWindow::onPictureLoaded(const QString& path, const pictures::PictureLoad& load)
+{
+    for (int i = 0; i < paging::PageSize; ++i) {
+        if (waiting_.at(i) && state_.thumbPaths.at(i) == path) {
+            waiting_.at(i) = false;
+            showPicture(i, load);
+        }
+    }
+    finishPageIfComplete();
+}
+
+void ThumbnailWindow::showPicture(int slot, const pictures::PictureLoad& load)
+{
+    // A file that does not load leaves a marked cell; the rest of the page still shows.
+    thumbnails.at(slot)->setPicture(load.picture);
+    thumbnails.at(slot)->setFailed(!load.ok());
+}
+
+bool ThumbnailWindow::pageLoading() const
+{
+    return std::any_of(waiting_.begin(), waiting_.end(), [](bool waiting) { return waiting; });
+}
+
+void ThumbnailWindow::finishPageIfComplete()
+{
+    if (pageLoading())
+        return;
+    platform::showDefaultPointer(*this);
+    QStringList around;
+    for (const bool forward : { true, false }) {
+        const paging::Page page = paging::turnedPage(state_.pageStart, forward, files.path(), files.names());
+        if (page.start != state_.pageStart)
+            around.append(QStringList(page.paths.begin(), page.paths.end()));
+    }
+    loader_.readAhead(around, bound_);
 }

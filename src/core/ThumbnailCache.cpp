@@ -1,0 +1,78 @@
+#include "core/ThumbnailCache.h"
+
+#include "platform/Files.h"
+
+#include <QDateTime>
+
+namespace thumbs {
+
+namespace {
+// What a failed load costs to keep: its reason, and its place in the lists.
+constexpr qint64 FailureCost = 256;
+} // namespace
+
+FileIdentity fileIdentity(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    // Through the opened file: the adapter refuses anything that is not a regular file without
+    // waiting on it, and the figures come from the file itself, not a name that may have moved.
+    const platform::OpenedFile opened = platform::openRegularFile(path);
+    if (!opened.file)
+        return {};
+    const QFile& file = *opened.file;
+    return { file.size(), file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
+        file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch() };
+}
+
+std::optional<pictures::PictureLoad> ThumbnailCache::find(
+    const QString& path, const QSize& bound, const FileIdentity& identity)
+{
+    const auto found = index_.constFind(Key { path, bound });
+    if (found == index_.constEnd() || !identity.known() || found.value()->identity != identity)
+        return std::nullopt;
+    entries_.splice(entries_.begin(), entries_, found.value());
+    return entries_.front().load;
+}
+
+bool ThumbnailCache::holds(const QString& path, const QSize& bound) const
+{
+    return index_.contains(Key { path, bound });
+}
+
+void ThumbnailCache::insert(
+    const QString& path, const QSize& bound, const FileIdentity& identity, const pictures::PictureLoad& load)
+{
+    Key key { path, bound };
+    const auto found = index_.find(key);
+    if (found != index_.end()) {
+        cost_ -= found.value()->cost;
+        entries_.erase(found.value());
+        index_.erase(found);
+    }
+    if (!identity.known())
+        return;
+    const qint64 cost = load.picture.isNull() ? FailureCost : load.picture.sizeInBytes();
+    entries_.push_front(Entry { key, identity, load, cost });
+    index_.insert(std::move(key), entries_.begin());
+    cost_ += cost;
+    trim();
+}
+
+void ThumbnailCache::setBudget(qint64 budgetBytes)
+{
+    budget_ = budgetBytes;
+    trim();
+}
+
+void ThumbnailCache::trim()
+{
+    while (cost_ > budget_ && !entries_.empty()) {
+        const Entry& last = entries_.back();
+        cost_ -= last.cost;
+        index_.remove(last.key);
+        entries_.pop_back();
+    }
+}
+
+} // namespace thumbs
