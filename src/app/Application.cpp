@@ -7,6 +7,7 @@
 #include "core/ViewerState.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
+#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
@@ -79,7 +80,7 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         std::function<void()> work_;
         bool exposed_ = false;
     };
-    new Watcher(window, std::move(work));
+    platform::makeChild<Watcher>(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.
@@ -159,7 +160,7 @@ int runViewer(int argc, char* argv[])
     afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
     if (decoding.isValid()) {
         // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
-        auto* watcher = new QFutureWatcher<pictures::FilePicture>(&main);
+        auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(&main);
         QObject::connect(watcher, &QFutureWatcherBase::finished, &main, [&main, watcher, file] {
             // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
             main.openFile(file, watcher->future().takeResult());
