@@ -7,6 +7,7 @@
 #include "core/ViewerState.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
+#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
@@ -39,8 +40,8 @@ bool haveDisplay()
 #endif
 }
 
-// Runs work once, just after the window's first expose has been painted, or after a while should
-// that never come (a window that starts minimised).
+// Runs work once the window has been on screen for a moment (its first paint and the window system's
+// own work go first), or after a while should it never be exposed (a window that starts minimised).
 void afterFirstExpose(QWidget& window, std::function<void()> work)
 {
     class Watcher : public QObject
@@ -58,9 +59,10 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
     protected:
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Expose)
-                QMetaObject::invokeMethod(
-                    this, [this] { run(); }, Qt::QueuedConnection);
+            if (event->type() == QEvent::Expose && !exposed_) {
+                exposed_ = true;
+                QTimer::singleShot(200, this, [this] { run(); });
+            }
             return false;
         }
 
@@ -76,8 +78,9 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         }
 
         std::function<void()> work_;
+        bool exposed_ = false;
     };
-    new Watcher(window, std::move(work));
+    platform::makeChild<Watcher>(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.
@@ -157,7 +160,7 @@ int runViewer(int argc, char* argv[])
     afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
     if (decoding.isValid()) {
         // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
-        auto* watcher = new QFutureWatcher<pictures::FilePicture>(&main);
+        auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(&main);
         QObject::connect(watcher, &QFutureWatcherBase::finished, &main, [&main, watcher, file] {
             // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
             main.openFile(file, watcher->future().takeResult());

@@ -2,6 +2,7 @@
 
 #include "core/PictureLoader.h"
 #include "core/ViewerState.h"
+#include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -49,12 +50,12 @@ MainWindow::MainWindow(ViewerState& state, platform::Platform& platform, QWidget
     versionAction
         = addItem(helpMenu, "mnuVersion", QStringLiteral("バージョン(&V)"), &MainWindow::onVersionTriggered);
 
-    client_ = new QWidget(this);
+    client_ = platform::makeChild<QWidget>(this);
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
-    pictureBox = new PictureBox(client_);
+    pictureBox = platform::makeChild<PictureBox>(client_);
     pictureBox->setObjectName(QStringLiteral("Picture1"));
-    stretchedImage = new ImageControl(client_);
+    stretchedImage = platform::makeChild<ImageControl>(client_);
     stretchedImage->setObjectName(QStringLiteral("Image1"));
     connect(pictureBox, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
     // A drop is handled once the drag has ended: the source program waits for our answer to the
@@ -356,7 +357,7 @@ ThumbnailWindow* MainWindow::thumbnailWindow() const
 
 void MainWindow::openThumbnailWindow()
 {
-    thumbnailWindow_ = new ThumbnailWindow(state_, platform_, this);
+    thumbnailWindow_ = platform::makeChild<ThumbnailWindow>(state_, platform_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
     platform_.showModeless(*thumbnailWindow_);
 }

@@ -3,6 +3,7 @@
 #include "core/PictureLoader.h"
 #include "core/ScrollRules.h"
 #include "core/ViewerState.h"
+#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -32,7 +33,7 @@ void resizeTo(QWidget& control, const QSizeF& size)
 
 QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* parent)
 {
-    auto* bar = new QScrollBar(orientation, parent);
+    auto* bar = platform::makeChild<QScrollBar>(orientation, parent);
     bar->setObjectName(QString::fromLatin1(name));
     // Without tracking, a dragged thumb changes the value only when it is released.
     bar->setTracking(false);
@@ -72,14 +73,14 @@ ScrollView::ScrollView(
     platform_.windowLoaded(*this);
     platform::makeFixedDialog(*this, Design.window.size());
     setWindowTitle(QStringLiteral("Form4"));
-    new EscapeFilter(*this); // only the close box closes the view
+    platform::makeChild<EscapeFilter>(*this); // only the close box closes the view
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, Design.window);
 
-    viewport = new PictureBox(this);
+    viewport = platform::makeChild<PictureBox>(this);
     viewport->setObjectName(QStringLiteral("Picture1"));
     platform::setGeometry(*viewport, Design.viewport);
-    picture = new PictureBox(viewport);
+    picture = platform::makeChild<PictureBox>(viewport);
     picture->setObjectName(QStringLiteral("Picture2"));
     platform::setGeometry(*picture, Design.picture);
     // Created after the viewport, the bars lie above it where they share a strip.
