@@ -160,13 +160,7 @@ int runViewer(int argc, char* argv[])
     afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
     if (decoding.isValid()) {
         // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
-        auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(&main);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, &main, [&main, watcher, file] {
-            // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
-            main.openFile(file, watcher->future().takeResult());
-            watcher->deleteLater();
-        });
-        watcher->setFuture(std::exchange(decoding, {}));
+        main.openFileWhenDecoded(file, std::exchange(decoding, {}));
     } else if (!file.isEmpty()) {
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
     }

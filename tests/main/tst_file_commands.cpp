@@ -10,6 +10,8 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +69,8 @@ private slots:
     void print();
     void commandLineFileOpensAsChosen_data();
     void commandLineFileOpensAsChosen();
+    void commandLineDecodeGivesWayToTheUser_data();
+    void commandLineDecodeGivesWayToTheUser();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -414,6 +418,35 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
     form.onPictureClicked();
     QCOMPARE(viewed, path(file));
+}
+
+void TestFileCommands::commandLineDecodeGivesWayToTheUser_data()
+{
+    QTest::addColumn<bool>("userActs"); // a picture shown by the user before the decode is done
+    QTest::newRow("nothing meanwhile") << false;
+    QTest::newRow("the user shows another first") << true;
+}
+
+void TestFileCommands::commandLineDecodeGivesWayToTheUser()
+{
+    QFETCH(bool, userActs);
+    TestPlatform platform;
+    ViewerState module;
+    MainWindow form(module, platform);
+    QPromise<pictures::FilePicture> decoding;
+    decoding.start();
+    form.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
+    if (userActs)
+        QVERIFY(form.loadIntoSurfaces(path("pics/blue.bmp")));
+    decoding.addResult(pictures::loadFilePicture(path("pics/red.bmp")));
+    decoding.finish();
+    // Until the decode has been taken up and its watcher is gone.
+    QTRY_VERIFY(form.findChildren<QFutureWatcherBase*>().isEmpty());
+    const QColor expected = userActs ? QColor(Qt::blue) : QColor(Qt::red);
+    QCOMPARE(colourOf(form.stretchedImage->picture()), expected);
+    QCOMPARE(colourOf(form.pictureBox->picture()), expected);
+    QCOMPARE(module.selectedFile, userActs ? QString() : path("pics/red.bmp"));
+    QVERIFY(platform.messages.isEmpty());
 }
 
 QTEST_MAIN(TestFileCommands)

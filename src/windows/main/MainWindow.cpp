@@ -14,6 +14,7 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -189,6 +190,7 @@ void MainWindow::onPreviewTriggered()
 
 bool MainWindow::loadIntoSurfaces(const QString& path)
 {
+    ++pictureLoads_;
     pictures::PictureFile file(path);
     if (!file.ok())
         return false;
@@ -203,6 +205,7 @@ bool MainWindow::loadIntoSurfaces(const QString& path)
 
 bool MainWindow::showPicture(const pictures::FilePicture& decoded)
 {
+    ++pictureLoads_;
     if (!decoded.ok())
         return false;
     // stretchedImage only ever shows the picture stretched, so it needs no more than a screen's size.
@@ -278,6 +281,20 @@ void MainWindow::openFile(const QString& path, const pictures::FilePicture& deco
     }
     state_.selectedFile = path;
     openSelectedFile(decoded.path == path ? &decoded : nullptr);
+}
+
+void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding)
+{
+    auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(this);
+    const quint64 before = pictureLoads_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
+        // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
+        const pictures::FilePicture decoded = watcher->future().takeResult();
+        watcher->deleteLater();
+        if (pictureLoads_ == before)
+            openFile(path, decoded);
+    });
+    watcher->setFuture(std::move(decoding));
 }
 
 void MainWindow::openSelectedFile(const pictures::FilePicture* decoded)

@@ -3,6 +3,7 @@
 #include "core/PictureLoader.h"
 #include "platform/Platform.h"
 
+#include <QFuture>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -58,6 +59,9 @@ public:
     void openFile(const QString& path);
     // The same with path's picture decoded already (started before the window was shown).
     void openFile(const QString& path, const pictures::FilePicture& decoded);
+    // Opens path with its picture once decoding has finished, unless another picture has been put on
+    // the surfaces meanwhile (the user dropped or chose one): that one stays.
+    void openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding);
 
     // Loads the picture at path into both surfaces from one decode: pictureBox gets it whole,
     // stretchedImage reduced to the largest screen. A file that fails to load leaves both surfaces
@@ -104,6 +108,8 @@ private:
         QSize size;
     };
     Shown shown_;
+    // Pictures put on the surfaces, or tried, so far.
+    quint64 pictureLoads_ = 0;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 };
