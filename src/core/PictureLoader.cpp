@@ -3,18 +3,30 @@
 #include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pictures {
 namespace {
 
-FileStamp stampOf(const QFile& file)
+} // namespace
+
+FileIdentity identityOf(const QFile& file)
 {
-    return { file.size(), file.fileTime(QFileDevice::FileModificationTime) };
+    return { file.size(), file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
+        file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch() };
 }
 
-} // namespace
+FileIdentity fileIdentity(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    // Through the opened file: the adapter refuses anything that is not a regular file without
+    // waiting on it, and the figures come from the file itself, not a name that may have moved.
+    const platform::OpenedFile opened = platform::openRegularFile(path);
+    return opened.file ? identityOf(*opened.file) : FileIdentity {};
+}
 
 PictureLoad loadPicture(const QString& path)
 {
@@ -52,7 +64,7 @@ PictureFile::PictureFile(const QString& path)
         return;
     }
     file_ = std::move(opened.file);
-    stamp_ = stampOf(*file_);
+    stamp_ = identityOf(*file_);
     error_ = bmp::probe(*file_).error;
 }
 
@@ -85,7 +97,7 @@ PictureLoad loadPicture(const QString& path, const FilePicture& shown)
 {
     if (!path.isEmpty() && path == shown.path && shown.ok() && !shown.picture.isNull()) {
         const platform::OpenedFile opened = platform::openRegularFile(path);
-        if (opened.file && stampOf(*opened.file) == shown.stamp)
+        if (opened.file && identityOf(*opened.file) == shown.stamp)
             return { shown.picture, {} };
     }
     return loadPicture(path);

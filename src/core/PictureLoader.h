@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QImage>
 #include <QSize>
@@ -29,22 +28,33 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound);
 // a full-size and a fitted view. Null when memory runs out.
 QImage reduced(const QImage& picture, const QSize& bound);
 
-// A file's length and the time it was last written: while both stay as they were, the file is taken
-// to hold the bytes read from it then.
-struct FileStamp
+// What tells one version of a file from another without reading it: while it stays as it was, the
+// file is taken to hold the bytes read from it then. The change time is in it because a program can
+// set the modification time back, but not that.
+struct FileIdentity
 {
-    qint64 size = -1;
-    QDateTime modified;
+    qint64 size = -1; // -1: the file could not be opened, so nothing is known of it
+    qint64 modified = 0; // milliseconds since the epoch
+    qint64 changed = 0;
 
-    bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
-    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+    bool known() const { return size >= 0; }
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b)
+    {
+        return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+    }
+    friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
 };
+
+// The identity of an open file, and of the regular file at path as it is now (unknown for anything
+// that is not one).
+FileIdentity identityOf(const QFile& file);
+FileIdentity fileIdentity(const QString& path);
 
 // A picture and the file it was decoded from.
 struct FilePicture
 {
     QString path;
-    FileStamp stamp; // the file's, when it was opened
+    FileIdentity stamp; // the file's, when it was opened
     QImage picture; // null on failure
     QString error; // empty on success
     bool ok() const { return error.isEmpty(); }
@@ -63,7 +73,7 @@ public:
     // Whether the header was accepted; a file refused here would fail to decode.
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
-    const FileStamp& stamp() const { return stamp_; }
+    const FileIdentity& stamp() const { return stamp_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
     // embedded PNG or JPEG stream is unreadable.
@@ -72,7 +82,7 @@ public:
 private:
     QString path_;
     std::unique_ptr<QFile> file_;
-    FileStamp stamp_;
+    FileIdentity stamp_;
     QString error_;
 };
 

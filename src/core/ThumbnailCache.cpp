@@ -1,8 +1,5 @@
 #include "core/ThumbnailCache.h"
 
-#include "platform/Files.h"
-
-#include <QDateTime>
 
 namespace thumbs {
 
@@ -10,20 +7,6 @@ namespace {
 // What a failed load costs to keep: its reason, and its place in the lists.
 constexpr qint64 FailureCost = 256;
 } // namespace
-
-FileIdentity fileIdentity(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    // Through the opened file: the adapter refuses anything that is not a regular file without
-    // waiting on it, and the figures come from the file itself, not a name that may have moved.
-    const platform::OpenedFile opened = platform::openRegularFile(path);
-    if (!opened.file)
-        return {};
-    const QFile& file = *opened.file;
-    return { file.size(), file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
-        file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch() };
-}
 
 std::optional<pictures::PictureLoad> ThumbnailCache::find(
     const QString& path, const QSize& bound, const FileIdentity& identity)

@@ -10,24 +10,8 @@
 
 namespace thumbs {
 
-// What tells one version of a file from another without reading it. The change time is in it because
-// a program can set the modification time back, but not that.
-struct FileIdentity
-{
-    qint64 size = -1; // -1: the file could not be opened, so nothing is known of it
-    qint64 modified = 0; // milliseconds since the epoch
-    qint64 changed = 0;
-
-    bool known() const { return size >= 0; }
-    friend bool operator==(const FileIdentity& a, const FileIdentity& b)
-    {
-        return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
-    }
-    friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
-};
-
-// The identity of the regular file at path as it is now; unknown for anything that is not one.
-FileIdentity fileIdentity(const QString& path);
+using pictures::FileIdentity;
+using pictures::fileIdentity;
 
 // Reduced pictures by file and bound, each for the version of its file it was read from; the least
 // recently used go first once their pixels pass the budget. A failed load is kept too (at a nominal

@@ -104,7 +104,7 @@ private:
     struct Shown
     {
         QString path;
-        pictures::FileStamp stamp;
+        pictures::FileIdentity stamp;
         QSize size;
     };
     Shown shown_;
