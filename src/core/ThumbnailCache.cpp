@@ -1,6 +1,5 @@
 #include "core/ThumbnailCache.h"
 
-
 namespace thumbs {
 
 namespace {
