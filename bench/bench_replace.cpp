@@ -6,6 +6,7 @@
 //
 // bench_replace [pairs]
 // bench_replace --child viewer|floor FIRST SECOND   one measurement; prints the KiB it needed
+#include "bmpwrite/BmpWriter.h"
 #include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,18 +50,7 @@ bool resetPeak()
 void writeBitmap(const QString& path, int seed)
 {
     constexpr qint64 stride = (qint64(Width) * 3 + 3) / 4 * 4;
-    QByteArray head(54, '\0');
-    uchar* h = reinterpret_cast<uchar*>(head.data());
-    h[0] = 'B';
-    h[1] = 'M';
-    qToLittleEndian<quint32>(quint32(54 + stride * Height), h + 2);
-    qToLittleEndian<quint32>(54, h + 10);
-    qToLittleEndian<quint32>(40, h + 14);
-    qToLittleEndian<qint32>(Width, h + 18);
-    qToLittleEndian<qint32>(Height, h + 22);
-    qToLittleEndian<quint16>(1, h + 26);
-    qToLittleEndian<quint16>(24, h + 28);
-    qToLittleEndian<quint32>(quint32(stride * Height), h + 34);
+    const QByteArray head = bmpwrite::rgb24Header(Width, Height);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "bench_replace: cannot write %s\n", qPrintable(path));

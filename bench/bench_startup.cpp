@@ -9,6 +9,8 @@
 // is not counted. Prints medians and ratios only; nothing passes or fails.
 //
 // usage: bench_startup [startup|picture] [pairs]   (PIKOMIRU_BIN_DIR: where pikomiru and the peer are)
+#include "bmpwrite/BmpWriter.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -69,18 +71,7 @@ void writeBitmap(const QString& path)
 {
     constexpr int width = 8000, height = 6000;
     constexpr qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
-    QByteArray head(54, '\0');
-    uchar* h = reinterpret_cast<uchar*>(head.data());
-    h[0] = 'B';
-    h[1] = 'M';
-    qToLittleEndian<quint32>(quint32(54 + stride * height), h + 2);
-    qToLittleEndian<quint32>(54, h + 10);
-    qToLittleEndian<quint32>(40, h + 14);
-    qToLittleEndian<qint32>(width, h + 18);
-    qToLittleEndian<qint32>(height, h + 22);
-    qToLittleEndian<quint16>(1, h + 26);
-    qToLittleEndian<quint16>(24, h + 28);
-    qToLittleEndian<quint32>(quint32(stride * height), h + 34);
+    const QByteArray head = bmpwrite::rgb24Header(width, height);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail("cannot write the bitmap");

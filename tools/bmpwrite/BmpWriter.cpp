@@ -227,6 +227,12 @@ QByteArray rgb24(const QImage& picture, bool topDown)
     return header(head, quint32(data.size())) + data;
 }
 
+QByteArray rgb24Header(int width, int height)
+{
+    const Header head { width, height, false, 24, BI_RGB, {}, {} };
+    return header(head, quint32(qint64(stride(width, 24)) * height));
+}
+
 QByteArray rgb32(const QImage& picture, bool bitfields, bool topDown)
 {
     const QImage rgb = rgbImage(picture);

@@ -31,6 +31,10 @@ QByteArray rgb24(const QImage& picture, bool topDown = false);
 // 32 bits per pixel, the fourth byte zero; with bit-field masks when bitfields is set.
 QByteArray rgb32(const QImage& picture, bool bitfields = false, bool topDown = false);
 
+// The headers of a bottom-up 24-bit file, for a writer that streams its rows (each padded to 4 bytes)
+// after them: pictures too large to hold twice.
+QByteArray rgb24Header(int width, int height);
+
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 // Little-endian fields, for headers built by hand.
