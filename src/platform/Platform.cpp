@@ -57,6 +57,9 @@ int Platform::messageBox(
     case MessageIcon::Question:
         box.setIcon(QMessageBox::Question);
         break;
+    case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     case MessageIcon::None:
         break;
     }

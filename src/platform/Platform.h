@@ -23,7 +23,7 @@ namespace registry {
 class Registry;
 }
 
-enum class MessageIcon { None = 0, Critical = 16, Question = 32 };
+enum class MessageIcon { None = 0, Critical = 16, Question = 32, Information = 64 };
 enum class MessageButtons { Ok = 0, YesNo = 4 };
 // Answers use the toolkit's codes.
 enum MessageAnswer { AnswerOk = 1, AnswerYes = 6, AnswerNo = 7 };

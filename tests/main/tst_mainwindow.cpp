@@ -308,8 +308,14 @@ void TestMainWindow::damagedStoreOpensWithDefaults()
     QVERIFY(!form.previewAction->isChecked());
 
     form.actualSizeAction->trigger();
-    QVERIFY(platform.messages.isEmpty());
+    // Told once where the old bytes are; the next click writes a sound file and says nothing.
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages[0].icon, platform::MessageIcon::Information);
+    QVERIFY(platform.messages[0].text.endsWith(file + QStringLiteral(".damaged")));
     QCOMPARE(platform.settings().lastKeptDamagedCopy(), file + QStringLiteral(".damaged"));
+    form.fitToWindowAction->trigger();
+    QCOMPARE(platform.messages.size(), 1);
+    form.actualSizeAction->trigger();
     QFile kept(file + QStringLiteral(".damaged"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);

@@ -103,6 +103,16 @@ void MainWindow::store(const QString& key, const QString& value)
             QStringLiteral("設定を保存できませんでした。\n%1")
                 .arg(platform_.settings().location(settings::Application)),
             this);
+        return;
+    }
+    // The file could not be read and has just been written anew: say where its old bytes are.
+    const QString kept = platform_.settings().lastKeptDamagedCopy();
+    if (!kept.isEmpty()) {
+        platform_.messageBox(QStringLiteral("設定ファイルが壊れていたため、新しく作り直しました。元の内容は次"
+                                            "の場所に残してあります。\n%1")
+                                 .arg(kept),
+            platform::Platform::applicationTitle(), platform::MessageIcon::Information,
+            platform::MessageButtons::Ok, this);
     }
 }
 
