@@ -13,6 +13,21 @@ namespace thumbs {
 using pictures::FileIdentity;
 using pictures::fileIdentity;
 
+// A thumbnail: a file's picture reduced to a bound.
+struct ThumbnailKey
+{
+    QString path;
+    QSize bound;
+    friend bool operator==(const ThumbnailKey& a, const ThumbnailKey& b)
+    {
+        return a.path == b.path && a.bound == b.bound;
+    }
+    friend size_t qHash(const ThumbnailKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.path, key.bound.width(), key.bound.height());
+    }
+};
+
 // Reduced pictures by file and bound, each for the version of its file it was read from; the least
 // recently used go first once their pixels pass the budget. A failed load is kept too (at a nominal
 // cost), so that a damaged file is not read again on every visit.
@@ -38,16 +53,7 @@ public:
     int count() const { return int(entries_.size()); }
 
 private:
-    struct Key
-    {
-        QString path;
-        QSize bound;
-        friend bool operator==(const Key& a, const Key& b) { return a.path == b.path && a.bound == b.bound; }
-        friend size_t qHash(const Key& key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.path, key.bound.width(), key.bound.height());
-        }
-    };
+    using Key = ThumbnailKey;
     struct Entry
     {
         Key key;

@@ -53,16 +53,7 @@ signals:
     void loaded(const QString& path, const pictures::PictureLoad& load);
 
 private:
-    struct Job
-    {
-        QString path;
-        QSize bound;
-        friend bool operator==(const Job& a, const Job& b) { return a.path == b.path && a.bound == b.bound; }
-        friend size_t qHash(const Job& job, size_t seed = 0)
-        {
-            return qHashMulti(seed, job.path, job.bound.width(), job.bound.height());
-        }
-    };
+    using Job = ThumbnailKey;
     struct Read
     {
         pictures::PictureLoad load;
