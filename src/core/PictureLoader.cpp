@@ -10,6 +10,20 @@
 namespace pictures {
 namespace {
 
+// The picture of an opened regular file, decoded by decode, or why there is none.
+template <typename Decode> PictureLoad decodeOpened(const platform::OpenedFile& opened, Decode decode)
+{
+    if (!opened.file)
+        return { {}, opened.error };
+    bmp::Decoded decoded = decode(*opened.file);
+    return { std::move(decoded.image), std::move(decoded.error) };
+}
+
+bmp::Decoded decodeWhole(QFile& file)
+{
+    return bmp::decode(file);
+}
+
 } // namespace
 
 FileIdentity identityOf(const QFile& file)
@@ -32,22 +46,15 @@ PictureLoad loadPicture(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const platform::OpenedFile opened = platform::openRegularFile(path);
-    if (!opened.file)
-        return { {}, opened.error };
-    bmp::Decoded decoded = bmp::decode(*opened.file);
-    return { std::move(decoded.image), std::move(decoded.error) };
+    return decodeOpened(platform::openRegularFile(path), decodeWhole);
 }
 
 PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
 {
     if (path.isEmpty())
         return {};
-    const platform::OpenedFile opened = platform::openRegularFile(path);
-    if (!opened.file)
-        return { {}, opened.error };
-    bmp::Decoded decoded = bmp::decodeScaled(*opened.file, bound);
-    return { std::move(decoded.image), std::move(decoded.error) };
+    return decodeOpened(
+        platform::openRegularFile(path), [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
 }
 
 QImage reduced(const QImage& picture, const QSize& bound)
@@ -95,12 +102,14 @@ QFuture<FilePicture> loadFilePictureInBackground(const QString& path)
 
 PictureLoad loadPicture(const QString& path, const FilePicture& shown)
 {
-    if (!path.isEmpty() && path == shown.path && shown.ok() && !shown.picture.isNull()) {
-        const platform::OpenedFile opened = platform::openRegularFile(path);
-        if (opened.file && identityOf(*opened.file) == shown.stamp)
-            return { shown.picture, {} };
-    }
-    return loadPicture(path);
+    if (path.isEmpty())
+        return {};
+    // One opening serves both the check that the file is unchanged and, if it is not, the decode.
+    const platform::OpenedFile opened = platform::openRegularFile(path);
+    if (opened.file && path == shown.path && shown.ok() && !shown.picture.isNull()
+        && identityOf(*opened.file) == shown.stamp)
+        return { shown.picture, {} };
+    return decodeOpened(opened, decodeWhole);
 }
 
 } // namespace pictures
