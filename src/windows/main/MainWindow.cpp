@@ -200,7 +200,6 @@ void MainWindow::onPreviewTriggered()
 
 bool MainWindow::loadIntoSurfaces(const QString& path)
 {
-    ++pictureLoads_;
     pictures::PictureFile file(path);
     if (!file.ok())
         return false;
@@ -215,7 +214,6 @@ bool MainWindow::loadIntoSurfaces(const QString& path)
 
 bool MainWindow::showPicture(const pictures::FilePicture& decoded)
 {
-    ++pictureLoads_;
     if (!decoded.ok())
         return false;
     // stretchedImage only ever shows the picture stretched, so it needs no more than a screen's size.
@@ -225,6 +223,7 @@ bool MainWindow::showPicture(const pictures::FilePicture& decoded)
     pictureBox->setPicture(decoded.picture);
     stretchedImage->setPicture(fitted);
     shown_ = { decoded.path, decoded.stamp, decoded.picture.size() };
+    ++picturesShown_;
     return true;
 }
 
@@ -296,12 +295,12 @@ void MainWindow::openFile(const QString& path, const pictures::FilePicture& deco
 void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding)
 {
     auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(this);
-    const quint64 before = pictureLoads_;
+    const quint64 before = picturesShown_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
         // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
         const pictures::FilePicture decoded = watcher->future().takeResult();
         watcher->deleteLater();
-        if (pictureLoads_ == before)
+        if (picturesShown_ == before)
             openFile(path, decoded);
     });
     watcher->setFuture(std::move(decoding));

@@ -108,8 +108,8 @@ private:
         QSize size;
     };
     Shown shown_;
-    // Pictures put on the surfaces, or tried, so far.
-    quint64 pictureLoads_ = 0;
+    // Pictures put on the surfaces so far.
+    quint64 picturesShown_ = 0;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 };
