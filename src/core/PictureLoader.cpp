@@ -57,6 +57,19 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
         platform::openRegularFile(path), [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
 }
 
+IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bound)
+{
+    if (path.isEmpty())
+        return {};
+    const platform::OpenedFile opened = platform::openRegularFile(path);
+    if (!opened.file)
+        return { { {}, opened.error }, {} };
+    const FileIdentity before = identityOf(*opened.file);
+    PictureLoad load = decodeOpened(opened, [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
+    const FileIdentity after = identityOf(*opened.file);
+    return { std::move(load), before == after ? before : FileIdentity {} };
+}
+
 QImage reduced(const QImage& picture, const QSize& bound)
 {
     return bmp::reduce(picture, bound).image;

@@ -50,6 +50,16 @@ struct FileIdentity
 FileIdentity identityOf(const QFile& file);
 FileIdentity fileIdentity(const QString& path);
 
+// A load and the identity of the file it was read from; unknown when the file was rewritten while
+// it was read, as nothing would tell then which version the picture came from.
+struct IdentifiedLoad
+{
+    PictureLoad load;
+    FileIdentity identity;
+};
+// loadPictureScaled, with the identity of what it read, from one opening of the file.
+IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bound);
+
 // A picture and the file it was decoded from.
 struct FilePicture
 {

@@ -57,12 +57,7 @@ ThumbnailLoader::~ThumbnailLoader() = default;
 
 ThumbnailLoader::Read ThumbnailLoader::read(const Job& job)
 {
-    const FileIdentity before = fileIdentity(job.path);
-    pictures::PictureLoad load = pictures::loadPictureScaled(job.path, job.bound);
-    // A file rewritten while it was read is shown as read, but not kept: nothing would tell later
-    // which version the picture came from.
-    const FileIdentity after = before.known() ? fileIdentity(job.path) : FileIdentity {};
-    return { std::move(load), before == after ? before : FileIdentity {} };
+    return pictures::loadPictureScaledIdentified(job.path, job.bound);
 }
 
 ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)

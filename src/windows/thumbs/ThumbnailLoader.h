@@ -54,11 +54,7 @@ signals:
 
 private:
     using Job = ThumbnailKey;
-    struct Read
-    {
-        pictures::PictureLoad load;
-        FileIdentity identity;
-    };
+    using Read = pictures::IdentifiedLoad;
     static Read read(const Job& job);
 
     void startWaiting();
