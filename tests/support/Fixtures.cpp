@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#ifndef Q_OS_WIN
 #include <cstdio>
 #include <ftw.h>
 #include <sys/stat.h>
+#endif
 
 namespace fixtures {
 
@@ -76,6 +78,24 @@ QString rawName(const char* bytes)
     return platform::pathFromBytes(QByteArray(bytes));
 }
 
+#ifdef Q_OS_WIN
+// Windows names are UTF-16, which Qt passes to the system as they are.
+QString makeFolder(const QString& path)
+{
+    QDir().mkdir(path);
+    return path;
+}
+
+void removeTree(const QString& path)
+{
+    QDir(path).removeRecursively();
+}
+
+QString makeFifo(const QString&)
+{
+    return {};
+}
+#else
 QString makeFolder(const QString& path)
 {
     ::mkdir(platform::pathToBytes(path).constData(), 0755);
@@ -93,6 +113,7 @@ QString makeFifo(const QString& path)
     ::mkfifo(platform::pathToBytes(path).constData(), 0644);
     return path;
 }
+#endif
 
 QString sharedTestData()
 {

@@ -28,7 +28,8 @@ inline const char* const shiftJisBmpName = "\x83\x65\x83\x58\x83\x67.bmp";
 QString makeFolder(const QString& path);
 // Removes a folder and all in it, names that are not UTF-8 included (QTemporaryDir leaves those).
 void removeTree(const QString& path);
-// A FIFO at path; returns path. Nothing ever writes to it: opening it to read would block.
+// A FIFO at path; returns path. Nothing ever writes to it: opening it to read would block. Windows has
+// no FIFOs among its files: there it makes nothing and returns an empty string.
 QString makeFifo(const QString& path);
 
 // The shared test data (the BMP conformance suite): PIKOMIRU_TESTDATA from the environment, else
