@@ -20,17 +20,27 @@ namespace {
 struct Tree
 {
     QTemporaryDir dir;
-    QString root;
+    QString root; // native
+    QString top; // the root of the system's first drive: "/", or "C:\\" on Windows
 
     Tree()
     {
-        root = QDir(dir.path()).canonicalPath();
+        root = QDir::toNativeSeparators(QDir(dir.path()).canonicalPath());
+#ifdef Q_OS_WIN
+        top = root.left(3);
+#else
+        top = QStringLiteral("/");
+#endif
         for (const char* name : { "pics/img10.bmp", "pics/img2.bmp", "pics/PHOTO.BMP", "pics/Cat.Bmp",
                  "pics/notes.txt", "pics/photo.bmp.txt", "pics/sub/c.bmp", "other/d.bmp" })
             fixtures::writeBitmap(path(QString::fromLatin1(name)), QSize(2, 2), Qt::red);
         QDir(root).mkpath(QStringLiteral("pics/folder.bmp"));
     }
-    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
+    // In the native form, in which the program keeps paths.
+    QString path(const QString& relative) const
+    {
+        return QDir::toNativeSeparators(root + QLatin1Char('/') + relative);
+    }
 };
 
 QStringList items(const QListWidget& list)
@@ -157,11 +167,11 @@ void TestFolderChooser::remembered()
     ViewerState module;
     module.selectedFile = QStringLiteral("/kept.bmp");
     TestPlatform platform;
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     if (!stored.isNull())
-        platform.setStored(settings::Folder, QString(stored).replace('@', tree.root));
+        platform.setStored(settings::Folder, QDir::toNativeSeparators(QString(stored).replace('@', tree.root)));
     const QString folder
-        = expected == QLatin1String("start") ? tree.path("other") : QString(expected).replace('@', tree.root);
+        = expected == QLatin1String("start") ? tree.path("other") : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
     FolderChooser chooser(module, platform);
     QCOMPARE(chooser.folderList->path(), folder);
@@ -170,7 +180,7 @@ void TestFolderChooser::remembered()
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
     // Opening neither clears selectedFile nor stores anything.
     QCOMPARE(module.selectedFile, QStringLiteral("/kept.bmp"));
-    QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : stored.replace('@', tree.root));
+    QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : QDir::toNativeSeparators(stored.replace('@', tree.root)));
     if (folder == tree.path("pics")) {
         QCOMPARE(items(*chooser.fileList), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
         const QStringList folders = items(*chooser.folderList);
@@ -183,7 +193,7 @@ void TestFolderChooser::foldersAndDrives()
     Tree tree;
     ViewerState module;
     TestPlatform platform;
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(module, platform);
     chooser.show();
@@ -204,8 +214,8 @@ void TestFolderChooser::foldersAndDrives()
     QCOMPARE(chooser.fileList->path(), tree.root);
     QCOMPARE(chooser.fileList->count(), 0);
     chooser.driveList->setCurrentIndex(0);
-    QCOMPARE(chooser.folderList->path(), QStringLiteral("/"));
-    QCOMPARE(chooser.fileList->path(), QStringLiteral("/"));
+    QCOMPARE(chooser.folderList->path(), tree.top);
+    QCOMPARE(chooser.fileList->path(), tree.top);
     QCOMPARE(module.selectedFile, tree.path("pics/sub/c.bmp"));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 }
@@ -216,25 +226,30 @@ void TestFolderChooser::namesThatAreNotUtf8()
     const QString folder = tree.path(fixtures::rawName("\x8e\xca\x90\x5e")); // 写真 in Shift_JIS
     fixtures::makeFolder(folder);
     const QString sjis = fixtures::rawName(fixtures::shiftJisBmpName);
-    fixtures::writeBitmap(folder + QLatin1Char('/') + sjis, QSize(2, 2), Qt::red);
+    fixtures::writeBitmap(folder + QDir::separator() + sjis, QSize(2, 2), Qt::red);
+#ifdef Q_OS_WIN
+    // Windows names are UTF-16: none holds a byte that reads as nothing.
+    const QStringList shown = { QStringLiteral("テスト.bmp") };
+#else
     fixtures::writeBitmap(
-        folder + QLatin1Char('/') + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+        folder + QDir::separator() + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+    const QStringList shown = { QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") };
+#endif
     ViewerState module;
     TestPlatform platform;
-    platform.setStored(settings::Folder, tree.root + QLatin1Char('/'));
+    platform.setStored(settings::Folder, tree.root + QDir::separator());
     FolderChooser chooser(module, platform);
     chooser.show();
 
     QVERIFY(items(*chooser.folderList).contains(QStringLiteral("写真")));
     openFolder(chooser, folder);
     QCOMPARE(chooser.folderList->path(), folder);
-    QCOMPARE(items(*chooser.fileList),
-        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    QCOMPARE(items(*chooser.fileList), shown);
     clickFile(chooser, QStringLiteral("テスト.bmp"));
     // The file is chosen by its bytes and shown readably.
     QCOMPARE(
-        platform::pathToBytes(module.selectedFile), platform::pathToBytes(folder + QLatin1Char('/') + sjis));
-    QCOMPARE(chooser.windowTitle(), tree.root + QStringLiteral("/写真/テスト.bmp"));
+        platform::pathToBytes(module.selectedFile), platform::pathToBytes(folder + QDir::separator() + sjis));
+    QCOMPARE(chooser.windowTitle(), QDir::toNativeSeparators(tree.root + QStringLiteral("/写真/テスト.bmp")));
 
     // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
     QString chosen = module.selectedFile;
@@ -242,7 +257,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     FolderChooser again(module, platform);
     QCOMPARE(platform::pathToBytes(again.folderList->path()), platform::pathToBytes(folder));
     QCOMPARE(items(*again.fileList),
-        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+        shown);
     fixtures::removeTree(folder);
 }
 
@@ -250,8 +265,10 @@ void TestFolderChooser::captionShowsThePathExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "plain.bmp";
+#ifndef Q_OS_WIN // '*' cannot be in a Windows name
     QTest::newRow("placeholder") << "a[*]b.bmp";
     QTest::newRow("two placeholders") << "[*][*].bmp";
+#endif
 }
 
 void TestFolderChooser::captionShowsThePathExactly()
@@ -276,7 +293,7 @@ void TestFolderChooser::unreadableDrive()
     ViewerState module;
     TestPlatform platform;
     const QString gone = tree.path("unplugged");
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { gone, gone }, { tree.root, tree.root } };
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(module, platform);
 
@@ -287,7 +304,7 @@ void TestFolderChooser::unreadableDrive()
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
     chooser.driveList->setCurrentIndex(0);
-    QCOMPARE(chooser.folderList->path(), QStringLiteral("/"));
+    QCOMPARE(chooser.folderList->path(), tree.top);
 }
 
 void TestFolderChooser::leaving_data()

@@ -139,6 +139,9 @@ void TestChooserRules::sortForUser()
 
 void TestChooserRules::browsedDrives()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the mounts a user browses are the drive list outside Windows; Windows lists its drives");
+#endif
     const QList<Mount> mounts = {
         { "/", "ext4", "" },
         { "/proc", "proc", "" },
@@ -169,6 +172,18 @@ void TestChooserRules::driveOf_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("drive");
+#ifdef Q_OS_WIN
+    QTest::newRow("root") << "C:\\"
+                          << "C:\\";
+    QTest::newRow("on a drive") << "C:\\pics\\2024"
+                                << "C:\\";
+    QTest::newRow("another drive, other case") << "d:\\DCIM"
+                                               << "D:\\";
+    QTest::newRow("no such drive") << "E:\\pics"
+                                   << "";
+    QTest::newRow("relative") << "ERROR"
+                              << "";
+#else
     QTest::newRow("root") << "/"
                           << "/";
     QTest::newRow("on root") << "/usr/share"
@@ -183,13 +198,18 @@ void TestChooserRules::driveOf_data()
                                       << "/";
     QTest::newRow("relative") << "ERROR"
                               << "";
+#endif
 }
 
 void TestChooserRules::driveOf()
 {
     QFETCH(QString, folder);
     QFETCH(QString, drive);
+#ifdef Q_OS_WIN
+    const QList<Drive> drives = { { "C:\\", "c:" }, { "D:\\", "d:" } };
+#else
     const QList<Drive> drives = { { "/", "/" }, { "/home", "/home" }, { "/media/usb", "/media/usb" } };
+#endif
     QCOMPARE(platform::driveOf(folder, drives), drive);
 }
 
@@ -225,7 +245,7 @@ void TestChooserRules::nearestUsableFolder()
     const bool relative = wanted.isEmpty() || wanted == QLatin1String("ERROR");
     const QString input = relative ? wanted : dir.filePath(wanted);
     const QString result = platform::nearestUsableFolder(input, fallback);
-    QCOMPARE(result, expected == QLatin1String("fallback") ? fallback : dir.filePath(expected));
+    QCOMPARE(result, expected == QLatin1String("fallback") ? fallback : QDir::toNativeSeparators(dir.filePath(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestChooserRules)

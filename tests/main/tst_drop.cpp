@@ -19,18 +19,6 @@ QColor colourOf(const QImage& picture)
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QByteArray bytes;
-    if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            bytes.append(buffer, qsizetype(n));
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 struct DropOutcome
 {
     bool accepted = false;
@@ -152,10 +140,15 @@ void TestDrop::drop()
     } else if (first.startsWith(QLatin1String("web:"))) {
         mime.setUrls({ QUrl(first.mid(4)) });
     } else {
-        // As a file manager sends it: each name's bytes, percent-encoded.
+        // As a file manager sends it: each name's bytes, percent-encoded; a path from a Windows drive
+        // ("C:/…") gets a slash before it.
         QByteArray list;
-        for (const QString& name : std::as_const(dropped))
-            list += "file://" + platform::pathToBytes(path(name)).toPercentEncoding("/") + "\r\n";
+        for (const QString& name : std::as_const(dropped)) {
+            QByteArray encoded = platform::pathToBytes(path(name)).toPercentEncoding("/:");
+            if (!encoded.startsWith('/'))
+                encoded.prepend('/');
+            list += "file://" + encoded + "\r\n";
+        }
         mime.setData(QStringLiteral("text/uri-list"), list);
     }
     const DropOutcome outcome = dropOn(*surface, mime);
@@ -176,7 +169,7 @@ void TestDrop::drop()
     QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
         QCOMPARE(
-            form.pictureBox->picture().size(), QImage::fromData(readBytes(path(dropped.first()))).size());
+            form.pictureBox->picture().size(), QImage::fromData(fixtures::readFile(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }
 
