@@ -18,16 +18,40 @@ namespace {
 // caller reads, so the decode runs with that stream sent to the null device.
 #ifdef Q_OS_WIN
 const char* const nullDevice = "NUL";
-int duplicate(int descriptor) { return _dup(descriptor); }
-int duplicateTo(int descriptor, int to) { return _dup2(descriptor, to); }
-int openForWriting(const char* path) { return _open(path, _O_WRONLY); }
-int closeDescriptor(int descriptor) { return _close(descriptor); }
+int duplicate(int descriptor)
+{
+    return _dup(descriptor);
+}
+int duplicateTo(int descriptor, int to)
+{
+    return _dup2(descriptor, to);
+}
+int openForWriting(const char* path)
+{
+    return _open(path, _O_WRONLY);
+}
+int closeDescriptor(int descriptor)
+{
+    return _close(descriptor);
+}
 #else
 const char* const nullDevice = "/dev/null";
-int duplicate(int descriptor) { return dup(descriptor); }
-int duplicateTo(int descriptor, int to) { return dup2(descriptor, to); }
-int openForWriting(const char* path) { return open(path, O_WRONLY); }
-int closeDescriptor(int descriptor) { return close(descriptor); }
+int duplicate(int descriptor)
+{
+    return dup(descriptor);
+}
+int duplicateTo(int descriptor, int to)
+{
+    return dup2(descriptor, to);
+}
+int openForWriting(const char* path)
+{
+    return open(path, O_WRONLY);
+}
+int closeDescriptor(int descriptor)
+{
+    return close(descriptor);
+}
 #endif
 
 class QuietStandardError

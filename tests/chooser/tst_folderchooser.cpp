@@ -169,9 +169,11 @@ void TestFolderChooser::remembered()
     TestPlatform platform;
     platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     if (!stored.isNull())
-        platform.setStored(settings::Folder, QDir::toNativeSeparators(QString(stored).replace('@', tree.root)));
-    const QString folder
-        = expected == QLatin1String("start") ? tree.path("other") : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
+        platform.setStored(
+            settings::Folder, QDir::toNativeSeparators(QString(stored).replace('@', tree.root)));
+    const QString folder = expected == QLatin1String("start")
+        ? tree.path("other")
+        : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
     FolderChooser chooser(module, platform);
     QCOMPARE(chooser.folderList->path(), folder);
@@ -180,7 +182,8 @@ void TestFolderChooser::remembered()
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
     // Opening neither clears selectedFile nor stores anything.
     QCOMPARE(module.selectedFile, QStringLiteral("/kept.bmp"));
-    QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : QDir::toNativeSeparators(stored.replace('@', tree.root)));
+    QCOMPARE(platform.stored(settings::Folder),
+        stored.isNull() ? QString() : QDir::toNativeSeparators(stored.replace('@', tree.root)));
     if (folder == tree.path("pics")) {
         QCOMPARE(items(*chooser.fileList), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
         const QStringList folders = items(*chooser.folderList);
@@ -256,8 +259,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     platform.setStored(settings::Folder, folderOfPath(chosen));
     FolderChooser again(module, platform);
     QCOMPARE(platform::pathToBytes(again.folderList->path()), platform::pathToBytes(folder));
-    QCOMPARE(items(*again.fileList),
-        shown);
+    QCOMPARE(items(*again.fileList), shown);
     fixtures::removeTree(folder);
 }
 
@@ -293,7 +295,8 @@ void TestFolderChooser::unreadableDrive()
     ViewerState module;
     TestPlatform platform;
     const QString gone = tree.path("unplugged");
-    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
+    platform.drivesAnswer
+        = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(module, platform);
 

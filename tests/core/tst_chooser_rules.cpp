@@ -245,7 +245,8 @@ void TestChooserRules::nearestUsableFolder()
     const bool relative = wanted.isEmpty() || wanted == QLatin1String("ERROR");
     const QString input = relative ? wanted : dir.filePath(wanted);
     const QString result = platform::nearestUsableFolder(input, fallback);
-    QCOMPARE(result, expected == QLatin1String("fallback") ? fallback : QDir::toNativeSeparators(dir.filePath(expected)));
+    QCOMPARE(result,
+        expected == QLatin1String("fallback") ? fallback : QDir::toNativeSeparators(dir.filePath(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestChooserRules)

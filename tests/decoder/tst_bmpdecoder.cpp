@@ -1074,7 +1074,8 @@ private slots:
         } else {
             QCOMPARE(run.exitCode(), 1);
             // A console program on Windows ends its lines with CR LF.
-            const QString text = QString::fromLocal8Bit(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            const QString text
+                = QString::fromLocal8Bit(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             QCOMPARE(text, path + QStringLiteral(": ") + decoded.error + '\n');
         }
     }

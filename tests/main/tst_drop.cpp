@@ -168,8 +168,8 @@ void TestDrop::drop()
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
-        QCOMPARE(
-            form.pictureBox->picture().size(), QImage::fromData(fixtures::readFile(path(dropped.first()))).size());
+        QCOMPARE(form.pictureBox->picture().size(),
+            QImage::fromData(fixtures::readFile(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }
 

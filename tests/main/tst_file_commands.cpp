@@ -170,7 +170,8 @@ void TestFileCommands::open()
         QCOMPARE(module.currentFolder, QStringLiteral("untouched"));
         QCOMPARE(platform.stored(settings::Folder), path("pics/"));
     } else {
-        const QString folder = QDir::toNativeSeparators(QFileInfo(path(selectedAfter)).path()) + QDir::separator();
+        const QString folder
+            = QDir::toNativeSeparators(QFileInfo(path(selectedAfter)).path()) + QDir::separator();
         QCOMPARE(module.currentFolder, folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
@@ -206,7 +207,8 @@ void TestFileCommands::deepPaths()
     QString folder = base;
     for (int i = 0; i < levels; ++i)
         folder += separator + QStringLiteral("d%1").arg(i);
-    const QString file = fixtures::writeBitmap(folder + separator + QStringLiteral("deep.bmp"), QSize(3, 3), Qt::red);
+    const QString file
+        = fixtures::writeBitmap(folder + separator + QStringLiteral("deep.bmp"), QSize(3, 3), Qt::red);
     QCOMPARE(int(file.count(separator)), separators);
 
     TestPlatform platform;

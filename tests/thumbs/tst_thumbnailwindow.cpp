@@ -432,7 +432,8 @@ void TestThumbnailWindow::folderThatIsNotThere_data()
     QTest::newRow("removed") << QDir::toNativeSeparators(root_.path() + QStringLiteral("/gone/"));
     QTest::newRow("folder rule's error") << QStringLiteral("ERROR");
     QTest::newRow("never opened") << QString();
-    QTest::newRow("a file, not a folder") << QDir::toNativeSeparators(root_.path() + QStringLiteral("/file.bmp/"));
+    QTest::newRow("a file, not a folder")
+        << QDir::toNativeSeparators(root_.path() + QStringLiteral("/file.bmp/"));
 }
 
 void TestThumbnailWindow::folderThatIsNotThere()

@@ -11,7 +11,8 @@ std::optional<long long> changeTime(int descriptor)
         return std::nullopt;
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     FILE_BASIC_INFO info {};
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info))
+    if (handle == INVALID_HANDLE_VALUE
+        || !GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info))
         return std::nullopt;
     // 100-nanosecond units since 1601.
     constexpr long long unixEpoch = 116444736000000000LL;
