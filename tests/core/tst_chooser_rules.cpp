@@ -22,6 +22,7 @@ private slots:
     void sortForUser_data();
     void sortForUser();
     void browsedDrives();
+    void systemDrivesHoldTheSystemRoot();
     void driveOf_data();
     void driveOf();
     void nearestUsableFolder_data();
@@ -166,6 +167,24 @@ void TestChooserRules::browsedDrives()
     // The root is there even when the system does not report it, and only once.
     QCOMPARE(platform::browsedDrives({}, "/root").size(), 1);
     QCOMPARE(platform::browsedDrives({ { "/", "overlay", "" } }, "/root").size(), 1);
+}
+
+void TestChooserRules::systemDrivesHoldTheSystemRoot()
+{
+    // The system's own list: Windows' drives ("C:\\", shown as "c:"), else the browsed mounts.
+    const QList<Drive> drives = platform::systemDrives();
+    const QString root = QDir::toNativeSeparators(QDir::rootPath());
+    const auto found
+        = std::find_if(drives.cbegin(), drives.cend(), [&](const Drive& d) { return d.root == root; });
+    QVERIFY2(found != drives.cend(), qPrintable(root));
+#ifdef Q_OS_WIN
+    QCOMPARE(found->label, root.left(2).toLower());
+    for (const Drive& drive : drives)
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]:\\\\$")).match(drive.root).hasMatch(),
+            qPrintable(drive.root));
+#else
+    QCOMPARE(drives.first().root, root);
+#endif
 }
 
 void TestChooserRules::driveOf_data()
