@@ -17,7 +17,7 @@
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QApplication>

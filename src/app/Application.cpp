@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "core/PictureLoader.h"
-#include "core/PlatformSetup.h"
+#include "app/PlatformSetup.h"
 #include "core/Version.h"
 #include "core/ViewerState.h"
 #include "platform/Files.h"

@@ -1,5 +1,5 @@
 #include "core/ViewerState.h"
-#include "core/registry/ExportFile.h"
+#include "platform/registry/ExportFile.h"
 #include "support/TestPlatform.h"
 #include "windows/about/AboutDialog.h"
 
@@ -9,7 +9,7 @@
 #include <QtTest>
 
 namespace registry = platform::registry;
-namespace exportfile = core::registry;
+namespace exportfile = platform::registry;
 
 namespace {
 

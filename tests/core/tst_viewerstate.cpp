@@ -1,6 +1,4 @@
 #include "core/ViewerState.h"
-#include "support/TestPlatform.h"
-#include "windows/controls/Messages.h"
 
 #include <QtTest>
 
@@ -32,7 +30,6 @@ private slots:
     void folderOfPathNative_data();
     void folderOfPathNative();
     void thumbPathsHaveTenCheckedSlots();
-    void notBmpMessage();
     void bitmapName_data();
     void bitmapName();
 };
@@ -125,18 +122,6 @@ void TestViewerState::thumbPathsHaveTenCheckedSlots()
     QCOMPARE(module.pageStart, qint16(0));
     QVERIFY(module.selectedFile.isEmpty());
     QVERIFY(module.currentFolder.isEmpty());
-}
-
-void TestViewerState::notBmpMessage()
-{
-    TestPlatform platform;
-    messages::showNotBitmap(platform, nullptr);
-    QCOMPARE(platform.messages.size(), 1);
-    const TestPlatform::Message& message = platform.messages.first();
-    QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(message.title, QStringLiteral("ピコミル"));
-    QCOMPARE(message.icon, platform::MessageIcon::Critical);
-    QCOMPARE(message.buttons, platform::MessageButtons::Ok);
 }
 
 void TestViewerState::bitmapName_data()

@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"
+#include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 
@@ -17,6 +18,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void notBmpMessage();
     void startupPlaceAndSize();
     void menuTree();
     void emptyStoreGivesDefaultsAndStoresNothing();
@@ -34,6 +36,18 @@ private slots:
     void damagedStoreOpensWithDefaults_data();
     void damagedStoreOpensWithDefaults();
 };
+
+void TestMainWindow::notBmpMessage()
+{
+    TestPlatform platform;
+    messages::showNotBitmap(platform, nullptr);
+    QCOMPARE(platform.messages.size(), 1);
+    const TestPlatform::Message& message = platform.messages.first();
+    QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(message.title, QStringLiteral("ピコミル"));
+    QCOMPARE(message.icon, platform::MessageIcon::Critical);
+    QCOMPARE(message.buttons, platform::MessageButtons::Ok);
+}
 
 void TestMainWindow::startupPlaceAndSize()
 {

@@ -1,6 +1,6 @@
 #include "support/TestPlatform.h"
 
-#include "core/PlatformSetup.h"
+#include "app/PlatformSetup.h"
 #include "core/ViewerState.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "support/TestPlatform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QTemporaryDir>

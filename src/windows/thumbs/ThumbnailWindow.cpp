@@ -7,7 +7,7 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 
 #include <QPushButton>
 #include <algorithm>

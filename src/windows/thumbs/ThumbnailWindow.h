@@ -2,7 +2,7 @@
 
 #include "core/ThumbnailPaging.h"
 #include "windows/thumbs/ThumbnailFileList.h"
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 
 #include <QSize>
 #include <QWidget>

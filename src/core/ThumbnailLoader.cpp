@@ -1,4 +1,4 @@
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 
 #include "core/ThumbnailLayout.h"
 #include "platform/Ownership.h"

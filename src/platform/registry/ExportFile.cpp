@@ -1,4 +1,4 @@
-#include "core/registry/ExportFile.h"
+#include "platform/registry/ExportFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace core::registry {
-
-using namespace platform::registry;
+namespace platform::registry {
 
 namespace {
 
@@ -408,4 +406,4 @@ void ExportFileRegistry::closeKey(Key key)
     open_.erase(key);
 }
 
-} // namespace core::registry
+} // namespace platform::registry
