@@ -7,7 +7,6 @@
 // bench_replace [pairs]
 // bench_replace --child viewer|floor FIRST SECOND   one measurement; prints the KiB it needed
 #include "bmpwrite/BmpWriter.h"
-#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 

@@ -1,7 +1,6 @@
 // Moving a large picture in the scroll view: what each bar change paints and costs, against a
 // picture only just larger than the view (baseline) and against drawing the whole large picture once.
 
-#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"

@@ -13,7 +13,6 @@
 // bench_thumbs                            the table, for two cores and for all of them
 // bench_thumbs --child MODE CORES FOLDER  one measurement (MODE: ours or naive)
 #include "bmpwrite/BmpWriter.h"
-#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"

@@ -4,7 +4,8 @@
 #include "core/PictureLoader.h"
 #include "app/PlatformSetup.h"
 #include "core/Version.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
+#include "core/PathRules.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
 #include "platform/Ownership.h"
@@ -150,10 +151,9 @@ int runViewer(int argc, char* argv[])
     if (isBitmapName(file))
         decoding = pictures::loadFilePictureInBackground(file);
 
-    ViewerState module;
     platform::Platform platform;
     setUpPlatform(platform);
-    MainWindow main(module, platform);
+    MainWindow main(platform);
     main.show();
     // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
     // is on screen.

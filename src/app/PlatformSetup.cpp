@@ -1,7 +1,7 @@
 #include "app/PlatformSetup.h"
 
 #include "core/Version.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/registry/ExportFile.h"
 #include "platform/Platform.h"
 

@@ -97,6 +97,7 @@ void ThumbnailLoader::readAhead(const QStringList& paths, const QSize& bound)
             ahead_.push_back(job);
     }
     startWaiting();
+    reportIfIdle();
 }
 
 void ThumbnailLoader::startWaiting()
@@ -130,6 +131,13 @@ void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
     startWaiting();
     if (job.bound == wantedBound_ && wanted_.remove(job.path))
         emit loaded(job.path, result.load);
+    reportIfIdle();
+}
+
+void ThumbnailLoader::reportIfIdle()
+{
+    if (idle())
+        emit becameIdle();
 }
 
 } // namespace thumbs

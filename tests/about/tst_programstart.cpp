@@ -1,4 +1,4 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/registry/ExportFile.h"
 #include "support/TestPlatform.h"
 #include "windows/about/AboutDialog.h"

@@ -1,4 +1,5 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
+#include "core/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"

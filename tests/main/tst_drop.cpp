@@ -1,4 +1,4 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"

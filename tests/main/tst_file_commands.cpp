@@ -1,5 +1,5 @@
 #include "core/PictureLoader.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/chooser/ChooserLists.h"

@@ -2,7 +2,7 @@
 // refuses leaves the shown picture untouched, and a file that fails once decoded brings the shown
 // picture back.
 #include "core/PictureLoader.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"

@@ -1,4 +1,3 @@
-#include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "windows/controls/ImageControl.h"

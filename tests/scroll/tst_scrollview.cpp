@@ -1,4 +1,4 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"

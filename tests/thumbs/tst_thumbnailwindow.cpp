@@ -1,5 +1,5 @@
 #include "core/ThumbnailLayout.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
