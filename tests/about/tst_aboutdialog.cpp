@@ -3,7 +3,7 @@
 #include "platform/Window.h"
 #include "platform/registry/Registry.h"
 #include "support/FakeRegistry.h"
-#include "support/Find.h"
+#include "support/UserActions.h"
 #include "support/TestPlatform.h"
 #include "windows/about/AboutDialog.h"
 #include "windows/about/SeparatorLine.h"

@@ -2,6 +2,7 @@
 #include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/chooser/ChooserLists.h"
 #include "windows/chooser/FolderChooser.h"
 #include "windows/controls/ImageControl.h"
@@ -144,9 +145,8 @@ void TestFileCommands::open()
     QFETCH(int, messages);
 
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.loadIntoSurfaces(path("other/green.bmp")));
+    MainWindow window(platform);
+    QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
     module.selectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
     module.currentFolder = QStringLiteral("untouched");
@@ -157,7 +157,7 @@ void TestFileCommands::open()
         answerChooser(platform, pick, how);
     }
 
-    form.openAction->trigger();
+    child<QAction>(window, "mnuOpen")->trigger();
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
     QCOMPARE(platform.loadedWindowCount(), 1); // the chooser is gone again
@@ -170,15 +170,15 @@ void TestFileCommands::open()
         QCOMPARE(module.currentFolder, folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
-    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), messages);
     for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
         QCOMPARE(message.text, notBmp);
         QCOMPARE(message.title, QStringLiteral("ピコミル"));
         QCOMPARE(message.icon, platform::MessageIcon::Critical);
     }
-    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
 }
 
 void TestFileCommands::deepPaths_data()
@@ -204,22 +204,21 @@ void TestFileCommands::deepPaths()
     QCOMPARE(int(file.count(QLatin1Char('/'))), separators);
 
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     platform.setStored(settings::Folder, folder + QLatin1Char('/'));
     answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + QLatin1Char('/');
     QCOMPARE(module.selectedFile, file);
     QCOMPARE(module.currentFolder, expected);
     QCOMPARE(platform.stored(settings::Folder), expected);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), QColor(Qt::red));
     QVERIFY(platform.messages.isEmpty());
 
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), QStringLiteral("cancel"));
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     QVERIFY(module.selectedFile.isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
@@ -242,27 +241,27 @@ void TestFileCommands::preview()
     ViewerState module;
     platform.setStored(settings::Preview, previewOn ? "On" : "Off");
     platform.setStored(settings::Folder, path("other/"));
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QPointer<ThumbnailWindow> before;
     if (openBefore) {
         // A thumbnail window from an earlier Open.
         if (!previewOn)
-            form.onPreviewTriggered();
+            child<QAction>(window, "mnuPreview")->trigger();
         answerChooser(platform, QStringLiteral("green.bmp"), QStringLiteral("ok"));
-        form.onOpenTriggered();
+        child<QAction>(window, "mnuOpen")->trigger();
         if (!previewOn)
-            form.onPreviewTriggered();
-        before = form.thumbnailWindow();
+            child<QAction>(window, "mnuPreview")->trigger();
+        before = window.thumbnailWindow();
         QVERIFY(before);
         QCOMPARE(platform.loadedWindowCount(), 2);
     }
 
     platform.setStored(settings::Folder, path("pics/"));
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    ThumbnailWindow* after = form.thumbnailWindow();
+    ThumbnailWindow* after = window.thumbnailWindow();
     if (previewOn) {
         QVERIFY(after);
         QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
@@ -275,7 +274,7 @@ void TestFileCommands::preview()
         QVERIFY(!after);
         QCOMPARE(platform.loadedWindowCount(), 1);
     }
-    QCOMPARE(colourOf(form.pictureBox->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), QColor(Qt::red));
 }
 
 void TestFileCommands::exitWithThumbnails_data()
@@ -292,26 +291,26 @@ void TestFileCommands::exitWithThumbnails()
     ViewerState module;
     platform.setStored(settings::Preview, "On");
     platform.setStored(settings::Folder, path("pics/"));
-    MainWindow form(module, platform);
-    form.show();
+    MainWindow window(platform);
+    window.show();
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
-    QPointer<ThumbnailWindow> thumbs = form.thumbnailWindow();
+    child<QAction>(window, "mnuOpen")->trigger();
+    QPointer<ThumbnailWindow> thumbs = window.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
 
     // Run as the program does, in its event loop: closing must end it with exit code 0.
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
-    QTimer::singleShot(0, &form, [&] {
+    QTimer::singleShot(0, &window, [&] {
         if (byMenu)
-            form.exitAction->trigger();
+            child<QAction>(window, "mnuEnd")->trigger();
         else
-            form.close();
+            window.close();
     });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QVERIFY(!thumbs);
 }
 
@@ -334,12 +333,11 @@ void TestFileCommands::print()
     QFETCH(int, outcome);
     QFETCH(QString, message);
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     platform.answers = { answer };
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
-    form.printAction->trigger();
+    child<QAction>(window, "mnuPrint")->trigger();
 
     QVERIFY(!platform.messages.isEmpty());
     const TestPlatform::Message question = platform.messages.takeFirst();
@@ -353,7 +351,7 @@ void TestFileCommands::print()
         QCOMPARE(platform.messages.first().text, message);
         QCOMPARE(platform.messages.first().title, QStringLiteral("ピコミル"));
     }
-    QVERIFY(form.isEnabled());
+    QVERIFY(window.isEnabled());
 }
 
 void TestFileCommands::commandLineFileOpensAsChosen_data()
@@ -396,27 +394,26 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     platform.setStored(settings::Target, settings::TargetPicture);
     platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
     platform.setStored(settings::Folder, path("other/"));
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     if (decodedBefore.isEmpty())
-        form.openFile(path(file));
+        window.openFile(path(file));
     else
-        form.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
+        window.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), shown.isValid() ? 0 : 1);
     QCOMPARE(module.selectedFile, opened ? path(file) : QString());
     QCOMPARE(module.currentFolder, opened ? path("pics/") : QString());
     QCOMPARE(platform.stored(settings::Folder), opened ? path("pics/") : path("other/"));
-    QCOMPARE(form.thumbnailWindow() != nullptr, opened && previewOn);
+    QCOMPARE(window.thumbnailWindow() != nullptr, opened && previewOn);
     if (!shown.isValid())
         return;
     // A click on the picture opens the scroll view on the file.
     QString viewed;
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(viewed, path(file));
 }
 
@@ -431,20 +428,19 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
 {
     QFETCH(bool, userActs);
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QPromise<pictures::FilePicture> decoding;
     decoding.start();
-    form.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
+    window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
-        QVERIFY(form.loadIntoSurfaces(path("pics/blue.bmp")));
+        QVERIFY(window.loadIntoSurfaces(path("pics/blue.bmp")));
     decoding.addResult(pictures::loadFilePicture(path("pics/red.bmp")));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.
-    QTRY_VERIFY(form.findChildren<QFutureWatcherBase*>().isEmpty());
+    QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
     const QColor expected = userActs ? QColor(Qt::blue) : QColor(Qt::red);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), expected);
-    QCOMPARE(colourOf(form.pictureBox->picture()), expected);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
     QCOMPARE(module.selectedFile, userActs ? QString() : path("pics/red.bmp"));
     QVERIFY(platform.messages.isEmpty());
 }

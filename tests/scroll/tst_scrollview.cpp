@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/scroll/ScrollView.h"
@@ -381,19 +382,18 @@ void TestScrollView::opensLastChosenFile()
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
 
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     if (byDrop)
-        form.onSurfaceDropped({ true, { other } });
+        window.onSurfaceDropped({ true, { other } });
     else
-        form.loadIntoSurfaces(other);
-    QCOMPARE(form.pictureBox->picture().size(), QSize(32, 24));
+        window.loadIntoSurfaces(other);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(32, 24));
 
-    QTest::mouseClick(form.pictureBox, Qt::LeftButton);
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, chosen);
@@ -407,17 +407,16 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
     QString chosen = fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     chosen.clear();
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     // The main window still shows the first file, but the view follows selectedFile.
-    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, QString());
     QVERIFY(views[0].picture.isEmpty());
@@ -430,8 +429,7 @@ void TestScrollView::reopeningStartsAtZero()
     const QString chosen = fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
     QList<QRectF> scrolled;
     answerModals(platform, module, &chosen, views, [&scrolled](ScrollView& view) {
@@ -439,9 +437,9 @@ void TestScrollView::reopeningStartsAtZero()
         view.verticalBar->setValue(30);
         scrolled.append(platform::geometry(*view.picture));
     });
-    form.onOpenTriggered();
-    form.onPictureClicked();
-    form.onPictureClicked();
+    child<QAction>(window, "mnuOpen")->trigger();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
 
     QCOMPARE(views.size(), 2);
     QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
@@ -456,14 +454,13 @@ void TestScrollView::fileRemovedSinceChosen()
     const QString chosen = fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
     answerModals(platform, module, &chosen, views);
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     QVERIFY(QFile::remove(chosen));
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(views.size(), 1);
@@ -472,9 +469,9 @@ void TestScrollView::fileRemovedSinceChosen()
     QCOMPARE(views[0].picture2, QRectF(0, 0, 1815, 1095));
 
     // The program goes on: the main window keeps its picture and the view opens again.
-    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
     QCOMPARE(platform.loadedWindowCount(), 1);
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
 }
@@ -498,23 +495,22 @@ void TestScrollView::sharesThePictureShown()
     const QString other = fixtures::writeBitmap(dir_.filePath("dropped.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QImage inView;
     QList<Seen> views;
     answerModals(
         platform, module, &chosen, views, [&inView](ScrollView& view) { inView = view.picture->picture(); });
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     if (then == QLatin1String("drop"))
-        form.onSurfaceDropped({ true, { other } });
+        window.onSurfaceDropped({ true, { other } });
     else if (then == QLatin1String("rewrite"))
         fixtures::writeBitmap(chosen, QSize(600, 400), Qt::green);
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 1);
     QCOMPARE(QColor(inView.pixel(0, 0)), shows);
-    QCOMPARE(inView.cacheKey() == form.pictureBox->picture().cacheKey(), shared);
-    QCOMPARE(inView.constBits() == form.pictureBox->picture().constBits(), shared);
+    QCOMPARE(inView.cacheKey() == child<PictureBox>(window, "Picture1")->picture().cacheKey(), shared);
+    QCOMPARE(inView.constBits() == child<PictureBox>(window, "Picture1")->picture().constBits(), shared);
     QVERIFY(platform.messages.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
@@ -381,9 +382,9 @@ void TestThumbnailWindow::thumbnailClickShowsFileInBothSurfaces()
     const auto paths = w.module.thumbPaths;
 
     QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(12));
-    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(12));
-    QCOMPARE(w.main->pictureBox->picture().size(), QSize(8, 6));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(12));
+    QCOMPARE(shown(child<ImageControl>(*w.main, "Image1")->picture()), colourOf(12));
+    QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(8, 6));
     QCOMPARE(w.module.selectedFile, folder + QStringLiteral("chosen.bmp"));
     QCOMPARE(w.module.currentFolder, folder);
     QCOMPARE(w.platform.stored(settings::Folder), QStringLiteral("remembered/"));
@@ -415,14 +416,14 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.platform.messages[0].text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(w.platform.messages[0].icon, platform::MessageIcon::Critical);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
-    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(0));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(0));
+    QCOMPARE(shown(child<ImageControl>(*w.main, "Image1")->picture()), colourOf(0));
 
     // A file gone since the page was loaded is not a bitmap either.
     QFile::remove(folder + nameOf(2));
     QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 2);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(0));
 }
 
 void TestThumbnailWindow::folderThatIsNotThere_data()
@@ -458,11 +459,11 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
     const QString second = makeFolder(root_.path(), QStringLiteral("second"), 25);
     QString chosen;
     w.platform.onModal = [&](QDialog&) { w.module.selectedFile = chosen; };
-    w.main->onPreviewTriggered();
-    QVERIFY(w.main->previewAction->isChecked());
+    child<QAction>(*w.main, "mnuPreview")->trigger();
+    QVERIFY(child<QAction>(*w.main, "mnuPreview")->isChecked());
 
     chosen = first + nameOf(4);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QPointer<ThumbnailWindow> before = w.main->thumbnailWindow();
     QVERIFY(before);
     QVERIFY(before->isVisible());
@@ -470,7 +471,7 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
     checkPage(w.module, *before, first, 15, 10, false, true);
 
     chosen = second + nameOf(7);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QPointer<ThumbnailWindow> after = w.main->thumbnailWindow();
     QVERIFY(after && after != before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -480,12 +481,12 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
     checkPage(w.module, *after, second, 25, 0, true, false);
     QTest::mouseClick(after->pageButtons[0], Qt::LeftButton);
     checkPage(w.module, *after, second, 25, 10, true, true);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(7));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(7));
 
     // With the flag off the open window stays on its folder and page.
-    w.main->onPreviewTriggered();
+    child<QAction>(*w.main, "mnuPreview")->trigger();
     chosen = first + nameOf(0);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QCOMPARE(w.main->thumbnailWindow(), after.data());
     checkPage(w.module, *after, second, 25, 10, true, true);
 }
@@ -507,7 +508,7 @@ void TestThumbnailWindow::thumbnailsAreReduced()
 
     // The main window still gets the whole picture.
     QTest::mouseClick(form->thumbnails[0], Qt::LeftButton);
-    QCOMPARE(w.main->pictureBox->picture().size(), QSize(1500, 1200));
+    QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(1500, 1200));
 }
 
 void TestThumbnailWindow::samplesFolder()
@@ -548,10 +549,10 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseClick(form->thumbnails[3], Qt::LeftButton);
-    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
     QTest::mouseClick(form->thumbnails[1], Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 1);
-    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
     fixtures::removeTree(folder);
 }
 

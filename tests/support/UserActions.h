@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+// The control a test reaches for by its object name, as a user reaches it by sight. A missing one
+// ends the test program at once, naming it, rather than failing later on a null pointer.
+template <typename T> T* child(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()), name);
+    return found;
+}
+
+struct DropOutcome
+{
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag that enters the surface and is released on it, as a source program proposes it: move
+// preferred, copy allowed. Returns once the window has handled the drop.
+inline DropOutcome dropOn(QWidget& surface, const QMimeData& mime)
+{
+    const QPointF at(surface.width() / 2.0, surface.height() / 2.0);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, {});
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &enter);
+    DropOutcome outcome;
+    if (!enter.isAccepted())
+        return outcome;
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, {});
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &drop);
+    outcome.accepted = drop.isAccepted();
+    outcome.action = drop.dropAction();
+    // The handler runs once the drag has ended.
+    QCoreApplication::processEvents();
+    return outcome;
+}
