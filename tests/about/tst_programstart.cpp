@@ -1,11 +1,13 @@
 #include "core/SettingsKeys.h"
 #include "platform/registry/ExportFile.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/about/AboutDialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QtTest>
 
 namespace registry = platform::registry;
@@ -181,7 +183,7 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
     QVERIFY(platform.settings().save(settings::Application, exportfile::ExportFileSection,
         exportfile::ExportFileKey, dir.filePath("registry.reg")));
     AboutDialog about(platform);
-    about.startSystemInfo();
+    child<QPushButton>(about, "cmdSysInfo")->click();
     QVERIFY(platform.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(contents(folder + "/started"), QByteArray("0"), 10000);
     QVERIFY(writeFile(folder + "/release", "x"));
@@ -189,7 +191,7 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
 
     // Without the file nothing is found: the message.
     QVERIFY(QFile::remove(dir.filePath("registry.reg")));
-    about.startSystemInfo();
+    child<QPushButton>(about, "cmdSysInfo")->click();
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
 }

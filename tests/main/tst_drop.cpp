@@ -96,11 +96,11 @@ void TestDrop::drop()
 
     TestPlatform platform;
     platform.setStored(settings::Target, mode);
-    platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
-    ViewerState module;
-    module.selectedFile = QStringLiteral("/chosen/file.bmp");
-    module.currentFolder = QStringLiteral("/chosen/");
     MainWindow window(platform);
+    // A file chosen before, since gone: the window keeps it, and its folder, as the choice.
+    window.openFile(QStringLiteral("/chosen/file.bmp"));
+    platform.messages.clear();
+    platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.loadIntoSurfaces(path("before.bmp")));
@@ -144,8 +144,8 @@ void TestDrop::drop()
     QCOMPARE(platform.messages.size(), messages);
     if (messages)
         QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(module.selectedFile, QStringLiteral("/chosen/file.bmp"));
-    QCOMPARE(module.currentFolder, QStringLiteral("/chosen/"));
+    QCOMPARE(window.chosenFile(), QStringLiteral("/chosen/file.bmp"));
+    QCOMPARE(window.currentFolder(), QStringLiteral("/chosen/"));
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))

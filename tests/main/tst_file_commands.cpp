@@ -34,16 +34,16 @@ void answerChooser(TestPlatform& platform, const QString& pick, const QString& h
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
         if (!pick.isEmpty()) {
-            const QList<QListWidgetItem*> found = chooser->fileList->findItems(pick, Qt::MatchExactly);
+            const QList<QListWidgetItem*> found = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(pick));
-            chooser->fileList->setCurrentItem(found.first());
+            child<FileListBox>(*chooser, "File1")->setCurrentItem(found.first());
         }
         if (beforeLeaving)
             beforeLeaving();
         if (how == QLatin1String("cancel"))
-            chooser->cancelButton->click();
+            child<QPushButton>(*chooser, "Command1")->click();
         else if (how == QLatin1String("ok"))
-            chooser->okButton->click();
+            child<QPushButton>(*chooser, "Command2")->click();
         else
             chooser->close();
     };
@@ -146,10 +146,12 @@ void TestFileCommands::open()
 
     TestPlatform platform;
     MainWindow window(platform);
+    // The choice before this one: opened as the user opened it.
+    if (!selectedBefore.isEmpty())
+        window.openFile(path(selectedBefore));
+    const QString folderBefore = window.currentFolder();
     QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
-    module.selectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
-    module.currentFolder = QStringLiteral("untouched");
     if (how.startsWith(QLatin1String("remove"))) {
         answerChooser(
             platform, pick, QStringLiteral("ok"), [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
@@ -160,14 +162,14 @@ void TestFileCommands::open()
     child<QAction>(window, "mnuOpen")->trigger();
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
-    QCOMPARE(platform.loadedWindowCount(), 1); // the chooser is gone again
-    QCOMPARE(module.selectedFile, selectedAfter.isEmpty() ? QString() : path(selectedAfter));
+    QVERIFY(window.findChildren<FolderChooser*>().isEmpty()); // the chooser is gone again
+    QCOMPARE(window.chosenFile(), selectedAfter.isEmpty() ? QString() : path(selectedAfter));
     if (selectedAfter.isEmpty()) {
-        QCOMPARE(module.currentFolder, QStringLiteral("untouched"));
+        QCOMPARE(window.currentFolder(), folderBefore);
         QCOMPARE(platform.stored(settings::Folder), path("pics/"));
     } else {
         const QString folder = QFileInfo(path(selectedAfter)).path() + QLatin1Char('/');
-        QCOMPARE(module.currentFolder, folder);
+        QCOMPARE(window.currentFolder(), folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
@@ -210,8 +212,8 @@ void TestFileCommands::deepPaths()
     child<QAction>(window, "mnuOpen")->trigger();
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + QLatin1Char('/');
-    QCOMPARE(module.selectedFile, file);
-    QCOMPARE(module.currentFolder, expected);
+    QCOMPARE(window.chosenFile(), file);
+    QCOMPARE(window.currentFolder(), expected);
     QCOMPARE(platform.stored(settings::Folder), expected);
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), QColor(Qt::red));
     QVERIFY(platform.messages.isEmpty());
@@ -219,7 +221,7 @@ void TestFileCommands::deepPaths()
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), QStringLiteral("cancel"));
     child<QAction>(window, "mnuOpen")->trigger();
-    QVERIFY(module.selectedFile.isEmpty());
+    QVERIFY(window.chosenFile().isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -238,7 +240,6 @@ void TestFileCommands::preview()
     QFETCH(bool, previewOn);
     QFETCH(bool, openBefore);
     TestPlatform platform;
-    ViewerState module;
     platform.setStored(settings::Preview, previewOn ? "On" : "Off");
     platform.setStored(settings::Folder, path("other/"));
     MainWindow window(platform);
@@ -253,7 +254,7 @@ void TestFileCommands::preview()
             child<QAction>(window, "mnuPreview")->trigger();
         before = window.thumbnailWindow();
         QVERIFY(before);
-        QCOMPARE(platform.loadedWindowCount(), 2);
+        QCOMPARE(window.findChildren<ThumbnailWindow*>().size(), 1);
     }
 
     platform.setStored(settings::Folder, path("pics/"));
@@ -266,13 +267,13 @@ void TestFileCommands::preview()
         QVERIFY(after);
         QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
         QCOMPARE(after->windowTitle(), path("pics/"));
-        QCOMPARE(platform.loadedWindowCount(), 2);
+        QCOMPARE(window.findChildren<ThumbnailWindow*>().size(), 1);
     } else if (openBefore) {
         QCOMPARE(after, before.data());
         QCOMPARE(after->windowTitle(), path("other/"));
     } else {
         QVERIFY(!after);
-        QCOMPARE(platform.loadedWindowCount(), 1);
+        QVERIFY(window.findChildren<ThumbnailWindow*>().isEmpty());
     }
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), QColor(Qt::red));
 }
@@ -288,7 +289,6 @@ void TestFileCommands::exitWithThumbnails()
 {
     QFETCH(bool, byMenu);
     TestPlatform platform;
-    ViewerState module;
     platform.setStored(settings::Preview, "On");
     platform.setStored(settings::Folder, path("pics/"));
     MainWindow window(platform);
@@ -319,11 +319,11 @@ void TestFileCommands::print_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("outcome"); // -1: printer not reached
     QTest::addColumn<QString>("message");
-    QTest::newRow("No") << int(platform::AnswerNo) << -1 << "";
-    QTest::newRow("Yes, printed") << int(platform::AnswerYes) << int(platform::PrintResult::Printed) << "";
-    QTest::newRow("Yes, no printer") << int(platform::AnswerYes) << int(platform::PrintResult::NoPrinter)
+    QTest::newRow("No") << int(platform::MessageAnswer::No) << -1 << "";
+    QTest::newRow("Yes, printed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Printed) << "";
+    QTest::newRow("Yes, no printer") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::NoPrinter)
                                      << "印刷できません。プリンタが見つかりません。";
-    QTest::newRow("Yes, job failed") << int(platform::AnswerYes) << int(platform::PrintResult::Failed)
+    QTest::newRow("Yes, job failed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Failed)
                                      << "印刷できませんでした。";
 }
 
@@ -334,7 +334,7 @@ void TestFileCommands::print()
     QFETCH(QString, message);
     TestPlatform platform;
     MainWindow window(platform);
-    platform.answers = { answer };
+    platform.answers = { platform::MessageAnswer(answer) };
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
     child<QAction>(window, "mnuPrint")->trigger();
@@ -395,17 +395,19 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
     platform.setStored(settings::Folder, path("other/"));
     MainWindow window(platform);
-    if (decodedBefore.isEmpty())
+    if (decodedBefore.isEmpty()) {
         window.openFile(path(file));
-    else
-        window.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
+    } else {
+        window.openFileWhenDecoded(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)));
+        QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), shown.isValid() ? 0 : 1);
-    QCOMPARE(module.selectedFile, opened ? path(file) : QString());
-    QCOMPARE(module.currentFolder, opened ? path("pics/") : QString());
+    QCOMPARE(window.chosenFile(), opened ? path(file) : QString());
+    QCOMPARE(window.currentFolder(), opened ? path("pics/") : QString());
     QCOMPARE(platform.stored(settings::Folder), opened ? path("pics/") : path("other/"));
     QCOMPARE(window.thumbnailWindow() != nullptr, opened && previewOn);
     if (!shown.isValid())
@@ -441,7 +443,7 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     const QColor expected = userActs ? QColor(Qt::blue) : QColor(Qt::red);
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
-    QCOMPARE(module.selectedFile, userActs ? QString() : path("pics/red.bmp"));
+    QCOMPARE(window.chosenFile(), userActs ? QString() : path("pics/red.bmp"));
     QVERIFY(platform.messages.isEmpty());
 }
 

@@ -189,7 +189,7 @@ void TestPrint::noPrinterAtAll()
     TestPlatform platform;
     MainWindow window(platform);
     window.show();
-    platform.answers = { platform::AnswerYes };
+    platform.answers = { platform::MessageAnswer::Yes };
     child<QAction>(window, "mnuPrint")->trigger();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2);
@@ -216,9 +216,9 @@ void TestPrint::printsTheWindowOnTheDefaultPrinter()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.loadIntoSurfaces(file));
 
-    platform.answers = { platform::AnswerNo };
+    platform.answers = { platform::MessageAnswer::No };
     child<QAction>(window, "mnuPrint")->trigger();
-    platform.answers = { platform::AnswerYes };
+    platform.answers = { platform::MessageAnswer::Yes };
     child<QAction>(window, "mnuPrint")->trigger();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2); // the two questions, no failure
