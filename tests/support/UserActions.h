@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -44,4 +46,15 @@ inline DropOutcome dropOn(QWidget& surface, const QMimeData& mime)
     // The handler runs once the drag has ended.
     QCoreApplication::processEvents();
     return outcome;
+}
+
+// Files dragged from a file manager and dropped on the surface.
+inline DropOutcome dropFiles(QWidget& surface, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    return dropOn(surface, mime);
 }
