@@ -75,17 +75,7 @@ void answerModals(TestPlatform& platform, const QString* chosen, QList<Seen>& vi
 {
     platform.onModal = [&platform, chosen, &views, inView](QDialog& dialog) {
         if (dialog.objectName() == QLatin1String("Form3")) {
-            if (chosen->isEmpty()) {
-                child<QPushButton>(dialog, "Command1")->click();
-                return;
-            }
-            const QFileInfo file(*chosen);
-            child<FolderList>(dialog, "Dir1")->setPath(file.path());
-            auto* files = child<FileListBox>(dialog, "File1");
-            const QList<QListWidgetItem*> found = files->findItems(file.fileName(), Qt::MatchExactly);
-            QCOMPARE(found.size(), 1);
-            files->setCurrentItem(found.first());
-            child<QPushButton>(dialog, "Command2")->click();
+            chooseInChooser(dialog, *chosen);
             return;
         }
         auto* view = qobject_cast<ScrollView*>(&dialog);

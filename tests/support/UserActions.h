@@ -1,6 +1,11 @@
 #pragma once
 
+#include "windows/chooser/ChooserLists.h"
+
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QObject>
@@ -12,12 +17,16 @@
 
 // The control a test reaches for by its object name, as a user reaches it by sight. A missing one
 // ends the test program at once, naming it, rather than failing later on a null pointer.
+template <typename T> T* child(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()), qPrintable(name));
+    return found;
+}
 template <typename T> T* child(const QObject& window, const char* name)
 {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()), name);
-    return found;
+    return child<T>(window, QString::fromLatin1(name));
 }
 
 struct DropOutcome
@@ -57,4 +66,22 @@ inline DropOutcome dropFiles(QWidget& surface, const QStringList& paths)
         urls.append(QUrl::fromLocalFile(path));
     mime.setUrls(urls);
     return dropOn(surface, mime);
+}
+
+// What the user does in the chooser to choose file: its folder opened in the folder list, its line
+// clicked in the file list, then 決定. An empty file: 取消.
+inline void chooseInChooser(QDialog& chooser, const QString& file)
+{
+    if (file.isEmpty()) {
+        child<QPushButton>(chooser, "Command1")->click();
+        return;
+    }
+    const QFileInfo info(file);
+    child<FolderList>(chooser, "Dir1")->setPath(info.path());
+    auto* files = child<FileListBox>(chooser, "File1");
+    const QList<QListWidgetItem*> found = files->findItems(info.fileName(), Qt::MatchExactly);
+    if (found.size() != 1)
+        qFatal("the chooser lists %s %d times", qPrintable(file), int(found.size()));
+    files->setCurrentItem(found.first());
+    child<QPushButton>(chooser, "Command2")->click();
 }
