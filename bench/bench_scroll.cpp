@@ -118,10 +118,9 @@ void run(const char* name, const QString& path)
     const QSize size = picture->picture().size();
     std::printf("%-30s picture %5dx%-5d viewport %dx%d px: %d moves, %.2f ms per move (paint %.3f ms), "
                 "%lld px painted per move (largest %lld, picture %lld), resident memory %+ld KiB\n",
-        name, size.width(), size.height(), viewport->width(), viewport->height(), steps,
-        ms / steps, meter.nanoseconds / 1e6 / std::max(1, meter.paints),
-        meter.pixels / std::max(1, meter.paints), meter.largest, qint64(size.width()) * size.height(),
-        after - before);
+        name, size.width(), size.height(), viewport->width(), viewport->height(), steps, ms / steps,
+        meter.nanoseconds / 1e6 / std::max(1, meter.paints), meter.pixels / std::max(1, meter.paints),
+        meter.largest, qint64(size.width()) * size.height(), after - before);
 }
 
 } // namespace

@@ -13,10 +13,10 @@
 // bench_thumbs                            the table, for two cores and for all of them
 // bench_thumbs --child MODE CORES FOLDER  one measurement (MODE: ours or naive)
 #include "bmpwrite/BmpWriter.h"
+#include "core/ThumbnailLoader.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QApplication>
@@ -175,9 +175,10 @@ void waitForQuiet()
 bool pageShown(const ThumbnailWindow& window)
 {
     const QList<ThumbnailImage*> cells = window.findChildren<ThumbnailImage*>();
-    return cells.size() == PageFiles && std::all_of(cells.begin(), cells.end(), [&](const ThumbnailImage* cell) {
-        return cell->isVisibleTo(&window) && cell->picture().size() == thumbnailSize();
-    });
+    return cells.size() == PageFiles
+        && std::all_of(cells.begin(), cells.end(), [&](const ThumbnailImage* cell) {
+               return cell->isVisibleTo(&window) && cell->picture().size() == thumbnailSize();
+           });
 }
 
 struct ChildFigures

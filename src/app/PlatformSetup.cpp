@@ -1,9 +1,9 @@
 #include "app/PlatformSetup.h"
 
-#include "core/Version.h"
 #include "core/SettingsKeys.h"
-#include "platform/registry/ExportFile.h"
+#include "core/Version.h"
 #include "platform/Platform.h"
+#include "platform/registry/ExportFile.h"
 
 #include <cstdint>
 

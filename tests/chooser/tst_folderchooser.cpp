@@ -1,5 +1,5 @@
-#include "core/SettingsKeys.h"
 #include "core/PathRules.h"
+#include "core/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -46,7 +46,8 @@ QStringList items(const QListWidget& list)
 // Selects a file as the user does, with a click on its line.
 void clickFile(FolderChooser& chooser, const QString& name)
 {
-    const QList<QListWidgetItem*> found = child<FileListBox>(chooser, "File1")->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found
+        = child<FileListBox>(chooser, "File1")->findItems(name, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(name));
     child<FileListBox>(chooser, "File1")->scrollToItem(found.first());
     QTest::mouseClick(child<FileListBox>(chooser, "File1")->viewport(), Qt::LeftButton, {},
@@ -120,8 +121,8 @@ void TestFolderChooser::design()
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     QCOMPARE(QApplication::focusWidget(), child<DriveList>(chooser, "Drive1"));
-    const QList<QWidget*> order
-        = { child<FolderList>(chooser, "Dir1"), child<FileListBox>(chooser, "File1"), child<QPushButton>(chooser, "Command1"), child<QPushButton>(chooser, "Command2") };
+    const QList<QWidget*> order = { child<FolderList>(chooser, "Dir1"), child<FileListBox>(chooser, "File1"),
+        child<QPushButton>(chooser, "Command1"), child<QPushButton>(chooser, "Command2") };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -171,7 +172,8 @@ void TestFolderChooser::remembered()
     QVERIFY(!chooser.chosenFile());
     QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : stored.replace('@', tree.root));
     if (folder == tree.path("pics")) {
-        QCOMPARE(items(*child<FileListBox>(chooser, "File1")), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
+        QCOMPARE(items(*child<FileListBox>(chooser, "File1")),
+            (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
         const QStringList folders = items(*child<FolderList>(chooser, "Dir1"));
         QCOMPARE(folders.mid(folders.size() - 2), (QStringList { "folder.bmp", "sub" }));
     }

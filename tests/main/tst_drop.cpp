@@ -32,7 +32,6 @@ QByteArray readBytes(const QString& path)
     return bytes;
 }
 
-
 } // namespace
 
 // Files dropped on the visible surface, in both display modes.
@@ -104,8 +103,9 @@ void TestDrop::drop()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.loadIntoSurfaces(path("before.bmp")));
-    QWidget* surface
-        = mode == QLatin1String("Image") ? static_cast<QWidget*>(child<ImageControl>(window, "Image1")) : child<PictureBox>(window, "Picture1");
+    QWidget* surface = mode == QLatin1String("Image")
+        ? static_cast<QWidget*>(child<ImageControl>(window, "Image1"))
+        : child<PictureBox>(window, "Picture1");
     QVERIFY(surface->isVisible());
     const auto settingsText = [&] {
         QByteArray all;
@@ -149,8 +149,8 @@ void TestDrop::drop()
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
-        QCOMPARE(
-            child<PictureBox>(window, "Picture1")->picture().size(), QImage::fromData(readBytes(path(dropped.first()))).size());
+        QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(),
+            QImage::fromData(readBytes(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }
 

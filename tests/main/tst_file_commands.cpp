@@ -34,7 +34,8 @@ void answerChooser(TestPlatform& platform, const QString& pick, const QString& h
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
         if (!pick.isEmpty()) {
-            const QList<QListWidgetItem*> found = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
+            const QList<QListWidgetItem*> found
+                = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(pick));
             child<FileListBox>(*chooser, "File1")->setCurrentItem(found.first());
         }
@@ -320,11 +321,13 @@ void TestFileCommands::print_data()
     QTest::addColumn<int>("outcome"); // -1: printer not reached
     QTest::addColumn<QString>("message");
     QTest::newRow("No") << int(platform::MessageAnswer::No) << -1 << "";
-    QTest::newRow("Yes, printed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Printed) << "";
-    QTest::newRow("Yes, no printer") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::NoPrinter)
+    QTest::newRow("Yes, printed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Printed)
+                                  << "";
+    QTest::newRow("Yes, no printer") << int(platform::MessageAnswer::Yes)
+                                     << int(platform::PrintResult::NoPrinter)
                                      << "印刷できません。プリンタが見つかりません。";
-    QTest::newRow("Yes, job failed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Failed)
-                                     << "印刷できませんでした。";
+    QTest::newRow("Yes, job failed") << int(platform::MessageAnswer::Yes)
+                                     << int(platform::PrintResult::Failed) << "印刷できませんでした。";
 }
 
 void TestFileCommands::print()

@@ -9,13 +9,13 @@
 #include "windows/main/MainWindow.h"
 #include "windows/scroll/ScrollView.h"
 
+#include <QFileInfo>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWindow>
-#include <QFileInfo>
-#include <QPushButton>
 #include <QtTest>
 
 // The scroll view on its own, and as the main window opens it.
@@ -65,7 +65,8 @@ struct Seen
 
 Seen seenIn(ScrollView& view)
 {
-    return { view.windowTitle(), child<PictureBox>(view, "Picture2")->picture().size(), platform::geometry(*child<PictureBox>(view, "Picture2")),
+    return { view.windowTitle(), child<PictureBox>(view, "Picture2")->picture().size(),
+        platform::geometry(*child<PictureBox>(view, "Picture2")),
         child<QScrollBar>(view, "HScroll1")->value(), child<QScrollBar>(view, "VScroll1")->value() };
 }
 
@@ -122,7 +123,8 @@ void TestScrollView::loadLaysOutForThePicture()
     QCOMPARE(child<PictureBox>(view, "Picture2")->picture().size(), pixels);
     QVERIFY(child<PictureBox>(view, "Picture2")->autoSize());
     QCOMPARE(child<PictureBox>(view, "Picture2")->frameWidth(), 0);
-    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
+    QCOMPARE(
+        platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
     QCOMPARE(child<PictureBox>(view, "Picture1")->frameWidth(), 0);
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")), QRectF(QPointF(0, 0), viewport));
 
@@ -253,20 +255,23 @@ void TestScrollView::draggedThumbMovesPictureOnRelease()
         o.pageStep = 20;
         return o;
     }();
-    const QRect thumb = child<QScrollBar>(view, "HScroll1")->style()->subControlRect(
-        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, child<QScrollBar>(view, "HScroll1"));
+    const QRect thumb = child<QScrollBar>(view, "HScroll1")
+                            ->style()
+                            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                child<QScrollBar>(view, "HScroll1"));
     QTest::mousePress(child<QScrollBar>(view, "HScroll1"), Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
     QVERIFY(child<QScrollBar>(view, "HScroll1")->isSliderDown());
     QMouseEvent move(QEvent::MouseMove, QPointF(bar.width() * 0.7, y),
-        child<QScrollBar>(view, "HScroll1")->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton, Qt::LeftButton,
-        Qt::NoModifier);
+        child<QScrollBar>(view, "HScroll1")->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(child<QScrollBar>(view, "HScroll1"), &move);
     QVERIFY(child<QScrollBar>(view, "HScroll1")->sliderPosition() > 30);
     // While the thumb is held the picture stays put.
     QCOMPARE(child<QScrollBar>(view, "HScroll1")->value(), 0);
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).left(), 0.0);
 
-    QTest::mouseRelease(child<QScrollBar>(view, "HScroll1"), Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
+    QTest::mouseRelease(
+        child<QScrollBar>(view, "HScroll1"), Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
     const int released = child<QScrollBar>(view, "HScroll1")->value();
     QVERIFY(released > 30);
     const double overhang = 12000 - platform::geometry(*child<PictureBox>(view, "Picture1")).width();
@@ -353,11 +358,12 @@ void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
     const QSizeF shown = platform::innerSize(view);
     QVERIFY(shown.width() < inner.width() && shown.height() < inner.height());
     // With the frame the picture no longer fits: the layout follows the smaller inner area.
-    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")), QRectF(0, 0, shown.width() - 200, shown.height() - 200));
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")),
+        QRectF(0, 0, shown.width() - 200, shown.height() - 200));
     QVERIFY(child<QScrollBar>(view, "HScroll1")->isVisible());
     QVERIFY(child<QScrollBar>(view, "VScroll1")->isVisible());
-    QCOMPARE(
-        platform::geometry(*child<QScrollBar>(view, "HScroll1")), QRectF(0, shown.height() - 200, shown.width() - 200, 200));
+    QCOMPARE(platform::geometry(*child<QScrollBar>(view, "HScroll1")),
+        QRectF(0, shown.height() - 200, shown.width() - 200, 200));
     QCOMPARE(child<QScrollBar>(view, "HScroll1")->geometry().bottom(), view.height() - 1);
     QCOMPARE(view.minimumSize(), view.size());
     QCOMPARE(view.maximumSize(), view.size());
@@ -493,8 +499,8 @@ void TestScrollView::sharesThePictureShown()
     MainWindow window(platform);
     QImage inView;
     QList<Seen> views;
-    answerModals(
-        platform, &chosen, views, [&inView](ScrollView& view) { inView = child<PictureBox>(view, "Picture2")->picture(); });
+    answerModals(platform, &chosen, views,
+        [&inView](ScrollView& view) { inView = child<PictureBox>(view, "Picture2")->picture(); });
     child<QAction>(window, "mnuOpen")->trigger();
     if (then == QLatin1String("drop"))
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });

@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileInfo>
-#include <QPushButton>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -21,7 +21,8 @@ template <typename T> T* child(const QObject& window, const QString& name)
 {
     T* found = window.findChild<T*>(name);
     if (!found)
-        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()), qPrintable(name));
+        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()),
+            qPrintable(name));
     return found;
 }
 template <typename T> T* child(const QObject& window, const char* name)

@@ -1,9 +1,9 @@
+#include "core/ThumbnailLoader.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
 #include "support/UserActions.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
-#include "core/ThumbnailLayout.h"
 #include "core/SettingsKeys.h"
+#include "core/ThumbnailLayout.h"
+#include "core/ThumbnailLoader.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
@@ -8,7 +9,6 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "core/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDialog>
@@ -80,7 +80,8 @@ QString chosenBy(ThumbnailWindow& window, int slot)
 
 // Everything about the page that the user can see. Each file has a colour of its own, so the colours
 // tell which file each cell holds.
-void checkPage(const ThumbnailWindow& window, int count, int pageStart, bool nextEnabled, bool previousEnabled)
+void checkPage(
+    const ThumbnailWindow& window, int count, int pageStart, bool nextEnabled, bool previousEnabled)
 {
     // The hourglass is gone once the page has loaded.
     waitForPage(window);
@@ -89,7 +90,8 @@ void checkPage(const ThumbnailWindow& window, int count, int pageStart, bool nex
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;
-        QVERIFY2(cell(window, i)->isVisibleTo(&window) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
+        QVERIFY2(
+            cell(window, i)->isVisibleTo(&window) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
         if (filled)
             QCOMPARE(shown(cell(window, i)->picture()), colourOf(n));
     }
@@ -285,7 +287,8 @@ void TestThumbnailWindow::paging()
     for (int step = 0; step <= steps.size(); ++step) {
         if (step > 0) {
             // A real click: a disabled button does nothing.
-            QTest::mouseClick(steps[step - 1] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
+            QTest::mouseClick(
+                steps[step - 1] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
         }
         checkPage(*form, count, starts.at(step), next[step] == QLatin1Char('1'),
             previous[step] == QLatin1Char('1'));
@@ -402,7 +405,8 @@ void TestThumbnailWindow::visibilityAfterResize()
         QCOMPARE(platform::geometry(*cell(*form, i)), layout.thumbnails[i]);
     }
     for (int k = 0; k < 2; ++k)
-        QCOMPARE(platform::geometry(*(k == 0 ? nextPage(*form) : previousPage(*form))).size(), QSizeF(1095, 255));
+        QCOMPARE(
+            platform::geometry(*(k == 0 ? nextPage(*form) : previousPage(*form))).size(), QSizeF(1095, 255));
 }
 
 void TestThumbnailWindow::thumbnailClickShowsFileInBothSurfaces()
@@ -655,7 +659,8 @@ void TestThumbnailWindow::pagesReadAheadShowAtOnce()
         {
             // No decode can finish now: the page must come whole from what was read ahead.
             PoolGate gate;
-            QTest::mouseClick(steps[step] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
+            QTest::mouseClick(
+                steps[step] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
             const bool nextEnabled = starts[step] < 20;
             checkPage(*form, 25, starts[step], nextEnabled, starts[step] != 0);
         }
@@ -692,7 +697,8 @@ void TestThumbnailWindow::userActsWhilePageLoads()
             if (step == QLatin1Char('R'))
                 form->resize(form->size() + QSize(80, 60));
             else
-                QTest::mouseClick((step == QLatin1Char('N') ? nextPage(*form) : previousPage(*form)), Qt::LeftButton);
+                QTest::mouseClick(
+                    (step == QLatin1Char('N') ? nextPage(*form) : previousPage(*form)), Qt::LeftButton);
             QCoreApplication::processEvents();
             QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
         }

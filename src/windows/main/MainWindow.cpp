@@ -1,8 +1,8 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
-#include "core/PathRules.h"
 #include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"

@@ -140,16 +140,16 @@ void ScrollView::placeControls()
 void ScrollView::onHorizontalBarChanged()
 {
     const QRectF place = platform::geometry(*picture_);
-    const double left
-        = scroll::pictureOffset(place.width(), platform::geometry(*viewport_).width(), horizontalBar_->value());
+    const double left = scroll::pictureOffset(
+        place.width(), platform::geometry(*viewport_).width(), horizontalBar_->value());
     moveTo(*picture_, left, place.top());
 }
 
 void ScrollView::onVerticalBarChanged()
 {
     const QRectF place = platform::geometry(*picture_);
-    const double top
-        = scroll::pictureOffset(place.height(), platform::geometry(*viewport_).height(), verticalBar_->value());
+    const double top = scroll::pictureOffset(
+        place.height(), platform::geometry(*viewport_).height(), verticalBar_->value());
     moveTo(*picture_, place.left(), top);
 }
 

@@ -113,8 +113,8 @@ void ThumbnailWindow::onResize()
     const QSizeF inner = platform::innerSize(*this);
     const thumbs::Layout layout = thumbs::thumbnailLayout(float(inner.width()), float(inner.height()), b);
 
-    platform::setGeometry(*nextPageButton_, layout.pageButtons.at(0));
-    platform::setGeometry(*previousPageButton_, layout.pageButtons.at(1));
+    platform::setGeometry(*nextPageButton_, layout.nextPageButton);
+    platform::setGeometry(*previousPageButton_, layout.previousPageButton);
     for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails_.at(i)->setVisible(false);
         platform::setGeometry(*thumbnails_.at(i), layout.thumbnails.at(i));
