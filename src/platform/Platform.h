@@ -63,7 +63,7 @@ public:
     virtual MessageAnswer messageBox(const QString& text, const QString& title, MessageIcon icon,
         MessageButtons buttons, QWidget* parent = nullptr);
 
-    // Shows a dialog modally; returns when it has been unloaded.
+    // Shows a dialog modally; returns once it has been closed.
     virtual void showModal(QDialog& dialog);
     // Shows a window modelessly.
     virtual void showModeless(QWidget& window);

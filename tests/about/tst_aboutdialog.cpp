@@ -231,7 +231,7 @@ void TestAboutDialog::keysClose()
     QSignalSpy ok(child<QPushButton>(about, "cmdOK"), &QPushButton::clicked);
     QSignalSpy finished(&about, &QDialog::finished);
     QVERIFY(execPressing(about, key));
-    // Both keys press OK, which unloads the dialog.
+    // Both keys press OK, which ends the dialog.
     QCOMPARE(ok.count(), 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(about.result(), int(QDialog::Rejected));

@@ -266,7 +266,7 @@ void TestFileCommands::preview()
     ThumbnailWindow* after = window.thumbnailWindow();
     if (previewOn) {
         QVERIFY(after);
-        QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
+        QVERIFY(!before); // the old one was closed, a new one opened for the new folder
         QCOMPARE(after->windowTitle(), path("pics/"));
         QCOMPARE(window.findChildren<ThumbnailWindow*>().size(), 1);
     } else if (openBefore) {

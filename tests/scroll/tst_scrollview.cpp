@@ -414,7 +414,7 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
     child<QAction>(window, "mnuOpen")->trigger();
     chosen.clear();
     child<QAction>(window, "mnuOpen")->trigger();
-    // The main window still shows the first file, but the view follows selectedFile.
+    // The main window still shows the first file, but the view follows the choice, cancelled.
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);

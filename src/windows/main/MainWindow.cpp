@@ -341,14 +341,10 @@ void MainWindow::onExitTriggered()
     close();
 }
 
-void MainWindow::onQueryUnload()
-{
-    closeThumbnailWindow();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    onQueryUnload();
+    // The thumbnail window goes with the main window.
+    closeThumbnailWindow();
     event->accept();
 }
 

@@ -62,7 +62,6 @@ private:
 
     void onLoad();
     void onResize();
-    void onQueryUnload();
     void onOpenTriggered();
     void onPrintTriggered();
     void onExitTriggered();
