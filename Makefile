@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-main test-extra bench package screenshot clean
+.PHONY: all deps configure build run test test-main test-extra bench package windows screenshot clean
 
 all: build
 
@@ -39,6 +39,11 @@ bench: build
 
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The program for Windows: Qt for MinGW built once from Debian's source (cached in ~/.cache/pikomiru),
+# then build-windows/pikomiru-<version>-windows-x64.zip and build-windows/pikomiru-<version>-setup.exe.
+windows: deps
+	@bash scripts/build-windows
 
 screenshot: build
 	@bash scripts/screenshot docs/main-window.png $(BUILD)/samples/sample15-sunset.bmp

@@ -4,8 +4,10 @@
 
 #include <QImageWriter>
 #include <cstdio>
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -14,30 +16,64 @@ namespace {
 // Qt's image readers, and libpng under them (which writes its errors to the standard error stream
 // itself), report the embedded streams they fail on. The reason this tool prints is the one line its
 // caller reads, so the decode runs with that stream sent to the null device.
+#ifdef Q_OS_WIN
+const char* const nullDevice = "NUL";
+int duplicate(int descriptor)
+{
+    return _dup(descriptor);
+}
+int duplicateTo(int descriptor, int to)
+{
+    return _dup2(descriptor, to);
+}
+int openForWriting(const char* path)
+{
+    return _open(path, _O_WRONLY);
+}
+int closeDescriptor(int descriptor)
+{
+    return _close(descriptor);
+}
+#else
+const char* const nullDevice = "/dev/null";
+int duplicate(int descriptor)
+{
+    return dup(descriptor);
+}
+int duplicateTo(int descriptor, int to)
+{
+    return dup2(descriptor, to);
+}
+int openForWriting(const char* path)
+{
+    return open(path, O_WRONLY);
+}
+int closeDescriptor(int descriptor)
+{
+    return close(descriptor);
+}
+#endif
+
 class QuietStandardError
 {
 public:
     QuietStandardError()
     {
-#ifdef Q_OS_UNIX
         std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
+        saved_ = duplicate(fileno(stderr));
+        const int null = openForWriting(nullDevice);
         if (saved_ >= 0 && null >= 0)
-            dup2(null, STDERR_FILENO);
+            duplicateTo(null, fileno(stderr));
         if (null >= 0)
-            close(null);
-#endif
+            closeDescriptor(null);
     }
     ~QuietStandardError()
     {
-#ifdef Q_OS_UNIX
         std::fflush(stderr);
         if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
+            duplicateTo(saved_, fileno(stderr));
+            closeDescriptor(saved_);
         }
-#endif
     }
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;

@@ -24,6 +24,23 @@ QStringList matching(const QStringList& names, const QString& pattern)
     return matched;
 }
 
+namespace {
+
+// Whether the collator's sort keys order names as it compares them. Qt 6.4's keys on Windows end in
+// bytes it never wrote (their buffer is sized in bytes and counted in characters), so that one name's
+// two keys differ; there names are compared one pair at a time.
+bool sortKeysWork(const QCollator& collator)
+{
+    static const bool work = [&] {
+        const QString name = QStringLiteral("img1.bmp");
+        return collator.sortKey(name).compare(collator.sortKey(name)) == 0
+            && collator.sortKey(name).compare(collator.sortKey(QStringLiteral("IMG1.BMP"))) == 0;
+    }();
+    return work;
+}
+
+} // namespace
+
 void sortForUser(QStringList& names)
 {
     // Qt's C locale compares code points and ignores the numeric mode; the program speaks
@@ -34,6 +51,14 @@ void sortForUser(QStringList& names)
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
+    if (!sortKeysWork(collator)) {
+        std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+            const int order = collator.compare(a, b);
+            return order != 0 ? order < 0 : a < b;
+        });
+        return;
+    }
     // Keys made once per name: a folder of photos can hold thousands.
     std::vector<std::pair<QCollatorSortKey, QString>> keyed;
     keyed.reserve(std::size_t(names.size()));
@@ -41,7 +66,6 @@ void sortForUser(QStringList& names)
         keyed.emplace_back(collator.sortKey(name), name);
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         const int order = a.first.compare(b.first);
-        // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
         return order != 0 ? order < 0 : a.second < b.second;
     });
     names.clear();

@@ -29,7 +29,7 @@ bmp::Decoded decodeWhole(QFile& file)
 FileIdentity identityOf(const QFile& file)
 {
     return { file.size(), file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
-        file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch() };
+        platform::changeTime(file) };
 }
 
 FileIdentity fileIdentity(const QString& path)

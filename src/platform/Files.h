@@ -40,7 +40,13 @@ QStringList fileNames(const QString& folder);
 // The process's current folder.
 QString currentFolder();
 
-// path made absolute against the current folder, without resolving links.
+// path made absolute against the current folder, without resolving links. On Windows a path from
+// the root of the current drive ("\\pics\\a.bmp") gets that drive.
 QString absolutePath(const QString& path);
+
+// When the open file's data or attributes last changed, in milliseconds since the epoch: the change
+// time, which a program cannot set back as it can the modification time. Windows keeps it apart from
+// the times Qt reports.
+qint64 changeTime(const QFile& file);
 
 } // namespace platform

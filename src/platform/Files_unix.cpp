@@ -117,4 +117,18 @@ QString currentFolder()
     return pathFromBytes(QByteArray(buffer.constData()));
 }
 
+QString absolutePath(const QString& path)
+{
+    const QString qtForm = QDir::fromNativeSeparators(path);
+    if (QDir::isAbsolutePath(qtForm))
+        return toNativePath(QDir::cleanPath(qtForm));
+    return toNativePath(
+        QDir::cleanPath(QDir::fromNativeSeparators(currentFolder()) + QLatin1Char('/') + qtForm));
+}
+
+qint64 changeTime(const QFile& file)
+{
+    return file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+}
+
 } // namespace platform

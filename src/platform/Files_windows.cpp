@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Paths.h"
+#include "platform/win32/FileTimes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,21 @@ QStringList fileNames(const QString& folder)
 QString currentFolder()
 {
     return toNativePath(QDir::currentPath());
+}
+
+QString absolutePath(const QString& path)
+{
+    // QFileInfo gives a path from the root ("/pics/a.bmp") the current drive as well.
+    return toNativePath(QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath()));
+}
+
+qint64 changeTime(const QFile& file)
+{
+    // Qt reports the modification time as the metadata change time here; the system keeps the real
+    // one with the open file.
+    if (const auto time = win32::changeTime(file.handle()))
+        return *time;
+    return file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
 }
 
 } // namespace platform

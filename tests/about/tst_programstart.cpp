@@ -33,6 +33,18 @@ const QByteArray Script
       "i=0; while [ ! -e \"$here/release\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
       "echo done > \"$here/finished\"\n";
 
+// Writes the program that the start tests run at path.
+bool writeProgram(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // Windows starts only programs: the same steps, built as one.
+    QFile::remove(path);
+    return QFile::copy(QStringLiteral(PIKOMIRU_STARTMARK), path);
+#else
+    return writeFile(path, Script, true);
+#endif
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -60,12 +72,22 @@ void TestProgramStart::startsExactlyThatProgramWithoutWaiting_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
+#ifdef Q_OS_WIN
+    // A program file is named with its extension there; " * ? < > | cannot be in a name.
+    QTest::newRow("plain") << "tools"
+                           << "msinfo32.exe";
+    QTest::newRow("spaces") << "system tools"
+                            << "ms info 32.exe";
+    QTest::newRow("shell characters") << "a;b&c^d%PATH%(e)!f!"
+                                      << "x'y &^%z.exe";
+#else
     QTest::newRow("plain") << "tools"
                            << "msinfo32";
     QTest::newRow("spaces") << "system tools"
                             << "ms info 32";
     QTest::newRow("shell characters") << "a;b&c|d$(e)`f`"
                                       << "x'y\"z *?<>";
+#endif
 }
 
 void TestProgramStart::startsExactlyThatProgramWithoutWaiting()
@@ -75,7 +97,7 @@ void TestProgramStart::startsExactlyThatProgramWithoutWaiting()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(folder));
     const QString here = dir.filePath(folder);
-    QVERIFY(writeFile(here + '/' + name, Script, true));
+    QVERIFY(writeProgram(here + '/' + name));
 
     TestPlatform platform;
     QVERIFY(platform.startProgram(here + '/' + name));
@@ -101,7 +123,7 @@ void TestProgramStart::failsToStart()
     QFETCH(QString, path);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("folder"));
-    QVERIFY(writeFile(dir.filePath("prog"), Script, true));
+    QVERIFY(writeProgram(dir.filePath("prog")));
     QVERIFY(writeFile(dir.filePath("plain"), Script));
     TestPlatform platform;
     QVERIFY(!platform.startProgram(dir.filePath(path)));
@@ -117,10 +139,13 @@ void TestProgramStart::fileExists_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("exists");
     QTest::newRow("ordinary file") << "file" << true;
-    QTest::newRow("link to a file") << "link" << true;
     QTest::newRow("folder") << "folder" << false;
+#ifndef Q_OS_WIN
+    // QFile::link makes a shell shortcut on Windows, an ordinary file to the system.
+    QTest::newRow("link to a file") << "link" << true;
     QTest::newRow("link to a folder") << "folderlink" << false;
     QTest::newRow("dangling link") << "dangling" << false;
+#endif
     QTest::newRow("missing") << "missing" << false;
     QTest::newRow("empty path") << "" << false;
 }
@@ -132,15 +157,19 @@ void TestProgramStart::fileExists()
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("file"), "x"));
     QVERIFY(QDir(dir.path()).mkpath("folder"));
+#ifndef Q_OS_WIN
     QVERIFY(QFile::link(dir.filePath("file"), dir.filePath("link")));
     QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("folderlink")));
     QVERIFY(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+#endif
     TestPlatform platform;
     QCOMPARE(platform.fileExists(path.isEmpty() ? QString() : dir.filePath(path)), exists);
 }
 
 void TestProgramStart::registryFileFromSettings()
 {
+    if (platform::registry::hasSystemRegistry())
+        QSKIP("Windows reads its own registry, not an export file");
     const QByteArray text
         = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"V\"=\"x\"\n";
     // Without the setting: registry.reg in the program's configuration folder.
@@ -169,6 +198,9 @@ void TestProgramStart::registryFileFromSettings()
 
 void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
 {
+    if (platform::registry::hasSystemRegistry())
+        QSKIP("Windows reads its own registry, not an export file (the Wine end-to-end test starts the "
+              "program the registry names)");
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("system info"));
     const QString folder = dir.filePath("system info");

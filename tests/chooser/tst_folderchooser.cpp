@@ -22,17 +22,27 @@ namespace {
 struct Tree
 {
     QTemporaryDir dir;
-    QString root;
+    QString root; // native
+    QString top; // the root of the system's first drive: "/", or "C:\\" on Windows
 
     Tree()
     {
-        root = QDir(dir.path()).canonicalPath();
+        root = QDir::toNativeSeparators(QDir(dir.path()).canonicalPath());
+#ifdef Q_OS_WIN
+        top = root.left(3);
+#else
+        top = QStringLiteral("/");
+#endif
         for (const char* name : { "pics/img10.bmp", "pics/img2.bmp", "pics/PHOTO.BMP", "pics/Cat.Bmp",
                  "pics/notes.txt", "pics/photo.bmp.txt", "pics/sub/c.bmp", "other/d.bmp" })
             fixtures::writeBitmap(path(QString::fromLatin1(name)), QSize(2, 2), Qt::red);
         QDir(root).mkpath(QStringLiteral("pics/folder.bmp"));
     }
-    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
+    // In the native form, in which the program keeps paths.
+    QString path(const QString& relative) const
+    {
+        return QDir::toNativeSeparators(root + QLatin1Char('/') + relative);
+    }
 };
 
 QStringList items(const QListWidget& list)
@@ -157,11 +167,13 @@ void TestFolderChooser::remembered()
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
 
     TestPlatform platform;
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     if (!stored.isNull())
-        platform.setStored(settings::Folder, QString(stored).replace('@', tree.root));
-    const QString folder
-        = expected == QLatin1String("start") ? tree.path("other") : QString(expected).replace('@', tree.root);
+        platform.setStored(
+            settings::Folder, QDir::toNativeSeparators(QString(stored).replace('@', tree.root)));
+    const QString folder = expected == QLatin1String("start")
+        ? tree.path("other")
+        : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
     FolderChooser chooser(platform);
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
@@ -170,7 +182,8 @@ void TestFolderChooser::remembered()
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
     // Opening neither changes the choice made before nor stores anything.
     QVERIFY(!chooser.chosenFile());
-    QCOMPARE(platform.stored(settings::Folder), stored.isNull() ? QString() : stored.replace('@', tree.root));
+    QCOMPARE(platform.stored(settings::Folder),
+        stored.isNull() ? QString() : QDir::toNativeSeparators(stored.replace('@', tree.root)));
     if (folder == tree.path("pics")) {
         QCOMPARE(items(*child<FileListBox>(chooser, "File1")),
             (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
@@ -183,7 +196,7 @@ void TestFolderChooser::foldersAndDrives()
 {
     Tree tree;
     TestPlatform platform;
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { tree.root, tree.root } };
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
     chooser.show();
@@ -204,8 +217,8 @@ void TestFolderChooser::foldersAndDrives()
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.root);
     QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 0);
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
-    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), QStringLiteral("/"));
-    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), QStringLiteral("/"));
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.top);
     QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/sub/c.bmp")));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 }
@@ -216,31 +229,35 @@ void TestFolderChooser::namesThatAreNotUtf8()
     const QString folder = tree.path(fixtures::rawName("\x8e\xca\x90\x5e")); // 写真 in Shift_JIS
     fixtures::makeFolder(folder);
     const QString sjis = fixtures::rawName(fixtures::shiftJisBmpName);
-    fixtures::writeBitmap(folder + QLatin1Char('/') + sjis, QSize(2, 2), Qt::red);
+    fixtures::writeBitmap(folder + QDir::separator() + sjis, QSize(2, 2), Qt::red);
+#ifdef Q_OS_WIN
+    // Windows names are UTF-16: none holds a byte that reads as nothing.
+    const QStringList shown = { QStringLiteral("テスト.bmp") };
+#else
     fixtures::writeBitmap(
-        folder + QLatin1Char('/') + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+        folder + QDir::separator() + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
+    const QStringList shown = { QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") };
+#endif
     TestPlatform platform;
-    platform.setStored(settings::Folder, tree.root + QLatin1Char('/'));
+    platform.setStored(settings::Folder, tree.root + QDir::separator());
     FolderChooser chooser(platform);
     chooser.show();
 
     QVERIFY(items(*child<FolderList>(chooser, "Dir1")).contains(QStringLiteral("写真")));
     openFolder(chooser, folder);
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
-    QCOMPARE(items(*child<FileListBox>(chooser, "File1")),
-        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    QCOMPARE(items(*child<FileListBox>(chooser, "File1")), shown);
     clickFile(chooser, QStringLiteral("テスト.bmp"));
     // The file is chosen by its bytes and shown readably.
     QCOMPARE(platform::pathToBytes(chooser.chosenFile().value_or(QString())),
-        platform::pathToBytes(folder + QLatin1Char('/') + sjis));
-    QCOMPARE(chooser.windowTitle(), tree.root + QStringLiteral("/写真/テスト.bmp"));
+        platform::pathToBytes(folder + QDir::separator() + sjis));
+    QCOMPARE(chooser.windowTitle(), QDir::toNativeSeparators(tree.root + QStringLiteral("/写真/テスト.bmp")));
 
     // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
     platform.setStored(settings::Folder, folderOfPath(chooser.chosenFile().value_or(QString())));
     FolderChooser again(platform);
     QCOMPARE(platform::pathToBytes(child<FolderList>(again, "Dir1")->path()), platform::pathToBytes(folder));
-    QCOMPARE(items(*child<FileListBox>(again, "File1")),
-        QStringList({ QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") }));
+    QCOMPARE(items(*child<FileListBox>(again, "File1")), shown);
     fixtures::removeTree(folder);
 }
 
@@ -248,8 +265,10 @@ void TestFolderChooser::captionShowsThePathExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "plain.bmp";
+#ifndef Q_OS_WIN // '*' cannot be in a Windows name
     QTest::newRow("placeholder") << "a[*]b.bmp";
     QTest::newRow("two placeholders") << "[*][*].bmp";
+#endif
 }
 
 void TestFolderChooser::captionShowsThePathExactly()
@@ -272,7 +291,8 @@ void TestFolderChooser::unreadableDrive()
     Tree tree;
     TestPlatform platform;
     const QString gone = tree.path("unplugged");
-    platform.drivesAnswer = QList<platform::Drive> { { "/", "/" }, { gone, gone }, { tree.root, tree.root } };
+    platform.drivesAnswer
+        = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
 
@@ -283,7 +303,7 @@ void TestFolderChooser::unreadableDrive()
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
-    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), QStringLiteral("/"));
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
 }
 
 void TestFolderChooser::leaving_data()

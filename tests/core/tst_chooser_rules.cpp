@@ -22,6 +22,7 @@ private slots:
     void sortForUser_data();
     void sortForUser();
     void browsedDrives();
+    void systemDrivesHoldTheSystemRoot();
     void driveOf_data();
     void driveOf();
     void nearestUsableFolder_data();
@@ -139,6 +140,9 @@ void TestChooserRules::sortForUser()
 
 void TestChooserRules::browsedDrives()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the mounts a user browses are the drive list outside Windows; Windows lists its drives");
+#endif
     const QList<Mount> mounts = {
         { "/", "ext4", "" },
         { "/proc", "proc", "" },
@@ -165,10 +169,40 @@ void TestChooserRules::browsedDrives()
     QCOMPARE(platform::browsedDrives({ { "/", "overlay", "" } }, "/root").size(), 1);
 }
 
+void TestChooserRules::systemDrivesHoldTheSystemRoot()
+{
+    // The system's own list: Windows' drives ("C:\\", shown as "c:"), else the browsed mounts.
+    const QList<Drive> drives = platform::systemDrives();
+    const QString root = QDir::toNativeSeparators(QDir::rootPath());
+    const auto found
+        = std::find_if(drives.cbegin(), drives.cend(), [&](const Drive& d) { return d.root == root; });
+    QVERIFY2(found != drives.cend(), qPrintable(root));
+#ifdef Q_OS_WIN
+    QCOMPARE(found->label, root.left(2).toLower());
+    for (const Drive& drive : drives)
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]:\\\\$")).match(drive.root).hasMatch(),
+            qPrintable(drive.root));
+#else
+    QCOMPARE(drives.first().root, root);
+#endif
+}
+
 void TestChooserRules::driveOf_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("drive");
+#ifdef Q_OS_WIN
+    QTest::newRow("root") << "C:\\"
+                          << "C:\\";
+    QTest::newRow("on a drive") << "C:\\pics\\2024"
+                                << "C:\\";
+    QTest::newRow("another drive, other case") << "d:\\DCIM"
+                                               << "D:\\";
+    QTest::newRow("no such drive") << "E:\\pics"
+                                   << "";
+    QTest::newRow("relative") << "ERROR"
+                              << "";
+#else
     QTest::newRow("root") << "/"
                           << "/";
     QTest::newRow("on root") << "/usr/share"
@@ -183,13 +217,18 @@ void TestChooserRules::driveOf_data()
                                       << "/";
     QTest::newRow("relative") << "ERROR"
                               << "";
+#endif
 }
 
 void TestChooserRules::driveOf()
 {
     QFETCH(QString, folder);
     QFETCH(QString, drive);
+#ifdef Q_OS_WIN
+    const QList<Drive> drives = { { "C:\\", "c:" }, { "D:\\", "d:" } };
+#else
     const QList<Drive> drives = { { "/", "/" }, { "/home", "/home" }, { "/media/usb", "/media/usb" } };
+#endif
     QCOMPARE(platform::driveOf(folder, drives), drive);
 }
 
@@ -225,7 +264,8 @@ void TestChooserRules::nearestUsableFolder()
     const bool relative = wanted.isEmpty() || wanted == QLatin1String("ERROR");
     const QString input = relative ? wanted : dir.filePath(wanted);
     const QString result = platform::nearestUsableFolder(input, fallback);
-    QCOMPARE(result, expected == QLatin1String("fallback") ? fallback : dir.filePath(expected));
+    QCOMPARE(result,
+        expected == QLatin1String("fallback") ? fallback : QDir::toNativeSeparators(dir.filePath(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestChooserRules)

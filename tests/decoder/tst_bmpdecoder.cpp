@@ -1073,7 +1073,10 @@ private slots:
             QCOMPARE(err, QByteArray());
         } else {
             QCOMPARE(run.exitCode(), 1);
-            QCOMPARE(QString::fromLocal8Bit(err), path + QStringLiteral(": ") + decoded.error + '\n');
+            // A console program on Windows ends its lines with CR LF.
+            const QString text
+                = QString::fromLocal8Bit(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QCOMPARE(text, path + QStringLiteral(": ") + decoded.error + '\n');
         }
     }
 

@@ -20,18 +20,6 @@ QColor colourOf(const QImage& picture)
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QByteArray bytes;
-    if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            bytes.append(buffer, qsizetype(n));
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 } // namespace
 
 // Files dropped on the visible surface, in both display modes.
@@ -97,7 +85,8 @@ void TestDrop::drop()
     platform.setStored(settings::Target, mode);
     MainWindow window(platform);
     // A file chosen before, since gone: the window keeps it, and its folder, as the choice.
-    window.openFile(QStringLiteral("/chosen/file.bmp"));
+    const QString chosen = QDir::toNativeSeparators(QStringLiteral("/chosen/file.bmp"));
+    window.openFile(chosen);
     platform.messages.clear();
     platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
     window.show();
@@ -126,10 +115,15 @@ void TestDrop::drop()
     } else if (first.startsWith(QLatin1String("web:"))) {
         mime.setUrls({ QUrl(first.mid(4)) });
     } else {
-        // As a file manager sends it: each name's bytes, percent-encoded.
+        // As a file manager sends it: each name's bytes, percent-encoded; a path from a Windows drive
+        // ("C:/…") gets a slash before it.
         QByteArray list;
-        for (const QString& name : std::as_const(dropped))
-            list += "file://" + platform::pathToBytes(path(name)).toPercentEncoding("/") + "\r\n";
+        for (const QString& name : std::as_const(dropped)) {
+            QByteArray encoded = platform::pathToBytes(path(name)).toPercentEncoding("/:");
+            if (!encoded.startsWith('/'))
+                encoded.prepend('/');
+            list += "file://" + encoded + "\r\n";
+        }
         mime.setData(QStringLiteral("text/uri-list"), list);
     }
     const DropOutcome outcome = dropOn(*surface, mime);
@@ -144,13 +138,13 @@ void TestDrop::drop()
     QCOMPARE(platform.messages.size(), messages);
     if (messages)
         QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(window.chosenFile(), QStringLiteral("/chosen/file.bmp"));
-    QCOMPARE(window.currentFolder(), QStringLiteral("/chosen/"));
+    QCOMPARE(window.chosenFile(), chosen);
+    QCOMPARE(window.currentFolder(), QDir::toNativeSeparators(QStringLiteral("/chosen/")));
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
         QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(),
-            QImage::fromData(readBytes(path(dropped.first()))).size());
+            QImage::fromData(fixtures::readFile(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }
 

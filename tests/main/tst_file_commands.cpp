@@ -76,7 +76,11 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
-    QString path(const QString& relative) const { return dir_->path() + QLatin1Char('/') + relative; }
+    // In the native form, in which the program keeps paths.
+    QString path(const QString& relative) const
+    {
+        return QDir::toNativeSeparators(dir_->path() + QLatin1Char('/') + relative);
+    }
 };
 
 void TestFileCommands::init()
@@ -169,7 +173,8 @@ void TestFileCommands::open()
         QCOMPARE(window.currentFolder(), folderBefore);
         QCOMPARE(platform.stored(settings::Folder), path("pics/"));
     } else {
-        const QString folder = QFileInfo(path(selectedAfter)).path() + QLatin1Char('/');
+        const QString folder
+            = QDir::toNativeSeparators(QFileInfo(path(selectedAfter)).path()) + QDir::separator();
         QCOMPARE(window.currentFolder(), folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
@@ -197,22 +202,25 @@ void TestFileCommands::deepPaths()
 {
     QFETCH(int, separators);
     QFETCH(bool, error);
-    const QString base = dir_->path();
-    const int levels = separators - int(base.count(QLatin1Char('/'))) - 1;
+    // Native: the separators counted are the system's.
+    const QChar separator = QDir::separator();
+    const QString base = QDir::toNativeSeparators(dir_->path());
+    const int levels = separators - int(base.count(separator)) - 1;
     QVERIFY(levels > 0);
     QString folder = base;
     for (int i = 0; i < levels; ++i)
-        folder += QStringLiteral("/d%1").arg(i);
-    const QString file = fixtures::writeBitmap(folder + QStringLiteral("/deep.bmp"), QSize(3, 3), Qt::red);
-    QCOMPARE(int(file.count(QLatin1Char('/'))), separators);
+        folder += separator + QStringLiteral("d%1").arg(i);
+    const QString file
+        = fixtures::writeBitmap(folder + separator + QStringLiteral("deep.bmp"), QSize(3, 3), Qt::red);
+    QCOMPARE(int(file.count(separator)), separators);
 
     TestPlatform platform;
     MainWindow window(platform);
-    platform.setStored(settings::Folder, folder + QLatin1Char('/'));
+    platform.setStored(settings::Folder, folder + separator);
     answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
     child<QAction>(window, "mnuOpen")->trigger();
 
-    const QString expected = error ? QStringLiteral("ERROR") : folder + QLatin1Char('/');
+    const QString expected = error ? QStringLiteral("ERROR") : folder + separator;
     QCOMPARE(window.chosenFile(), file);
     QCOMPARE(window.currentFolder(), expected);
     QCOMPARE(platform.stored(settings::Folder), expected);

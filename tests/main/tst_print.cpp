@@ -10,8 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -25,6 +27,20 @@ QString tool(const char* name)
         QString::fromLatin1(name), { "/usr/sbin", "/usr/bin", "/sbin", "/bin" });
 }
 
+#ifdef Q_OS_WIN
+// Windows prints through its own spooler: the real print is checked on Linux, through CUPS.
+class PrintService
+{
+public:
+    static QString unavailable() { return QStringLiteral("Windows has no CUPS service to print to a file"); }
+    QString socket() const { return {}; }
+    bool start(QString&) { return false; }
+    bool addDefaultPdfPrinter() { return false; }
+    bool waitIdle(int) { return false; }
+    QStringList pdfs() const { return {}; }
+    QString outFolder() const { return {}; }
+};
+#else
 // A print service of the test's own: cupsd on a socket in a temporary folder, with a PDF printer
 // (cups-pdf) whose output lands in a folder of the test's. cups-pdf works only as root.
 class PrintService
@@ -158,6 +174,7 @@ private:
     QString printer_;
     QString pdfConfig_;
 };
+#endif
 
 } // namespace
 

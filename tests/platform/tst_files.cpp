@@ -55,11 +55,15 @@ void TestFiles::initTestCase()
     const QString base = dir_.path() + QLatin1Char('/');
     fixtures::writeBitmap(base + "red.bmp", QSize(4, 3), Qt::red);
     fixtures::writeBitmap(base + fixtures::rawName(fixtures::shiftJisBmpName), QSize(4, 3), Qt::blue);
+#ifndef Q_OS_WIN
+    // Windows has no FIFOs among its files, and QFile::link makes a shell shortcut there, which is a
+    // regular file to the system.
     fixtures::makeFifo(base + "pipe.bmp");
     QVERIFY(QFile::link(base + "red.bmp", base + "link.bmp"));
     QVERIFY(QFile::link("/dev/zero", base + "zero.bmp"));
     QVERIFY(QFile::link(base + "pipe.bmp", base + "link-to-pipe.bmp"));
     QVERIFY(QFile::link(base + "gone.bmp", base + "dangling.bmp"));
+#endif
     QVERIFY(QDir(dir_.path()).mkdir("album.bmp"));
 }
 
@@ -71,13 +75,17 @@ void TestFiles::onlyRegularFilesOpen_data()
     QTest::newRow("bitmap") << "red.bmp" << true << QColor(Qt::red);
     QTest::newRow("Shift_JIS name") << fixtures::rawName(fixtures::shiftJisBmpName) << true
                                     << QColor(Qt::blue);
+#ifdef Q_OS_WIN
+    QTest::newRow("device") << "\\\\.\\NUL" << false << QColor();
+#else
     QTest::newRow("link to a bitmap") << "link.bmp" << true << QColor(Qt::red);
     QTest::newRow("FIFO") << "pipe.bmp" << false << QColor();
     QTest::newRow("link to a FIFO") << "link-to-pipe.bmp" << false << QColor();
     QTest::newRow("link to a device") << "zero.bmp" << false << QColor();
     QTest::newRow("device") << "/dev/null" << false << QColor();
-    QTest::newRow("folder") << "album.bmp" << false << QColor();
     QTest::newRow("dangling link") << "dangling.bmp" << false << QColor();
+#endif
+    QTest::newRow("folder") << "album.bmp" << false << QColor();
     QTest::newRow("missing") << "gone.bmp" << false << QColor();
 }
 
@@ -86,7 +94,7 @@ void TestFiles::onlyRegularFilesOpen()
     QFETCH(QString, name);
     QFETCH(bool, regular);
     QFETCH(QColor, colour);
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : dir_.path() + QLatin1Char('/') + name;
+    const QString path = QDir::isAbsolutePath(name) ? name : dir_.path() + QLatin1Char('/') + name;
     QCOMPARE(platform::isRegularFile(path), regular);
     QCOMPARE(platform::openRegularFile(path).file != nullptr, regular);
     for (const bool scaled : { false, true }) {
@@ -110,8 +118,12 @@ void TestFiles::listingKeepsEveryName()
 
     QStringList files = platform::fileNames(dir_.path());
     files.sort();
+#ifdef Q_OS_WIN
+    QStringList expected = { "red.bmp", fixtures::rawName(fixtures::shiftJisBmpName) };
+#else
     QStringList expected = { "dangling.bmp", "link-to-pipe.bmp", "link.bmp", "pipe.bmp", "red.bmp",
         "zero.bmp", fixtures::rawName(fixtures::shiftJisBmpName) };
+#endif
     expected.sort();
     QCOMPARE(files, expected);
 
@@ -126,11 +138,22 @@ void TestFiles::listingKeepsEveryName()
 void TestFiles::absolutePath_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expected"); // "." stands for the current folder
+    QTest::addColumn<QString>("expected"); // "." stands for the current folder, "D:" for its drive
+#ifdef Q_OS_WIN
+    QTest::newRow("absolute") << "C:\\a\\b.bmp"
+                              << "C:\\a\\b.bmp";
+    QTest::newRow("absolute, untidy") << "C:/a//c/../b.bmp"
+                                      << "C:\\a\\b.bmp";
+    QTest::newRow("from the drive's root") << "\\a\\b.bmp"
+                                           << "D:\\a\\b.bmp";
+    QTest::newRow("network share") << "\\\\srv\\share\\b.bmp"
+                                   << "\\\\srv\\share\\b.bmp";
+#else
     QTest::newRow("absolute") << "/a/b.bmp"
                               << "/a/b.bmp";
     QTest::newRow("absolute, untidy") << "/a//c/../b.bmp"
                                       << "/a/b.bmp";
+#endif
     QTest::newRow("relative") << "b.bmp"
                               << "./b.bmp";
     QTest::newRow("relative with dots") << "x/../b.bmp"
@@ -144,7 +167,9 @@ void TestFiles::absolutePath()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     if (expected.startsWith(QLatin1String("./")))
-        expected = QDir::currentPath() + expected.mid(1);
+        expected = QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() + expected.mid(2);
+    if (expected.startsWith(QLatin1String("D:")))
+        expected = QDir::currentPath().left(2) + expected.mid(2);
     QCOMPARE(platform::absolutePath(path), expected);
     QCOMPARE(platform::pathToBytes(platform::absolutePath(path)), platform::pathToBytes(expected));
 }

@@ -102,6 +102,12 @@ void TestPaths::displayPath()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
+#ifdef Q_OS_WIN
+    // Windows gives every name as UTF-16, so no path of its holds bytes to read as Shift_JIS, and its
+    // Qt has no Shift_JIS decoder: such bytes show as replacement characters there.
+    if (!QUtf8StringView(bytes).isValidUtf8() && !shown.contains(QChar::ReplacementCharacter))
+        QSKIP("names on Windows are UTF-16, never Shift_JIS bytes");
+#endif
     QCOMPARE(platform::displayPath(platform::pathFromBytes(bytes)), shown);
 }
 

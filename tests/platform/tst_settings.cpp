@@ -118,7 +118,8 @@ void TestSettings::textIsStoredAsText()
     QTemporaryDir dir;
     platform::SettingsStore store(dir.path());
     QVERIFY(store.save(app, section, "Folder", value));
-    const QByteArray text = readFile(fileOf(dir));
+    // QSettings ends its lines with CR LF on Windows.
+    const QByteArray text = readFile(fileOf(dir)).replace("\r\n", "\n");
     QVERIFY2(text.contains("\n" + line), text.constData());
 }
 

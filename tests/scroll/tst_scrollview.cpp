@@ -182,7 +182,9 @@ void TestScrollView::unreadableFileOpensEmptyWithOneMessage_data()
     QTest::newRow("cut short") << fixtures::writeFile(
         dir_.filePath("short.bmp"), fixtures::bmp24(fixtures::picture(QSize(40, 30), Qt::red)).left(40));
     QTest::newRow("a folder") << dir_.path();
+#ifndef Q_OS_WIN // no FIFOs among Windows files
     QTest::newRow("a FIFO") << fixtures::makeFifo(dir_.filePath("pipe.bmp"));
+#endif
 }
 
 void TestScrollView::unreadableFileOpensEmptyWithOneMessage()

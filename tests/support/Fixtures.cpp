@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <cstring>
+#include <string>
+#include <windows.h>
+#else
 #include <ftw.h>
 #include <sys/stat.h>
+#endif
 
 namespace fixtures {
 
@@ -43,11 +49,18 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     const QString folder = QFileInfo(path).absolutePath();
     if (!platform::holdsRawBytes(folder))
         QDir().mkpath(folder);
+#ifdef Q_OS_WIN
+    // Windows names are UTF-16, which only the wide calls under QFile keep.
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+#else
     // By its bytes: the name may not be UTF-8.
     if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "wb")) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
         std::fclose(file);
     }
+#endif
     return path;
 }
 
@@ -71,11 +84,43 @@ QByteArray bmpUnreadablePng(const QSize& size)
     return out + stream;
 }
 
+#ifdef Q_OS_WIN
+// Windows hands names over as UTF-16: a Shift_JIS name is the text it reads as on Japanese Windows.
+QString rawName(const char* bytes)
+{
+    const int length = int(std::strlen(bytes));
+    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
+    if (units <= 0)
+        return platform::pathFromBytes(QByteArray(bytes));
+    std::wstring text(std::size_t(units), L'\0');
+    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, text.data(), units);
+    return QString::fromStdWString(text);
+}
+#else
 QString rawName(const char* bytes)
 {
     return platform::pathFromBytes(QByteArray(bytes));
 }
+#endif
 
+#ifdef Q_OS_WIN
+// Windows names are UTF-16, which Qt passes to the system as they are.
+QString makeFolder(const QString& path)
+{
+    QDir().mkdir(path);
+    return path;
+}
+
+void removeTree(const QString& path)
+{
+    QDir(path).removeRecursively();
+}
+
+QString makeFifo(const QString&)
+{
+    return {};
+}
+#else
 QString makeFolder(const QString& path)
 {
     ::mkdir(platform::pathToBytes(path).constData(), 0755);
@@ -93,6 +138,7 @@ QString makeFifo(const QString& path)
     ::mkfifo(platform::pathToBytes(path).constData(), 0644);
     return path;
 }
+#endif
 
 QString sharedTestData()
 {
@@ -100,6 +146,23 @@ QString sharedTestData()
         ? qEnvironmentVariable("PIKOMIRU_TESTDATA")
         : QStringLiteral(PIKOMIRU_TESTDATA);
     return QFileInfo::exists(folder + QStringLiteral("/bmpsuite/refmap.tsv")) ? folder : QString();
+}
+
+QByteArray readFile(const QString& path)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#else
+    QByteArray bytes;
+    if (std::FILE* file = std::fopen(platform::pathToBytes(path).constData(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(file);
+    }
+    return bytes;
+#endif
 }
 
 QString writeBitmap(const QString& path, const QSize& size, const QColor& colour)

@@ -37,7 +37,8 @@ QString nameOf(int n)
 // would hold it: with its closing separator.
 QString makeFolder(const QString& root, const QString& name, int count)
 {
-    const QString folder = root + QLatin1Char('/') + name + QLatin1Char('/');
+    // Native, with the separator at the end, as the program keeps a folder.
+    const QString folder = QDir::toNativeSeparators(root + QLatin1Char('/') + name + QLatin1Char('/'));
     QDir().mkpath(folder);
     for (int n = 0; n < count; ++n)
         fixtures::writeBitmap(folder + nameOf(n), QSize(8, 6), colourOf(n));
@@ -316,7 +317,7 @@ void TestThumbnailWindow::listIsReadOnceAtLoad()
 void TestThumbnailWindow::listsBitmapsOnlyInUserOrder()
 {
     Windows w;
-    const QString folder = root_.path() + QStringLiteral("/mixed/");
+    const QString folder = QDir::toNativeSeparators(root_.path() + QStringLiteral("/mixed/"));
     const QStringList listed = { QStringLiteral("a2.bmp"), QStringLiteral("A10.BMP"),
         QStringLiteral("b1.Bmp"), QStringLiteral("b9.bmp"), QStringLiteral("b10.bmp") };
     for (const QString& name : listed)
@@ -466,10 +467,11 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
 void TestThumbnailWindow::folderThatIsNotThere_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("removed") << root_.path() + QStringLiteral("/gone/");
+    QTest::newRow("removed") << QDir::toNativeSeparators(root_.path() + QStringLiteral("/gone/"));
     QTest::newRow("folder rule's error") << QStringLiteral("ERROR");
     QTest::newRow("never opened") << QString();
-    QTest::newRow("a file, not a folder") << root_.path() + QStringLiteral("/file.bmp/");
+    QTest::newRow("a file, not a folder")
+        << QDir::toNativeSeparators(root_.path() + QStringLiteral("/file.bmp/"));
 }
 
 void TestThumbnailWindow::folderThatIsNotThere()
@@ -531,7 +533,7 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
 void TestThumbnailWindow::thumbnailsAreReduced()
 {
     Windows w;
-    const QString folder = root_.path() + QStringLiteral("/large/");
+    const QString folder = QDir::toNativeSeparators(root_.path() + QStringLiteral("/large/"));
     fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
     fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
     ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("none.bmp"));
@@ -551,7 +553,7 @@ void TestThumbnailWindow::thumbnailsAreReduced()
 void TestThumbnailWindow::samplesFolder()
 {
     Windows w;
-    const QString folder = QStringLiteral(PIKOMIRU_SAMPLES_DIR "/");
+    const QString folder = QDir::toNativeSeparators(QStringLiteral(PIKOMIRU_SAMPLES_DIR "/"));
     ThumbnailWindow* form = w.openThumbnails(folder);
     QStringList listed;
     for (int page = 0; page < 3; ++page) {
@@ -577,7 +579,12 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
     // The listing and the order see the name by its bytes; it sorts after the Latin names.
     fixtures::writeBitmap(folder + fixtures::rawName(fixtures::shiftJisBmpName), QSize(5, 5), Qt::cyan);
     QFile::remove(folder + nameOf(1));
+#ifdef Q_OS_WIN
+    // No FIFOs among Windows files: a file that is not a bitmap fails its cell the same way.
+    fixtures::writeFile(folder + nameOf(1), "not a bitmap");
+#else
     fixtures::makeFifo(folder + nameOf(1));
+#endif
     ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("none.bmp"));
     // The FIFO does not hold the page up.
     waitForPage(*form);
