@@ -24,6 +24,13 @@ bmp::Decoded decodeWhole(QFile& file)
     return bmp::decode(file);
 }
 
+bmp::Decoded decodeScaled(QFile& file, const QSize& bound)
+{
+    bmp::Options options;
+    options.bound = bound;
+    return bmp::decode(file, options);
+}
+
 } // namespace
 
 FileIdentity identityOf(const QFile& file)
@@ -54,7 +61,7 @@ PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
     if (path.isEmpty())
         return {};
     return decodeOpened(
-        platform::openRegularFile(path), [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
+        platform::openRegularFile(path), [&bound](QFile& file) { return decodeScaled(file, bound); });
 }
 
 IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bound)
@@ -65,7 +72,7 @@ IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bou
     if (!opened.file)
         return { { {}, opened.error }, {} };
     const FileIdentity before = identityOf(*opened.file);
-    PictureLoad load = decodeOpened(opened, [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
+    PictureLoad load = decodeOpened(opened, [&bound](QFile& file) { return decodeScaled(file, bound); });
     const FileIdentity after = identityOf(*opened.file);
     return { std::move(load), before == after ? before : FileIdentity {} };
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QLoggingCategory>
 #include <algorithm>
 #ifdef __linux__
 #include <cstdlib>
@@ -19,43 +20,51 @@ namespace {
 using detail::Header;
 using detail::Source;
 
-Decoded decodeSource(Source& source, const Options& options, const QSize* bound)
+Q_LOGGING_CATEGORY(decoderLog, "pikomiru.decoder", QtInfoMsg)
+
+QString readableError()
 {
+    return QStringLiteral("not a readable file");
+}
+
+bool readable(const QIODevice& device)
+{
+    return device.isOpen() && device.isReadable() && !device.isSequential();
+}
+
+// The user is told only that the file is not a bitmap; why is kept here for whoever looks.
+template <typename Result> Result logged(const QIODevice& device, Result result)
+{
+    if (!result.ok()) {
+        const auto* file = qobject_cast<const QFile*>(&device);
+        qCDebug(decoderLog).noquote()
+            << "refused" << (file ? file->fileName() : QStringLiteral("a device")) << "-" << result.error;
+    }
+    return result;
+}
+
+Decoded decodeReadable(QIODevice& device, const Options& options)
+{
+    if (!readable(device))
+        return { {}, readableError() };
+    Source source(device, options.bufferBytes);
     Header h;
     const QString error = detail::parse(source, options.pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
-    return bound ? detail::decodeReduced(h, source, *bound, options) : detail::decodeFull(h, source, options);
+    return options.bound ? detail::decodeReduced(h, source, *options.bound, options)
+                         : detail::decodeFull(h, source, options);
 }
 
-Decoded decodeDevice(QIODevice& device, const Options& options, const QSize* bound)
+Probed probeReadable(QIODevice& device, qint64 pixelLimit)
 {
-    if (!device.isOpen() || !device.isReadable() || device.isSequential())
-        return { {}, QStringLiteral("not a readable file") };
-    Source source(device, options.bufferBytes);
-    return decodeSource(source, options, bound);
-}
-
-Decoded decodePath(const QString& path, const Options& options, const QSize* bound)
-{
-    // Unbuffered: the source's buffer is the only one.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return { {}, file.errorString() };
-    return decodeDevice(file, options, bound);
-}
-
-const uchar* bytesOf(const QByteArray& file)
-{
-    return reinterpret_cast<const uchar*>(file.constData());
-}
-
-Options limitedTo(qint64 pixelLimit, qint64 bufferBytes = readBufferBytes)
-{
-    Options options;
-    options.pixelLimit = pixelLimit;
-    options.bufferBytes = bufferBytes;
-    return options;
+    if (!readable(device))
+        return { {}, readableError() };
+    Source source(device, Source::minimumBuffer);
+    Header h;
+    if (QString error = detail::parse(source, pixelLimit, h); !error.isEmpty())
+        return { {}, error };
+    return { QSize(int(h.width), int(h.height)), {} };
 }
 
 } // namespace
@@ -82,56 +91,9 @@ QImage allocatePicture(int width, int height, bool alpha)
     return QImage(width, height, format);
 }
 
-Decoded decode(const uchar* data, qint64 size, const Options& options)
-{
-    Source source(data, size);
-    return decodeSource(source, options, nullptr);
-}
-
-Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit)
-{
-    return decode(data, size, limitedTo(pixelLimit));
-}
-
-Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit)
-{
-    Source source(data, size);
-    return decodeSource(source, limitedTo(pixelLimit), &bound);
-}
-
-Decoded decode(const QByteArray& file, const Options& options)
-{
-    return decode(bytesOf(file), file.size(), options);
-}
-
-Decoded decodeScaled(const QByteArray& file, const QSize& bound)
-{
-    return decodeScaled(bytesOf(file), file.size(), bound);
-}
-
 Decoded decode(QIODevice& device, const Options& options)
 {
-    return decodeDevice(device, options, nullptr);
-}
-
-Decoded decode(QIODevice& device, qint64 pixelLimit, qint64 bufferBytes)
-{
-    return decode(device, limitedTo(pixelLimit, bufferBytes));
-}
-
-Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit, qint64 bufferBytes)
-{
-    return decodeDevice(device, limitedTo(pixelLimit, bufferBytes), &bound);
-}
-
-Decoded decodeFile(const QString& path, const Options& options)
-{
-    return decodePath(path, options, nullptr);
-}
-
-Decoded decodeFileScaled(const QString& path, const QSize& bound)
-{
-    return decodePath(path, Options(), &bound);
+    return logged(device, decodeReadable(device, options));
 }
 
 Decoded reduce(const QImage& picture, const QSize& bound, int threads)
@@ -153,13 +115,7 @@ Decoded reduce(const QImage& picture, const QSize& bound, int threads)
 
 Probed probe(QIODevice& device, qint64 pixelLimit)
 {
-    if (!device.isOpen() || !device.isReadable() || device.isSequential())
-        return { {}, QStringLiteral("not a readable file") };
-    Source source(device, Source::minimumBuffer);
-    Header h;
-    if (QString error = detail::parse(source, pixelLimit, h); !error.isEmpty())
-        return { {}, error };
-    return { QSize(int(h.width), int(h.height)), {} };
+    return logged(device, probeReadable(device, pixelLimit));
 }
 
 } // namespace bmp

@@ -73,15 +73,6 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
     const int rows = rowsPerBand(h.height, qint64(width) * 4, threads);
     const int bands = int((h.height + rows - 1) / rows);
     const bool forced = options.threads > 0;
-    if (const uchar* pixels = source.memory(h.dataOffset)) {
-        BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int) {
-            const Band b = bandRows(band, rows, h.height);
-            for (qint64 r = b.first; r < b.first + b.count; ++r)
-                converter.convert(pixels + r * h.stride, line(r), width);
-        });
-        pipeline.finish();
-        return true;
-    }
     // A band is read a piece at a time into a buffer of its thread's own, made when the thread first
     // takes a band and small enough to stay in its cache while the piece is converted.
     SharedDevice shared;
@@ -127,10 +118,9 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const int bands = (height + rows - 1) / rows;
     std::vector<RunState> starts(static_cast<size_t>(bands));
     SharedDevice shared;
-    if (!source.memory(0))
-        source.share(shared);
-    // Each band reads the stream through a source of its own (from memory that costs nothing), which
-    // starts with the stream's bytes this one has read already.
+    source.share(shared);
+    // Each band reads the stream through a source of its own, which starts with the stream's bytes this
+    // one has read already.
     const qint64 bufferBytes = std::min<qint64>(source.capacity(), qint64(64) << 10);
     const Source::Held held = source.held(h.dataOffset, bufferBytes);
     BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {

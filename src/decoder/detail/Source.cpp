@@ -26,7 +26,7 @@ Source::Source(QIODevice& device, qint64 bufferBytes)
 Source::Held Source::held(qint64 from, qint64 most) const
 {
     Held h;
-    if (device_ && from >= start_ && from < start_ + length_) {
+    if (from >= start_ && from < start_ + length_) {
         h.start = from;
         const uchar* begin = buffer_.data() + (from - start_);
         h.bytes.assign(begin, begin + std::min(start_ + length_ - from, most));
@@ -36,23 +36,21 @@ Source::Held Source::held(qint64 from, qint64 most) const
 
 Source Source::sibling(qint64 bufferBytes, const Held& held) const
 {
-    Source other(data_, size_);
-    if (device_) {
-        Q_ASSERT(shared_);
-        other.device_ = device_;
-        other.shared_ = shared_;
-        other.buffer_.resize(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))));
-        const size_t kept = std::min(held.bytes.size(), other.buffer_.size());
-        std::copy(held.bytes.begin(), held.bytes.begin() + qsizetype(kept), other.buffer_.begin());
-        other.start_ = held.start;
-        other.length_ = qint64(kept);
-    }
+    Q_ASSERT(shared_);
+    Source other;
+    other.device_ = device_;
+    other.shared_ = shared_;
+    other.size_ = size_;
+    other.buffer_.resize(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))));
+    const size_t kept = std::min(held.bytes.size(), other.buffer_.size());
+    std::copy(held.bytes.begin(), held.bytes.begin() + qsizetype(kept), other.buffer_.begin());
+    other.start_ = held.start;
+    other.length_ = qint64(kept);
     return other;
 }
 
 qint64 Source::readInto(qint64 offset, uchar* dst, qint64 n)
 {
-    Q_ASSERT(device_);
     n = std::min(n, size_ - offset);
 #ifdef Q_OS_UNIX
     if (descriptor_ >= 0) {
@@ -75,8 +73,6 @@ QByteArray Source::bytes(qint64 offset, qint64 n)
 {
     if (n <= 0 || offset < 0 || offset > size_ - n)
         return {};
-    if (!device_)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(data_ + offset), qsizetype(n));
     QByteArray out;
     out.reserve(qsizetype(n));
     while (out.size() < n) {

@@ -18,16 +18,11 @@ struct SharedDevice
     qint64 pos = -1; // where the device reads next; -1 when unknown
 };
 
-// The file's bytes: straight from memory, or read from a device through one bounded buffer. A file
-// that shrinks while it is read only reads short; a mapping of it would fault instead.
+// The file's bytes, read from a device through one bounded buffer. A file that shrinks while it is read
+// only reads short; a mapping of it would fault instead.
 class Source
 {
 public:
-    Source(const uchar* data, qint64 size)
-        : data_(data)
-        , size_(std::max<qint64>(0, size))
-    {
-    }
     Source(QIODevice& device, qint64 bufferBytes);
 
     // From now on the device is read through `shared`, so that siblings can read it on other threads.
@@ -44,12 +39,12 @@ public:
         std::vector<uchar> bytes;
     };
     Held held(qint64 from, qint64 most) const;
-    // The same bytes with a buffer of its own (for a thread of its own); share() first for a device.
+    // The same bytes with a buffer of its own (for a thread of its own); share() first.
     Source sibling(qint64 bufferBytes, const Held& held) const;
 
     // The longest span at() returns whole; what the decoder asks for at once never exceeds it.
     static constexpr qint64 minimumBuffer = 4096;
-    qint64 capacity() const { return device_ ? std::max<qint64>(qint64(buffer_.size()), 1) : size_; }
+    qint64 capacity() const { return std::max<qint64>(qint64(buffer_.size()), 1); }
     qint64 size() const { return size_; }
 
     // The bytes from offset on, valid until the next call; available is how many. That is at least
@@ -57,14 +52,6 @@ public:
     // takes up to `ahead` bytes at once, so bytes read in order cost few calls.
     const uchar* at(qint64 offset, qint64 n, qint64 ahead, qint64& available)
     {
-        if (!device_) {
-            if (offset >= size_) {
-                available = 0;
-                return data_;
-            }
-            available = size_ - offset;
-            return data_ + offset;
-        }
         uchar* buffer = buffer_.data();
         if (offset >= size_) {
             available = 0;
@@ -90,9 +77,6 @@ public:
         return buffer;
     }
 
-    // The bytes from offset on when the file is in memory; null when it is read from a device.
-    const uchar* memory(qint64 offset) const { return device_ ? nullptr : data_ + offset; }
-
     // Up to n bytes from offset straight into dst, past the buffer; how many the file still held.
     // Safe on several threads at once once share() was called.
     qint64 readInto(qint64 offset, uchar* dst, qint64 n);
@@ -101,10 +85,10 @@ public:
     QByteArray bytes(qint64 offset, qint64 n);
 
 private:
+    Source() = default;
     // Up to n bytes at file offset `from` into dst: fewer where the file now ends or a read fails.
     qint64 readDevice(qint64 from, uchar* dst, qint64 n);
 
-    const uchar* data_ = nullptr;
     QIODevice* device_ = nullptr;
     SharedDevice* shared_ = nullptr;
 #ifdef Q_OS_UNIX
