@@ -146,9 +146,9 @@ int runViewer(int argc, char* argv[])
 
     const QString file = line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
     // The command line's picture is decoded while the window is made and first painted.
-    QFuture<pictures::FilePicture> decoding;
+    QFuture<pictures::PictureLoad> decoding;
     if (isBitmapName(file))
-        decoding = pictures::loadFilePictureInBackground(file);
+        decoding = pictures::loadPictureInBackground({ file });
 
     ViewerState module;
     platform::Platform platform;

@@ -795,11 +795,11 @@ private slots:
         for (int i = 0; i < 8; ++i)
             jobs += names;
         const QList<QImage> together = QtConcurrent::blockingMapped(jobs, [](const QString& name) {
-            return pictures::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
+            return pictures::loadPicture({ suiteFile(name), QSize(40 + name.size(), 30) }).picture;
         });
         for (int i = 0; i < jobs.size(); ++i) {
             const QImage alone
-                = pictures::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
+                = pictures::loadPicture({ suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30) }).picture;
             QVERIFY(!alone.isNull());
             QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
         }
@@ -1196,18 +1196,18 @@ private slots:
         QTemporaryDir dir;
         const QString text = fixtures::writeFile(dir.filePath("text.bmp"), "just some text, not a picture");
         const QString good = fixtures::writeBitmap(dir.filePath("good.bmp"), QSize(30, 20), Qt::magenta);
-        QVERIFY(pictures::loadPicture(QString()).ok());
-        QVERIFY(pictures::loadPicture(QString()).picture.isNull());
-        QVERIFY(pictures::loadPictureScaled(QString(), QSize(8, 8)).picture.isNull());
+        QVERIFY(pictures::loadPicture({ QString() }).ok());
+        QVERIFY(pictures::loadPicture({ QString() }).picture.isNull());
+        QVERIFY(pictures::loadPicture({ QString(), QSize(8, 8) }).picture.isNull());
         for (const QString& bad : { dir.filePath("missing.bmp"), text, dir.path() }) {
-            QVERIFY(!pictures::loadPicture(bad).error.isEmpty());
-            QVERIFY(!pictures::loadPictureScaled(bad, QSize(8, 8)).error.isEmpty());
+            QVERIFY(!pictures::loadPicture({ bad }).error.isEmpty());
+            QVERIFY(!pictures::loadPicture({ bad, QSize(8, 8) }).error.isEmpty());
         }
-        const pictures::PictureLoad loaded = pictures::loadPicture(good);
+        const pictures::PictureLoad loaded = pictures::loadPicture({ good });
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(loaded.picture.size(), QSize(30, 20));
         QCOMPARE(loaded.picture.pixel(29, 19), QColor(Qt::magenta).rgb());
-        QCOMPARE(pictures::loadPictureScaled(good, QSize(10, 100)).picture.size(), QSize(10, 20));
+        QCOMPARE(pictures::loadPicture({ good, QSize(10, 100) }).picture.size(), QSize(10, 20));
     }
 };
 

@@ -401,7 +401,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     if (decodedBefore.isEmpty())
         form.openFile(path(file));
     else
-        form.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
+        form.openFile(path(file), pictures::loadPictureInBackground({ path(decodedBefore) }).result());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(colourOf(form.pictureBox->picture()), shown);
@@ -433,12 +433,12 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     TestPlatform platform;
     ViewerState module;
     MainWindow form(module, platform);
-    QPromise<pictures::FilePicture> decoding;
+    QPromise<pictures::PictureLoad> decoding;
     decoding.start();
     form.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
         QVERIFY(form.loadIntoSurfaces(path("pics/blue.bmp")));
-    decoding.addResult(pictures::loadFilePicture(path("pics/red.bmp")));
+    decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.
     QTRY_VERIFY(form.findChildren<QFutureWatcherBase*>().isEmpty());

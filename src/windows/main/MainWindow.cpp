@@ -212,7 +212,7 @@ bool MainWindow::loadIntoSurfaces(const QString& path)
     return false;
 }
 
-bool MainWindow::showPicture(const pictures::FilePicture& decoded)
+bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
 {
     if (!decoded.ok())
         return false;
@@ -222,7 +222,7 @@ bool MainWindow::showPicture(const pictures::FilePicture& decoded)
         return false;
     pictureBox->setPicture(decoded.picture);
     stretchedImage->setPicture(fitted);
-    shown_ = { decoded.path, decoded.stamp, decoded.picture.size() };
+    shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
     ++picturesShown_;
     return true;
 }
@@ -233,18 +233,19 @@ QImage MainWindow::previousPicture() const
     // No picture before, or one within a screen's size: stretchedImage holds it whole.
     if (shown_.path.isEmpty() || kept.size() == shown_.size)
         return kept;
-    const pictures::FilePicture again = pictures::loadFilePicture(shown_.path);
-    if (again.ok() && again.stamp == shown_.stamp && again.picture.size() == shown_.size)
+    const pictures::PictureLoad again = pictures::loadPicture({ shown_.path });
+    if (again.ok() && shown_.identity.known() && again.identity == shown_.identity
+        && again.picture.size() == shown_.size)
         return again.picture;
     // Its file has changed or gone since: the reduced copy, at the size the picture had.
     return kept.scaled(shown_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-pictures::FilePicture MainWindow::shownPicture() const
+pictures::PictureLoad MainWindow::shownPicture() const
 {
     if (shown_.path.isEmpty())
         return {};
-    return { shown_.path, shown_.stamp, pictureBox->picture(), {} };
+    return { pictureBox->picture(), {}, shown_.path, shown_.identity };
 }
 
 void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
@@ -282,7 +283,7 @@ void MainWindow::openFile(const QString& path)
     openSelectedFile();
 }
 
-void MainWindow::openFile(const QString& path, const pictures::FilePicture& decoded)
+void MainWindow::openFile(const QString& path, const pictures::PictureLoad& decoded)
 {
     if (!isBitmapName(path)) {
         messages::showNotBitmap(platform_, this);
@@ -292,13 +293,13 @@ void MainWindow::openFile(const QString& path, const pictures::FilePicture& deco
     openSelectedFile(decoded.path == path ? &decoded : nullptr);
 }
 
-void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding)
+void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding)
 {
-    auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(this);
+    auto* watcher = platform::makeChild<QFutureWatcher<pictures::PictureLoad>>(this);
     const quint64 before = picturesShown_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
         // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
-        const pictures::FilePicture decoded = watcher->future().takeResult();
+        const pictures::PictureLoad decoded = watcher->future().takeResult();
         watcher->deleteLater();
         if (picturesShown_ == before)
             openFile(path, decoded);
@@ -306,7 +307,7 @@ void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::File
     watcher->setFuture(std::move(decoding));
 }
 
-void MainWindow::openSelectedFile(const pictures::FilePicture* decoded)
+void MainWindow::openSelectedFile(const pictures::PictureLoad* decoded)
 {
     state_.currentFolder = state_.selectedFile;
     state_.currentFolder = folderOfPath(state_.currentFolder);

@@ -58,10 +58,10 @@ public:
     // Opens path as a file chosen through File, Open is opened (the command line's file).
     void openFile(const QString& path);
     // The same with path's picture decoded already (started before the window was shown).
-    void openFile(const QString& path, const pictures::FilePicture& decoded);
+    void openFile(const QString& path, const pictures::PictureLoad& decoded);
     // Opens path with its picture once decoding has finished, unless another picture has been put on
     // the surfaces meanwhile (the user dropped or chose one): that one stays.
-    void openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding);
+    void openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding);
 
     // Loads the picture at path into both surfaces from one decode: pictureBox gets it whole,
     // stretchedImage reduced to the largest screen. A file that fails to load leaves both surfaces
@@ -69,7 +69,7 @@ public:
     bool loadIntoSurfaces(const QString& path);
 
     // The picture on the surfaces and the file it came from; empty before the first picture.
-    pictures::FilePicture shownPicture() const;
+    pictures::PictureLoad shownPicture() const;
 
     // The client area below the menu bar, in twips.
     QSizeF innerSize() const;
@@ -91,9 +91,9 @@ private:
     void store(const QString& key, const QString& value);
     // What File, Open does once selectedFile holds the chosen file; decoded, when given, is its
     // picture.
-    void openSelectedFile(const pictures::FilePicture* decoded = nullptr);
+    void openSelectedFile(const pictures::PictureLoad* decoded = nullptr);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
-    bool showPicture(const pictures::FilePicture& decoded);
+    bool showPicture(const pictures::PictureLoad& decoded);
     // The picture box's picture as it was before a load that let it go and then failed.
     QImage previousPicture() const;
 
@@ -104,7 +104,7 @@ private:
     struct Shown
     {
         QString path;
-        pictures::FileIdentity stamp;
+        pictures::FileIdentity identity;
         QSize size;
     };
     Shown shown_;

@@ -58,12 +58,12 @@ constexpr struct
 } // namespace
 
 ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent)
-    : ScrollView(state, platform, pictures::FilePicture(), parent)
+    : ScrollView(state, platform, pictures::PictureLoad(), parent)
 {
 }
 
 ScrollView::ScrollView(
-    ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown, QWidget* parent)
+    ViewerState& state, platform::Platform& platform, const pictures::PictureLoad& shown, QWidget* parent)
     : QDialog(parent)
     , state_(state)
     , platform_(platform)
@@ -105,7 +105,7 @@ void ScrollView::onLoad()
 
     picture->setBorder(false);
     moveTo(*picture, 0, 0);
-    const pictures::PictureLoad loaded = pictures::loadPicture(state_.selectedFile, shown_);
+    const pictures::PictureLoad loaded = pictures::loadPicture({ state_.selectedFile, std::nullopt, shown_ });
     shown_ = {};
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.

@@ -19,7 +19,7 @@ public:
     ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
     // shown: the picture the main window shows; when it is selectedFile's, unchanged since, the view
     // shows those pixels instead of decoding the file again.
-    ScrollView(ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown,
+    ScrollView(ViewerState& state, platform::Platform& platform, const pictures::PictureLoad& shown,
         QWidget* parent = nullptr);
     ~ScrollView() override;
 
@@ -42,6 +42,6 @@ private:
 
     ViewerState& state_;
     platform::Platform& platform_;
-    pictures::FilePicture shown_;
+    pictures::PictureLoad shown_;
     bool loaded_ = false;
 };
