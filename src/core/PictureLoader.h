@@ -51,10 +51,10 @@ struct PictureLoad
 struct PictureRequest
 {
     // Not explicit: { path } and { path, bound } read as what they ask for.
-    PictureRequest(QString path = {}, std::optional<QSize> bound = {}, PictureLoad shown = {}) // NOLINT
-        : path(std::move(path))
-        , bound(bound)
-        , shown(std::move(shown))
+    PictureRequest(QString file = {}, std::optional<QSize> within = {}, PictureLoad before = {})
+        : path(std::move(file))
+        , bound(within)
+        , shown(std::move(before))
     {
     }
 
