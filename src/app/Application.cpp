@@ -155,7 +155,7 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
 // when decoding is under way).
-void openWhenUp(MainWindow& main, const QString& file, QFuture<pictures::FilePicture> decoding)
+void openWhenUp(MainWindow& main, const QString& file, QFuture<pictures::PictureLoad> decoding)
 {
     if (decoding.isValid())
         main.openFileWhenDecoded(file, std::move(decoding));
@@ -179,9 +179,9 @@ int runViewer(int argc, char* argv[])
 
     const QString file = commandLineFile(argc, argv, program);
     // The command line's picture is decoded while the window is made and first painted.
-    QFuture<pictures::FilePicture> decoding;
+    QFuture<pictures::PictureLoad> decoding;
     if (isBitmapName(file))
-        decoding = pictures::loadFilePictureInBackground(file);
+        decoding = pictures::loadPictureInBackground({ file });
 
     platform::Platform platform;
     setUpPlatform(platform);

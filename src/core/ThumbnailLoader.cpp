@@ -57,7 +57,7 @@ ThumbnailLoader::~ThumbnailLoader() = default;
 
 ThumbnailLoader::Read ThumbnailLoader::read(const Job& job)
 {
-    return pictures::loadPictureScaledIdentified(job.path, job.bound);
+    return pictures::loadPicture({ job.path, job.bound });
 }
 
 ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)
@@ -126,11 +126,11 @@ void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
     running_.remove(job);
     watcher->deleteLater();
     const Read result = watcher->result();
-    cache_.insert(job.path, job.bound, result.identity, result.load);
+    cache_.insert(job.path, job.bound, result.identity, result);
     // Start the next before reporting: what the report leads to may ask for more.
     startWaiting();
     if (job.bound == wantedBound_ && wanted_.remove(job.path))
-        emit loaded(job.path, result.load);
+        emit loaded(job.path, result);
     reportIfIdle();
 }
 

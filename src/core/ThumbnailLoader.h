@@ -56,7 +56,7 @@ signals:
 
 private:
     using Job = ThumbnailKey;
-    using Read = pictures::IdentifiedLoad;
+    using Read = pictures::PictureLoad;
     static Read read(const Job& job);
 
     void startWaiting();

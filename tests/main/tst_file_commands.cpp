@@ -409,7 +409,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     if (decodedBefore.isEmpty()) {
         window.openFile(path(file));
     } else {
-        window.openFileWhenDecoded(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)));
+        window.openFileWhenDecoded(path(file), pictures::loadPictureInBackground({ path(decodedBefore) }));
         QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -442,12 +442,12 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     QFETCH(bool, userActs);
     TestPlatform platform;
     MainWindow window(platform);
-    QPromise<pictures::FilePicture> decoding;
+    QPromise<pictures::PictureLoad> decoding;
     decoding.start();
     window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
         QVERIFY(window.loadIntoSurfaces(path("pics/blue.bmp")));
-    decoding.addResult(pictures::loadFilePicture(path("pics/red.bmp")));
+    decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.
     QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());

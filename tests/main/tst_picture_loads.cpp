@@ -58,8 +58,8 @@ void TestPictureLoads::oneDecodeForBoth()
     const QImage whole = child<PictureBox>(window, "Picture1")->picture();
     const QImage stretched = child<ImageControl>(window, "Image1")->picture();
     // What a load of each surface on its own would give.
-    QCOMPARE(whole, pictures::loadPicture(path).picture);
-    QCOMPARE(stretched, pictures::loadPictureScaled(path, ImageControl::pictureBound()).picture);
+    QCOMPARE(whole, pictures::loadPicture({ path }).picture);
+    QCOMPARE(stretched, pictures::loadPicture({ path, ImageControl::pictureBound() }).picture);
     // A picture within the screen is one picture on both surfaces: decoded once, not twice.
     const QSize bound = ImageControl::pictureBound();
     if (size.width() <= bound.width() && size.height() <= bound.height())

@@ -208,7 +208,7 @@ bool MainWindow::loadIntoSurfaces(const QString& path)
     return false;
 }
 
-bool MainWindow::showPicture(const pictures::FilePicture& decoded)
+bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
 {
     if (!decoded.ok())
         return false;
@@ -218,7 +218,7 @@ bool MainWindow::showPicture(const pictures::FilePicture& decoded)
         return false;
     pictureBox_->setPicture(decoded.picture);
     stretchedImage_->setPicture(fitted);
-    shown_ = { decoded.path, decoded.stamp, decoded.picture.size() };
+    shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
     ++picturesShown_;
     return true;
 }
@@ -229,18 +229,19 @@ QImage MainWindow::previousPicture() const
     // No picture before, or one within a screen's size: stretchedImage_ holds it whole.
     if (shown_.path.isEmpty() || kept.size() == shown_.size)
         return kept;
-    const pictures::FilePicture again = pictures::loadFilePicture(shown_.path);
-    if (again.ok() && again.stamp == shown_.stamp && again.picture.size() == shown_.size)
+    const pictures::PictureLoad again = pictures::loadPicture({ shown_.path });
+    if (again.ok() && shown_.identity.known() && again.identity == shown_.identity
+        && again.picture.size() == shown_.size)
         return again.picture;
     // Its file has changed or gone since: the reduced copy, at the size the picture had.
     return kept.scaled(shown_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-pictures::FilePicture MainWindow::shownPicture() const
+pictures::PictureLoad MainWindow::shownPicture() const
 {
     if (shown_.path.isEmpty())
         return {};
-    return { shown_.path, shown_.stamp, pictureBox_->picture(), {} };
+    return { pictureBox_->picture(), {}, shown_.path, shown_.identity };
 }
 
 void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
@@ -280,7 +281,7 @@ void MainWindow::openFile(const QString& path)
     openChosenFile();
 }
 
-void MainWindow::openFile(const QString& path, const pictures::FilePicture& decoded)
+void MainWindow::openFile(const QString& path, const pictures::PictureLoad& decoded)
 {
     if (!isBitmapName(path)) {
         messages::showNotBitmap(platform_, this);
@@ -290,13 +291,13 @@ void MainWindow::openFile(const QString& path, const pictures::FilePicture& deco
     openChosenFile(decoded.path == path ? &decoded : nullptr);
 }
 
-void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding)
+void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding)
 {
-    auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(this);
+    auto* watcher = platform::makeChild<QFutureWatcher<pictures::PictureLoad>>(this);
     const quint64 before = picturesShown_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
         // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
-        const pictures::FilePicture decoded = watcher->future().takeResult();
+        const pictures::PictureLoad decoded = watcher->future().takeResult();
         watcher->deleteLater();
         if (picturesShown_ == before)
             openFile(path, decoded);
@@ -304,7 +305,7 @@ void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::File
     watcher->setFuture(std::move(decoding));
 }
 
-void MainWindow::openChosenFile(const pictures::FilePicture* decoded)
+void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
 {
     currentFolder_ = folderOfPath(chosenFile_);
     store(settings::Folder, currentFolder_);

@@ -28,7 +28,7 @@ public:
     void openFile(const QString& path);
     // Opens path with its picture once decoding has finished, unless another picture has been put on
     // the surfaces meanwhile (the user dropped or chose one): that one stays.
-    void openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding);
+    void openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding);
 
     // Loads the picture at path into both surfaces from one decode, as a drop of the file does:
     // pictureBox gets it whole, stretchedImage reduced to the largest screen. A file that fails to load
@@ -36,7 +36,7 @@ public:
     bool loadIntoSurfaces(const QString& path);
 
     // The picture on the surfaces and the file it came from; empty before the first picture.
-    pictures::FilePicture shownPicture() const;
+    pictures::PictureLoad shownPicture() const;
     // The file chosen last (in the chooser or on the command line); empty after 取消.
     QString chosenFile() const { return chosenFile_; }
     // The folder of the file last opened, ending with a separator, or "ERROR"; empty before one.
@@ -79,11 +79,11 @@ private:
     void setDisplayMode(DisplayMode mode, bool storeIt);
     void store(const QString& key, const QString& value);
     // The same as openFile, with path's picture decoded already (started before the window was shown).
-    void openFile(const QString& path, const pictures::FilePicture& decoded);
+    void openFile(const QString& path, const pictures::PictureLoad& decoded);
     // What File, Open does once chosenFile_ holds the chosen file; decoded, when given, is its picture.
-    void openChosenFile(const pictures::FilePicture* decoded = nullptr);
+    void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
-    bool showPicture(const pictures::FilePicture& decoded);
+    bool showPicture(const pictures::PictureLoad& decoded);
     // The picture box's picture as it was before a load that let it go and then failed.
     QImage previousPicture() const;
     // Loads a thumbnail window on currentFolder_ and shows it, modeless.
@@ -106,7 +106,7 @@ private:
     struct Shown
     {
         QString path;
-        pictures::FileIdentity stamp;
+        pictures::FileIdentity identity;
         QSize size;
     };
     Shown shown_;

@@ -57,12 +57,12 @@ constexpr struct
 } // namespace
 
 ScrollView::ScrollView(platform::Platform& platform, const QString& file, QWidget* parent)
-    : ScrollView(platform, file, pictures::FilePicture(), parent)
+    : ScrollView(platform, file, pictures::PictureLoad(), parent)
 {
 }
 
 ScrollView::ScrollView(
-    platform::Platform& platform, const QString& file, const pictures::FilePicture& shown, QWidget* parent)
+    platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
     , file_(file)
@@ -103,7 +103,7 @@ void ScrollView::onLoad()
 
     picture_->setBorder(false);
     moveTo(*picture_, 0, 0);
-    const pictures::PictureLoad loaded = pictures::loadPicture(file_, shown_);
+    const pictures::PictureLoad loaded = pictures::loadPicture({ file_, std::nullopt, shown_ });
     shown_ = {};
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.

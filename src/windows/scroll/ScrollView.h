@@ -19,7 +19,7 @@ public:
     ScrollView(platform::Platform& platform, const QString& file, QWidget* parent = nullptr);
     // shown: the picture the main window shows; when it is file's, unchanged since, the view shows
     // those pixels instead of decoding the file again.
-    ScrollView(platform::Platform& platform, const QString& file, const pictures::FilePicture& shown,
+    ScrollView(platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown,
         QWidget* parent = nullptr);
     ~ScrollView() override;
 
@@ -40,6 +40,6 @@ private:
     PictureBox* picture_ = nullptr;
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
-    pictures::FilePicture shown_;
+    pictures::PictureLoad shown_;
     bool loaded_ = false;
 };
