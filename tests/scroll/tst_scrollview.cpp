@@ -9,6 +9,7 @@
 #include "windows/main/MainWindow.h"
 #include "windows/scroll/ScrollView.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
@@ -381,7 +382,8 @@ void TestScrollView::opensLastChosenFile_data()
 void TestScrollView::opensLastChosenFile()
 {
     QFETCH(bool, byDrop);
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red));
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
@@ -407,7 +409,8 @@ void TestScrollView::opensLastChosenFile()
 
 void TestScrollView::opensEmptyAfterCancelledChooser()
 {
-    QString chosen = fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red);
+    QString chosen
+        = QDir::toNativeSeparators(fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
     MainWindow window(platform);
@@ -429,7 +432,8 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
 
 void TestScrollView::reopeningStartsAtZero()
 {
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
     MainWindow window(platform);
@@ -454,7 +458,8 @@ void TestScrollView::reopeningStartsAtZero()
 
 void TestScrollView::fileRemovedSinceChosen()
 {
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
     MainWindow window(platform);
