@@ -33,6 +33,22 @@ constexpr int pairs = 7;
 using bmpwrite::put16;
 using bmpwrite::put32;
 
+// The file at path, opened unbuffered as the viewer opens it.
+bmp::Decoded decodeFile(const QString& path, const bmp::Options& options = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return { {}, file.errorString() };
+    return bmp::decode(file, options);
+}
+
+bmp::Decoded decodeFileScaled(const QString& path, const QSize& bound)
+{
+    bmp::Options options;
+    options.bound = bound;
+    return decodeFile(path, options);
+}
+
 // A picture with smooth areas and edges, as a photograph or a drawing has; deterministic.
 quint32 sample(int x, int y)
 {
@@ -288,10 +304,10 @@ int main()
     };
     std::vector<Row> rows;
     for (const Kind& k : kinds) {
-        const QImage::Format format = bmp::decodeFile(k.path).image.format();
+        const QImage::Format format = decodeFile(k.path).image.format();
         const std::vector<double> m = alternate({
-            [&] { sink += bmp::decodeFile(k.path).image.width(); },
-            [&] { sink += bmp::decodeFile(k.path, oneThread).image.width(); },
+            [&] { sink += decodeFile(k.path).image.width(); },
+            [&] { sink += decodeFile(k.path, oneThread).image.width(); },
             [&] { sink += qtRead(k.path, format).width(); },
             [&] { floorWork(k.path, width, height); },
         });
@@ -320,9 +336,9 @@ int main()
         bmp::Options two;
         two.threads = 2;
         const std::vector<double> m = alternate({
-            [&] { sink += bmp::decodeFile(path).image.width(); },
-            [&] { sink += bmp::decodeFile(path, oneThread).image.width(); },
-            [&] { sink += bmp::decodeFile(path, two).image.width(); },
+            [&] { sink += decodeFile(path).image.width(); },
+            [&] { sink += decodeFile(path, oneThread).image.width(); },
+            [&] { sink += decodeFile(path, two).image.width(); },
         });
         std::printf(
             "\n64 Mpx (%d x %d) 24 bpp: all cores (%d) %.1f ms, 2 threads %.1f ms, 1 thread %.1f ms\n", w, h,
@@ -339,9 +355,9 @@ int main()
     std::printf("%-12s %8s %12s %8s\n", "kind", "scaled", "full+scaled", "ratio");
     for (const Kind& k : kinds) {
         const std::vector<double> m = alternate({
-            [&] { sink += bmp::decodeFileScaled(k.path, bound).image.width(); },
+            [&] { sink += decodeFileScaled(k.path, bound).image.width(); },
             [&] {
-                sink += bmp::decodeFile(k.path)
+                sink += decodeFile(k.path)
                             .image.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .width();
             },
@@ -356,10 +372,10 @@ int main()
         window.width(), window.height());
     std::printf("%-12s %8s %8s %8s\n", "kind", "reduce", "again", "ratio");
     for (const Kind& k : kinds) {
-        const QImage full = bmp::decodeFile(k.path).image;
+        const QImage full = decodeFile(k.path).image;
         const std::vector<double> m = alternate({
             [&] { sink += bmp::reduce(full, window).image.width(); },
-            [&] { sink += bmp::decodeFileScaled(k.path, window).image.width(); },
+            [&] { sink += decodeFileScaled(k.path, window).image.width(); },
         });
         std::printf("%-12s %8.1f %8.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
     }

@@ -7,7 +7,6 @@
 // bench_replace [pairs]
 // bench_replace --child viewer|floor FIRST SECOND   one measurement; prints the KiB it needed
 #include "bmpwrite/BmpWriter.h"
-#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 
@@ -77,8 +76,8 @@ public:
         : Platform(platform::SettingsStore(folder))
     {
     }
-    int messageBox(const QString& text, const QString&, platform::MessageIcon, platform::MessageButtons,
-        QWidget*) override
+    platform::MessageAnswer messageBox(const QString& text, const QString&, platform::MessageIcon,
+        platform::MessageButtons, QWidget*) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         std::exit(1);
@@ -94,8 +93,7 @@ int child(int argc, char** argv)
     const QString second = QString::fromLocal8Bit(argv[4]);
     QTemporaryDir settings;
     BenchPlatform platform(settings.path());
-    ViewerState state;
-    MainWindow window(state, platform);
+    MainWindow window(platform);
     window.show();
     QCoreApplication::processEvents();
     const long base = statusKiB("VmRSS:");

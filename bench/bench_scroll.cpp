@@ -1,7 +1,6 @@
 // Moving a large picture in the scroll view: what each bar change paints and costs, against a
 // picture only just larger than the view (baseline) and against drawing the whole large picture once.
 
-#include "core/ViewerState.h"
 #include "platform/Platform.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"
@@ -69,8 +68,8 @@ private:
 class BenchPlatform : public platform::Platform
 {
 public:
-    int messageBox(const QString& text, const QString&, platform::MessageIcon, platform::MessageButtons,
-        QWidget*) override
+    platform::MessageAnswer messageBox(const QString& text, const QString&, platform::MessageIcon,
+        platform::MessageButtons, QWidget*) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         std::exit(1);
@@ -88,19 +87,21 @@ void settle(int ms)
 void run(const char* name, const QString& path)
 {
     BenchPlatform platform;
-    ViewerState module;
-    module.selectedFile = path;
-    ScrollView view(module, platform);
+    ScrollView view(platform, path);
+    auto* picture = view.findChild<PictureBox*>(QStringLiteral("Picture2"));
+    auto* viewport = view.findChild<PictureBox*>(QStringLiteral("Picture1"));
+    auto* horizontalBar = view.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    auto* verticalBar = view.findChild<QScrollBar*>(QStringLiteral("VScroll1"));
     view.show();
     settle(200);
 
     PaintMeter meter;
-    view.picture->installEventFilter(&meter);
+    picture->installEventFilter(&meter);
     const long before = residentKiB();
     QElapsedTimer total;
     total.start();
     int steps = 0;
-    for (QScrollBar* bar : { view.horizontalBar, view.verticalBar }) {
+    for (QScrollBar* bar : { horizontalBar, verticalBar }) {
         for (int value = 2; value <= 100; value += 2) {
             const int paintsBefore = meter.paints;
             bar->setValue(value);
@@ -114,13 +115,12 @@ void run(const char* name, const QString& path)
     }
     const double ms = total.nsecsElapsed() / 1e6;
     const long after = residentKiB();
-    const QSize picture = view.picture->picture().size();
+    const QSize size = picture->picture().size();
     std::printf("%-30s picture %5dx%-5d viewport %dx%d px: %d moves, %.2f ms per move (paint %.3f ms), "
                 "%lld px painted per move (largest %lld, picture %lld), resident memory %+ld KiB\n",
-        name, picture.width(), picture.height(), view.viewport->width(), view.viewport->height(), steps,
-        ms / steps, meter.nanoseconds / 1e6 / std::max(1, meter.paints),
-        meter.pixels / std::max(1, meter.paints), meter.largest, qint64(picture.width()) * picture.height(),
-        after - before);
+        name, size.width(), size.height(), viewport->width(), viewport->height(), steps, ms / steps,
+        meter.nanoseconds / 1e6 / std::max(1, meter.paints), meter.pixels / std::max(1, meter.paints),
+        meter.largest, qint64(size.width()) * size.height(), after - before);
 }
 
 } // namespace

@@ -13,11 +13,10 @@
 // bench_thumbs                            the table, for two cores and for all of them
 // bench_thumbs --child MODE CORES FOLDER  one measurement (MODE: ours or naive)
 #include "bmpwrite/BmpWriter.h"
-#include "core/ViewerState.h"
+#include "core/ThumbnailLoader.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QApplication>
@@ -145,13 +144,13 @@ bool loadNaive(const QString& folder)
 // Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.
 // The loop sleeps between events (a spinning wait would take a core from the decodes); the timer only
 // makes sure it wakes to give up.
-bool waitForPage(const ThumbnailWindow& form)
+bool waitForPage(const ThumbnailWindow& window)
 {
     QElapsedTimer timer;
     timer.start();
     QTimer wake;
     wake.start(100);
-    while (form.cursor().shape() == Qt::WaitCursor) {
+    while (window.cursor().shape() == Qt::WaitCursor) {
         if (timer.elapsed() > GiveUpMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -172,13 +171,14 @@ void waitForQuiet()
     }
 }
 
-bool pageShown(const ViewerState& module, const ThumbnailWindow& form)
+// Every cell of the page is shown, with its thumbnail.
+bool pageShown(const ThumbnailWindow& window)
 {
-    for (int i = 0; i < PageFiles; ++i) {
-        if (module.thumbPaths.at(i).isEmpty() || form.thumbnails.at(i)->picture().size() != thumbnailSize())
-            return false;
-    }
-    return true;
+    const QList<ThumbnailImage*> cells = window.findChildren<ThumbnailImage*>();
+    return cells.size() == PageFiles
+        && std::all_of(cells.begin(), cells.end(), [&](const ThumbnailImage* cell) {
+               return cell->isVisibleTo(&window) && cell->picture().size() == thumbnailSize();
+           });
 }
 
 struct ChildFigures
@@ -203,10 +203,8 @@ int child(int argc, char* argv[])
     QApplication app(argc, argv);
 
     QTemporaryDir settingsFolder;
-    ViewerState module;
-    module.currentFolder = folder;
     platform::Platform platform { platform::SettingsStore(settingsFolder.path()) };
-    MainWindow main(module, platform);
+    MainWindow main(platform);
 
     ChildFigures f;
     f.startKb = statusKb("VmRSS");
@@ -217,25 +215,26 @@ int child(int argc, char* argv[])
     bool ok = false;
     if (mode == "ours") {
         timer.start();
-        ThumbnailWindow form(module, platform, &main);
-        ok = waitForPage(form);
+        ThumbnailWindow thumbnails(platform, folder, &main);
+        auto* next = thumbnails.findChild<QPushButton*>(QStringLiteral("Command1_0"));
+        ok = waitForPage(thumbnails) && next;
         f.coldNs = timer.nsecsElapsed();
         f.hwmKb = statusKb("VmHWM");
         f.anonPeakKb = anonymous.stop();
-        ok = ok && pageShown(module, form);
+        ok = ok && pageShown(thumbnails);
 
         timer.start();
-        form.pageButtons.at(0)->click();
-        ok = ok && waitForPage(form);
+        next->click();
+        ok = ok && waitForPage(thumbnails);
         f.atOnceNs = timer.nsecsElapsed();
-        ok = ok && module.pageStart == PageFiles && pageShown(module, form);
+        ok = ok && pageShown(thumbnails);
 
         waitForQuiet();
         timer.start();
-        form.pageButtons.at(0)->click();
-        ok = ok && waitForPage(form);
+        next->click();
+        ok = ok && waitForPage(thumbnails);
         f.warmNs = timer.nsecsElapsed();
-        ok = ok && module.pageStart == 2 * PageFiles && pageShown(module, form);
+        ok = ok && pageShown(thumbnails);
         f.hwmAfterKb = statusKb("VmHWM");
     } else {
         timer.start();

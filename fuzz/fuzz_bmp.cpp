@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes through the full and the scaled decoder, from memory and through a device
-// with a small read buffer (as a file is read), on one thread and split over several; all must give the
-// same, and the full picture reduced must be the scaled one.
+// libFuzzer target: any bytes through the full and the scaled decoder, with the usual and with a small
+// read buffer, on one thread and split over several; all must give the same, and the full picture
+// reduced must be the scaled one.
 #include "decoder/BmpDecoder.h"
 
 #include <QBuffer>
@@ -9,32 +9,37 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
     // A lower limit keeps every input's picture small enough to fuzz quickly; the checks are the same.
-    constexpr qint64 pixelLimit = qint64(1) << 22;
-    const bmp::Decoded full = bmp::decode(data, qint64(size), pixelLimit);
+    bmp::Options whole;
+    whole.pixelLimit = qint64(1) << 22;
+    const bmp::Decoded full = bmp::decode(device, whole);
     if (full.ok() == full.image.isNull())
         __builtin_trap();
     const QSize bound(23, 17);
-    const bmp::Decoded scaled = bmp::decodeScaled(data, qint64(size), bound, pixelLimit);
+    bmp::Options reduced = whole;
+    reduced.bound = bound;
+    const bmp::Decoded scaled = bmp::decode(device, reduced);
     if (scaled.ok() != full.ok()
         || (scaled.ok() && (scaled.image.width() > 23 || scaled.image.height() > 17)))
         __builtin_trap();
 
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
     constexpr qint64 smallBuffer = 4096;
-    const bmp::Decoded read = bmp::decode(device, pixelLimit, smallBuffer);
+    bmp::Options small = whole;
+    small.bufferBytes = smallBuffer;
+    const bmp::Decoded read = bmp::decode(device, small);
     if (read.error != full.error || read.image != full.image)
         __builtin_trap();
-    const bmp::Decoded readScaled = bmp::decodeScaled(device, bound, pixelLimit, smallBuffer);
+    small.bound = bound;
+    const bmp::Decoded readScaled = bmp::decode(device, small);
     if (readScaled.error != scaled.error || readScaled.image != scaled.image)
         __builtin_trap();
 
-    bmp::Options split;
-    split.pixelLimit = pixelLimit;
+    bmp::Options split = whole;
     split.threads = 3;
-    const bmp::Decoded parallel = bmp::decode(data, qint64(size), split);
+    const bmp::Decoded parallel = bmp::decode(device, split);
     if (parallel.error != full.error || parallel.image != full.image)
         __builtin_trap();
     split.bufferBytes = smallBuffer;

@@ -2,6 +2,7 @@
 // Exit status 0 on success; 1 with the reason on stderr when the file is refused.
 #include "decoder/BmpDecoder.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <cstdio>
 #include <fcntl.h>
@@ -85,7 +86,11 @@ private:
 bmp::Decoded decodeQuietly(const QString& path)
 {
     const QuietStandardError quiet;
-    return bmp::decodeFile(path);
+    // Unbuffered: the decoder's read buffer is the only one.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return { {}, file.errorString() };
+    return bmp::decode(file);
 }
 
 } // namespace

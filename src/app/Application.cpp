@@ -1,10 +1,11 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "app/PlatformSetup.h"
+#include "core/PathRules.h"
 #include "core/PictureLoader.h"
-#include "core/PlatformSetup.h"
+#include "core/SettingsKeys.h"
 #include "core/Version.h"
-#include "core/ViewerState.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
 #include "platform/Ownership.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -101,11 +103,12 @@ bool installQtJapanese(QTranslator& translator)
     return QCoreApplication::installTranslator(&translator);
 }
 
-int runViewer(int argc, char* argv[])
+namespace {
+
+// --version and --help answer without a display; without one nothing else can run. The exit code
+// then, or none when the viewer is to start.
+std::optional<int> answerBeforeStart(int argc, char* argv[], const QString& program)
 {
-    const QString program
-        = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
-    // --version and --help answer without a display.
     const CommandLine early = parseCommandLine(rawArguments(argc, argv));
     if (early.version) {
         std::printf("%s %s\n", qPrintable(program), ProgramVersionText);
@@ -115,7 +118,6 @@ int runViewer(int argc, char* argv[])
         std::printf("%s\n", qPrintable(usageLine(program)));
         return 0;
     }
-
     if (!haveDisplay()) {
         std::fprintf(stderr,
             "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
@@ -123,46 +125,71 @@ int runViewer(int argc, char* argv[])
             qPrintable(program), argc > 0 ? argv[0] : "pikomiru");
         return 1;
     }
+    return std::nullopt;
+}
 
-    platform::useUtf8Locale();
-    QApplication app(argc, argv);
+void setUpApplication(QTranslator& qtTranslator, const QString& program)
+{
     QApplication::setApplicationName(settings::Application);
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
 
     // The program speaks Japanese whatever the user's locale, Qt's own buttons included.
-    QTranslator qtTranslator;
     if (!installQtJapanese(qtTranslator))
         std::fprintf(stderr, "%s: Qt's Japanese texts (qtbase_ja) not found; its buttons stay in English\n",
             qPrintable(program));
+}
 
+// The file the command line names, as an absolute path, or empty; unknown options are reported.
+QString commandLineFile(int argc, char* argv[], const QString& program)
+{
     // Qt has taken its own options (-platform, -style ...) out of argc and argv by now.
     const CommandLine line = parseCommandLine(rawArguments(argc, argv));
     if (!line.unknownOptions.isEmpty()) {
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
+    return line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+}
 
-    const QString file = line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+// Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
+// when decoding is under way).
+void openWhenUp(MainWindow& main, const QString& file, QFuture<pictures::PictureLoad> decoding)
+{
+    if (decoding.isValid())
+        main.openFileWhenDecoded(file, std::move(decoding));
+    else if (!file.isEmpty())
+        QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
+}
+
+} // namespace
+
+int runViewer(int argc, char* argv[])
+{
+    const QString program
+        = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pikomiru");
+    if (const std::optional<int> exitCode = answerBeforeStart(argc, argv, program))
+        return *exitCode;
+
+    platform::useUtf8Locale();
+    QApplication app(argc, argv);
+    QTranslator qtTranslator;
+    setUpApplication(qtTranslator, program);
+
+    const QString file = commandLineFile(argc, argv, program);
     // The command line's picture is decoded while the window is made and first painted.
-    QFuture<pictures::FilePicture> decoding;
+    QFuture<pictures::PictureLoad> decoding;
     if (isBitmapName(file))
-        decoding = pictures::loadFilePictureInBackground(file);
+        decoding = pictures::loadPictureInBackground({ file });
 
-    ViewerState module;
     platform::Platform platform;
     setUpPlatform(platform);
-    MainWindow main(module, platform);
+    MainWindow main(platform);
     main.show();
     // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
     // is on screen.
     afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
-    if (decoding.isValid()) {
-        // Opened as a file chosen through File, Open, once the window is up and the picture decoded.
-        main.openFileWhenDecoded(file, std::exchange(decoding, {}));
-    } else if (!file.isEmpty()) {
-        QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
-    }
+    openWhenUp(main, file, std::exchange(decoding, {}));
     return app.exec();
 }

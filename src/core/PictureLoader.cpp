@@ -10,18 +10,27 @@
 namespace pictures {
 namespace {
 
-// The picture of an opened regular file, decoded by decode, or why there is none.
-template <typename Decode> PictureLoad decodeOpened(const platform::OpenedFile& opened, Decode decode)
+// The picture of an open file, with the file's identity before the decode when the decode left it
+// as it was.
+PictureLoad decodeOpen(
+    QFile& file, const QString& path, const FileIdentity& before, const bmp::Options& options)
 {
-    if (!opened.file)
-        return { {}, opened.error };
-    bmp::Decoded decoded = decode(*opened.file);
-    return { std::move(decoded.image), std::move(decoded.error) };
+    bmp::Decoded decoded = bmp::decode(file, options);
+    const FileIdentity after = identityOf(file);
+    return { std::move(decoded.image), std::move(decoded.error), path,
+        before == after ? before : FileIdentity {} };
 }
 
-bmp::Decoded decodeWhole(QFile& file)
+// request.shown's picture, when it is of the open file as it is now.
+std::optional<PictureLoad> reusable(const PictureRequest& request, const FileIdentity& now)
 {
-    return bmp::decode(file);
+    const PictureLoad& shown = request.shown;
+    if (request.path != shown.path || !shown.ok() || shown.picture.isNull() || now != shown.identity)
+        return std::nullopt;
+    if (!request.bound)
+        return shown;
+    bmp::Decoded fitted = bmp::reduce(shown.picture, *request.bound);
+    return PictureLoad { std::move(fitted.image), std::move(fitted.error), shown.path, shown.identity };
 }
 
 } // namespace
@@ -42,32 +51,25 @@ FileIdentity fileIdentity(const QString& path)
     return opened.file ? identityOf(*opened.file) : FileIdentity {};
 }
 
-PictureLoad loadPicture(const QString& path)
+PictureLoad loadPicture(const PictureRequest& request)
 {
-    if (path.isEmpty())
+    if (request.path.isEmpty())
         return {};
-    return decodeOpened(platform::openRegularFile(path), decodeWhole);
-}
-
-PictureLoad loadPictureScaled(const QString& path, const QSize& bound)
-{
-    if (path.isEmpty())
-        return {};
-    return decodeOpened(
-        platform::openRegularFile(path), [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
-}
-
-IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bound)
-{
-    if (path.isEmpty())
-        return {};
-    const platform::OpenedFile opened = platform::openRegularFile(path);
+    // One opening serves the identity, the check against the picture shown and the decode.
+    const platform::OpenedFile opened = platform::openRegularFile(request.path);
     if (!opened.file)
-        return { { {}, opened.error }, {} };
+        return { {}, opened.error, request.path, {} };
     const FileIdentity before = identityOf(*opened.file);
-    PictureLoad load = decodeOpened(opened, [&bound](QFile& file) { return bmp::decodeScaled(file, bound); });
-    const FileIdentity after = identityOf(*opened.file);
-    return { std::move(load), before == after ? before : FileIdentity {} };
+    if (std::optional<PictureLoad> shown = reusable(request, before))
+        return std::move(*shown);
+    bmp::Options options;
+    options.bound = request.bound;
+    return decodeOpen(*opened.file, request.path, before, options);
+}
+
+QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
+{
+    return QtConcurrent::run(loadPicture, request);
 }
 
 QImage reduced(const QImage& picture, const QSize& bound)
@@ -84,7 +86,7 @@ PictureFile::PictureFile(const QString& path)
         return;
     }
     file_ = std::move(opened.file);
-    stamp_ = identityOf(*file_);
+    identity_ = identityOf(*file_);
     error_ = bmp::probe(*file_).error;
 }
 
@@ -92,37 +94,15 @@ PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
 
-FilePicture PictureFile::decode()
+PictureLoad PictureFile::decode()
 {
     if (!ok())
-        return { path_, stamp_, {}, error_ };
+        return { {}, error_, path_, identity_ };
     if (!file_)
-        return { path_, stamp_, {}, QStringLiteral("decoded already") };
-    bmp::Decoded decoded = bmp::decode(*file_);
+        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    PictureLoad load = decodeOpen(*file_, path_, identity_, {});
     file_.reset();
-    return { path_, stamp_, std::move(decoded.image), std::move(decoded.error) };
-}
-
-FilePicture loadFilePicture(const QString& path)
-{
-    return PictureFile(path).decode();
-}
-
-QFuture<FilePicture> loadFilePictureInBackground(const QString& path)
-{
-    return QtConcurrent::run(loadFilePicture, path);
-}
-
-PictureLoad loadPicture(const QString& path, const FilePicture& shown)
-{
-    if (path.isEmpty())
-        return {};
-    // One opening serves both the check that the file is unchanged and, if it is not, the decode.
-    const platform::OpenedFile opened = platform::openRegularFile(path);
-    if (opened.file && path == shown.path && shown.ok() && !shown.picture.isNull()
-        && identityOf(*opened.file) == shown.stamp)
-        return { shown.picture, {} };
-    return decodeOpened(opened, decodeWhole);
+    return load;
 }
 
 } // namespace pictures

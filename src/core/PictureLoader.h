@@ -5,28 +5,14 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QFile;
 
 // The picture loader: a path gives a picture, an empty path gives an empty picture, and a missing
 // or undecodable file fails with a short reason.
 namespace pictures {
-
-struct PictureLoad
-{
-    QImage picture; // null for an empty path or a failure
-    QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
-};
-
-PictureLoad loadPicture(const QString& path);
-
-// Loads a picture reduced to fit within bound (never enlarged), as a stretched thumbnail shows it.
-PictureLoad loadPictureScaled(const QString& path, const QSize& bound);
-
-// picture reduced to bound as loadPictureScaled reduces its file, pixel for pixel: one decode serves
-// a full-size and a fitted view. Null when memory runs out.
-QImage reduced(const QImage& picture, const QSize& bound);
 
 // What tells one version of a file from another without reading it: while it stays as it was, the
 // file is taken to hold the bytes read from it then. The change time is in it because a program can
@@ -50,25 +36,43 @@ struct FileIdentity
 FileIdentity identityOf(const QFile& file);
 FileIdentity fileIdentity(const QString& path);
 
-// A load and the identity of the file it was read from; unknown when the file was rewritten while
-// it was read, as nothing would tell then which version the picture came from.
-struct IdentifiedLoad
+// A picture and the file it was read from.
+struct PictureLoad
 {
-    PictureLoad load;
-    FileIdentity identity;
-};
-// loadPictureScaled, with the identity of what it read, from one opening of the file.
-IdentifiedLoad loadPictureScaledIdentified(const QString& path, const QSize& bound);
-
-// A picture and the file it was decoded from.
-struct FilePicture
-{
-    QString path;
-    FileIdentity stamp; // the file's, when it was opened
-    QImage picture; // null on failure
+    QImage picture; // null for an empty path or a failure
     QString error; // empty on success
+    QString path;
+    // The file's when it was opened; unknown when it was rewritten while it was read, as nothing would
+    // tell then which version the picture came from.
+    FileIdentity identity;
     bool ok() const { return error.isEmpty(); }
 };
+
+struct PictureRequest
+{
+    // Not explicit: { path } and { path, bound } read as what they ask for.
+    PictureRequest(QString file = {}, std::optional<QSize> within = {}, PictureLoad before = {})
+        : path(std::move(file))
+        , bound(within)
+        , shown(std::move(before))
+    {
+    }
+
+    QString path;
+    // Set: the picture reduced to fit within bound (never enlarged), as a stretched thumbnail shows it.
+    std::optional<QSize> bound;
+    // A picture decoded before: when it is path's and its file is unchanged since, its own pixels are
+    // given, shared rather than decoded again.
+    PictureLoad shown;
+};
+
+PictureLoad loadPicture(const PictureRequest& request);
+// The same on a worker thread, so that the caller can go on meanwhile.
+QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
+
+// picture reduced to bound as a load with that bound reduces its file, pixel for pixel: one decode
+// serves a full-size and a fitted view. Null when memory runs out.
+QImage reduced(const QImage& picture, const QSize& bound);
 
 // A picture file opened and its header checked, decoded later from the same open file: the file
 // checked is the file decoded, even if its name is given to another file in between.
@@ -83,26 +87,17 @@ public:
     // Whether the header was accepted; a file refused here would fail to decode.
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
-    const FileIdentity& stamp() const { return stamp_; }
+    const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
     // embedded PNG or JPEG stream is unreadable.
-    FilePicture decode();
+    PictureLoad decode();
 
 private:
     QString path_;
     std::unique_ptr<QFile> file_;
-    FileIdentity stamp_;
+    FileIdentity identity_;
     QString error_;
 };
-
-// Opens, checks and decodes path.
-FilePicture loadFilePicture(const QString& path);
-// The same on a worker thread, so that the caller can go on meanwhile.
-QFuture<FilePicture> loadFilePictureInBackground(const QString& path);
-
-// The picture at path, as loadPicture gives it; when path names the file that shown was decoded from
-// and that file is unchanged since, shown's own pixels, shared rather than decoded again.
-PictureLoad loadPicture(const QString& path, const FilePicture& shown);
 
 } // namespace pictures

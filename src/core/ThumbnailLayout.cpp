@@ -36,8 +36,8 @@ Layout thumbnailLayout(float innerWidth, float innerHeight, float buttonHeight)
     layout.cellHeight = H;
 
     const qint16 buttonsTop = qint16(2 * H + 60);
-    layout.pageButtons[0] = QRectF(qint16(3 * W + 80), buttonsTop, ButtonWidth, buttonHeight);
-    layout.pageButtons[1] = QRectF(qint16(4 * W + 100), buttonsTop, ButtonWidth, buttonHeight);
+    layout.nextPageButton = QRectF(qint16(3 * W + 80), buttonsTop, ButtonWidth, buttonHeight);
+    layout.previousPageButton = QRectF(qint16(4 * W + 100), buttonsTop, ButtonWidth, buttonHeight);
 
     for (int i = 0; i < paging::PageSize; ++i) {
         qint16 left;

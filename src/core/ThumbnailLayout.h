@@ -19,7 +19,9 @@ struct Layout
     // a minimised window gives empty cells and a huge one stops growing them.
     qint16 cellWidth = 0;
     qint16 cellHeight = 0;
-    std::array<QRectF, 2> pageButtons; // "次", then "前"; their size is never changed
+    // "次" and "前"; their size is never changed.
+    QRectF nextPageButton;
+    QRectF previousPageButton;
     std::array<QRectF, paging::PageSize> thumbnails;
 };
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 
@@ -51,7 +52,7 @@ constexpr qint64 maxPixels = qint64(1) << 29;
 // An uninitialised RGB32 (ARGB32 with alpha) picture as the decoder allocates it; null when out of memory.
 QImage allocatePicture(int width, int height, bool alpha);
 
-// Bytes of the read buffer for files and devices.
+// Bytes of the read buffer.
 constexpr qint64 readBufferBytes = qint64(512) << 10;
 
 struct Options
@@ -63,28 +64,18 @@ struct Options
     // 0: one thread per core for a large picture, one for a small one; n > 0: up to n whatever the size,
     // the pool's threads queued when busy (to compare thread counts).
     int threads = 0;
+    // Set: the picture decoded straight to one reduced, in each direction on its own, to no more than
+    // bound (never enlarged): stretched to any size within bound it looks as the full picture would.
+    // Uncompressed files are then read only at the rows the reduced picture samples.
+    std::optional<QSize> bound;
 };
 
-Decoded decode(const QByteArray& file, const Options& options = {});
-Decoded decode(const uchar* data, qint64 size, const Options& options);
-Decoded decode(const uchar* data, qint64 size, qint64 pixelLimit = maxPixels);
-Decoded decodeFile(const QString& path, const Options& options = {});
+// The picture of a random-access device open for reading (unbuffered spares a copy), read from offset 0
+// to the size it has when the decode starts. A refusal's reason is also logged, at debug level, to the
+// category pikomiru.decoder.
+Decoded decode(QIODevice& device, const Options& options = {});
 
-// A random-access device open for reading (unbuffered spares a copy), read from offset 0 to the size it
-// has when the decode starts.
-Decoded decode(QIODevice& device, const Options& options);
-Decoded decode(QIODevice& device, qint64 pixelLimit = maxPixels, qint64 bufferBytes = readBufferBytes);
-
-// Decodes straight to a picture reduced, in each direction on its own, to no more than bound
-// (never enlarged): stretched to any size within bound it looks as the full picture would.
-// Uncompressed files are read only at the rows the reduced picture samples.
-Decoded decodeScaled(const uchar* data, qint64 size, const QSize& bound, qint64 pixelLimit = maxPixels);
-Decoded decodeScaled(const QByteArray& file, const QSize& bound);
-Decoded decodeFileScaled(const QString& path, const QSize& bound);
-Decoded decodeScaled(QIODevice& device, const QSize& bound, qint64 pixelLimit = maxPixels,
-    qint64 bufferBytes = readBufferBytes);
-
-// A decoded picture reduced as decodeScaled reduces the file: the same pixels, so a picture decoded once
+// A decoded picture reduced as a decode to bound reduces the file: the same pixels, so a picture decoded once
 // can feed both a full-size and a fitted view. threads as in Options.
 Decoded reduce(const QImage& picture, const QSize& bound, int threads = 0);
 

@@ -44,7 +44,7 @@ QString Platform::applicationTitle()
     return QStringLiteral("ピコミル");
 }
 
-int Platform::messageBox(
+MessageAnswer Platform::messageBox(
     const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons, QWidget* parent)
 {
     QMessageBox box(parent);
@@ -71,8 +71,8 @@ int Platform::messageBox(
     }
     const int answer = box.exec();
     if (buttons == MessageButtons::YesNo)
-        return answer == QMessageBox::Yes ? AnswerYes : AnswerNo;
-    return AnswerOk;
+        return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    return MessageAnswer::Ok;
 }
 
 void Platform::showModal(QDialog& dialog)
@@ -83,31 +83,6 @@ void Platform::showModal(QDialog& dialog)
 void Platform::showModeless(QWidget& window)
 {
     window.show();
-}
-
-void Platform::windowLoaded(QWidget& window)
-{
-    loaded_.append(QPointer<QWidget>(&window));
-}
-
-void Platform::unload(QWidget& window)
-{
-    loaded_.removeAll(QPointer<QWidget>(&window));
-    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
-        // A modal dialog belongs to the code that showed it; ending it returns there.
-        dialog->done(QDialog::Rejected);
-        return;
-    }
-    window.close();
-    window.deleteLater();
-}
-
-int Platform::loadedWindowCount() const
-{
-    int count = 0;
-    for (const QPointer<QWidget>& window : loaded_)
-        count += window.isNull() ? 0 : 1;
-    return count;
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #include "platform/SettingsStore.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -15,7 +14,7 @@ class QMimeData;
 class QWidget;
 
 // The one adapter between the windows and Qt / the operating system for everything a test must
-// control: message boxes, modal and modeless show, the settings store, the loaded windows.
+// control: message boxes, modal and modeless show, the settings store, printing, the registry.
 // Tests derive from it and answer instead of the user.
 namespace platform {
 
@@ -23,10 +22,9 @@ namespace registry {
 class Registry;
 }
 
-enum class MessageIcon { None = 0, Critical = 16, Question = 32, Information = 64 };
-enum class MessageButtons { Ok = 0, YesNo = 4 };
-// Answers use the toolkit's codes.
-enum MessageAnswer { AnswerOk = 1, AnswerYes = 6, AnswerNo = 7 };
+enum class MessageIcon { None, Critical, Question, Information };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
 
 // What was dropped on a surface: whether it is a list of files, and their native paths.
 struct DroppedData
@@ -61,20 +59,14 @@ public:
     SettingsStore& settings() { return settings_; }
     const SettingsStore& settings() const { return settings_; }
 
-    // A modal message box; returns the answer (AnswerOk, AnswerYes, AnswerNo).
-    virtual int messageBox(const QString& text, const QString& title, MessageIcon icon,
+    // A modal message box; returns the button the user pressed.
+    virtual MessageAnswer messageBox(const QString& text, const QString& title, MessageIcon icon,
         MessageButtons buttons, QWidget* parent = nullptr);
 
-    // Shows a dialog modally; returns when it has been unloaded.
+    // Shows a dialog modally; returns once it has been closed.
     virtual void showModal(QDialog& dialog);
     // Shows a window modelessly.
     virtual void showModeless(QWidget& window);
-
-    // Loaded windows: each window registers itself when it is loaded; unloading or destroying it
-    // takes it off the count.
-    void windowLoaded(QWidget& window);
-    void unload(QWidget& window);
-    int loadedWindowCount() const;
 
     // Prints the window's image on the default printer.
     virtual PrintResult printWindowImage(QWidget& window);
@@ -96,7 +88,6 @@ public:
 
 private:
     SettingsStore settings_;
-    QList<QPointer<QWidget>> loaded_;
     ApplicationVersion version_;
     std::unique_ptr<registry::Registry> registry_;
 };

@@ -26,11 +26,6 @@ public:
 
 } // namespace
 
-bool registry::hasSystemRegistry()
-{
-    return false;
-}
-
 registry::Registry& Platform::registry()
 {
     if (!registry_)

@@ -6,11 +6,6 @@
 // The registry, program start and file test of the adapter on Windows, through the Qt-free backend.
 namespace platform {
 
-bool registry::hasSystemRegistry()
-{
-    return true;
-}
-
 registry::Registry& Platform::registry()
 {
     if (!registry_)

@@ -1,10 +1,10 @@
 #include "core/Version.h"
-#include "core/ViewerState.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/registry/Registry.h"
 #include "support/FakeRegistry.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/about/AboutDialog.h"
 #include "windows/about/SeparatorLine.h"
 #include "windows/controls/PictureBox.h"
@@ -48,7 +48,7 @@ public:
     {
         return version ? *version : Platform::applicationVersion();
     }
-    int messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
+    platform::MessageAnswer messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
         platform::MessageButtons buttons, QWidget* parent) override
     {
         rawTitles << title;
@@ -90,8 +90,6 @@ class TestAboutDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void versionText_data();
-    void versionText();
     void textsAfterLoad_data();
     void textsAfterLoad();
     void layout_data();
@@ -108,27 +106,6 @@ private slots:
     void pressingTwiceStartsTwice();
 };
 
-void TestAboutDialog::versionText_data()
-{
-    QTest::addColumn<int>("major");
-    QTest::addColumn<int>("minor");
-    QTest::addColumn<int>("revision");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("1.0.0") << 1 << 0 << 0 << "ﾊﾞｰｼﾞｮﾝ 1.0.0";
-    QTest::newRow("2.15.304") << 2 << 15 << 304 << "ﾊﾞｰｼﾞｮﾝ 2.15.304";
-    QTest::newRow("no leading zeros") << 10 << 0 << 7 << "ﾊﾞｰｼﾞｮﾝ 10.0.7";
-    QTest::newRow("16-bit limit") << 65535 << 65535 << 65535 << "ﾊﾞｰｼﾞｮﾝ 65535.65535.65535";
-}
-
-void TestAboutDialog::versionText()
-{
-    QFETCH(int, major);
-    QFETCH(int, minor);
-    QFETCH(int, revision);
-    QFETCH(QString, text);
-    QCOMPARE(VersionText(major, minor, revision), text);
-}
-
 void TestAboutDialog::textsAfterLoad_data()
 {
     QTest::addColumn<bool>("override");
@@ -140,6 +117,8 @@ void TestAboutDialog::textsAfterLoad_data()
         << false << 0 << 0 << 0 << QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QLatin1String(ProgramVersionText);
     QTest::newRow("1.0.0") << true << 1 << 0 << 0 << "ﾊﾞｰｼﾞｮﾝ 1.0.0";
     QTest::newRow("2.15.304") << true << 2 << 15 << 304 << "ﾊﾞｰｼﾞｮﾝ 2.15.304";
+    QTest::newRow("no leading zeros") << true << 10 << 0 << 7 << "ﾊﾞｰｼﾞｮﾝ 10.0.7";
+    QTest::newRow("16-bit limit") << true << 65535 << 65535 << 65535 << "ﾊﾞｰｼﾞｮﾝ 65535.65535.65535";
 }
 
 void TestAboutDialog::textsAfterLoad()
@@ -154,14 +133,15 @@ void TestAboutDialog::textsAfterLoad()
     if (override)
         platform.version = platform::ApplicationVersion { quint16(major), quint16(minor), quint16(revision) };
     AboutDialog about(platform);
+    QSignalSpy finished(&about, &QDialog::finished);
     QCOMPARE(about.windowTitle(), QStringLiteral("ピコミルのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(about.titleLabel->text(), QStringLiteral("ピコミル"));
-    QCOMPARE(about.versionLabel->text(), version);
-    QCOMPARE(about.descriptionLabel->text(), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
-    QCOMPARE(about.disclaimerLabel->text(), QStringLiteral("警告: ..."));
-    QCOMPARE(about.okButton->text(), QStringLiteral("OK"));
-    QCOMPARE(about.systemInfoButton->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
-    QCOMPARE(platform.loadedWindowCount(), 1);
+    QCOMPARE(child<QLabel>(about, "lblTitle")->text(), QStringLiteral("ピコミル"));
+    QCOMPARE(child<QLabel>(about, "lblVersion")->text(), version);
+    QCOMPARE(child<QLabel>(about, "lblDescription")->text(), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
+    QCOMPARE(child<QLabel>(about, "lblDisclaimer")->text(), QStringLiteral("警告: ..."));
+    QCOMPARE(child<QPushButton>(about, "cmdOK")->text(), QStringLiteral("OK"));
+    QCOMPARE(child<QPushButton>(about, "cmdSysInfo")->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
+    QCOMPARE(finished.count(), 0); // loading does not end it
 }
 
 void TestAboutDialog::layout_data()
@@ -204,13 +184,14 @@ void TestAboutDialog::frameAndIcon()
         & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(about.minimumSize(), about.maximumSize());
 
-    QCOMPARE(about.separatorLines[1]->color(), QColor(128, 128, 128));
-    QCOMPARE(about.separatorLines[0]->color(), QColor(Qt::white));
-    QCOMPARE(about.titleLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(child<SeparatorLine>(about, "Line1_1")->color(), QColor(128, 128, 128));
+    QCOMPARE(child<SeparatorLine>(about, "Line1_0")->color(), QColor(Qt::white));
+    QCOMPARE(child<QLabel>(about, "lblTitle")->palette().color(QPalette::WindowText), QColor(Qt::black));
 
     // The icon is ours, from the resources, and also the program's icon at every size.
-    QVERIFY(about.iconPicture->autoSize());
-    QCOMPARE(about.iconPicture->picture().size(), QSize(32, 32));
+    const auto* icon = child<PictureBox>(about, "picIcon");
+    QVERIFY(icon->autoSize());
+    QCOMPARE(icon->picture().size(), QSize(32, 32));
     for (int size : { 16, 32, 48, 64, 128, 256 }) {
         const QImage image(QStringLiteral(":/icons/hicolor/%1x%1/apps/pikomiru.png").arg(size));
         QCOMPARE(image.size(), QSize(size, size));
@@ -225,7 +206,7 @@ void TestAboutDialog::focusOrder()
     about.show();
     QApplication::setActiveWindow(&about);
     QVERIFY(QTest::qWaitForWindowActive(&about));
-    QCOMPARE(QApplication::focusWidget(), about.okButton);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>(about, "cmdOK"));
     QStringList order;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -247,11 +228,13 @@ void TestAboutDialog::keysClose()
     QFETCH(int, key);
     AboutPlatform platform;
     AboutDialog about(platform);
-    QSignalSpy ok(about.okButton, &QPushButton::clicked);
+    QSignalSpy ok(child<QPushButton>(about, "cmdOK"), &QPushButton::clicked);
+    QSignalSpy finished(&about, &QDialog::finished);
     QVERIFY(execPressing(about, key));
-    // Both keys press OK, which unloads the dialog.
+    // Both keys press OK, which ends the dialog.
     QCOMPARE(ok.count(), 1);
-    QCOMPARE(platform.loadedWindowCount(), 0);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(about.result(), int(QDialog::Rejected));
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -273,14 +256,13 @@ void TestAboutDialog::accessKeyPressesSysInfo()
 void TestAboutDialog::opensFromHelpMenu()
 {
     AboutPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QString caption;
     platform.onModal = [&](QDialog& dialog) { caption = dialog.windowTitle(); };
-    form.findChild<QAction*>("mnuVersion")->trigger();
+    window.findChild<QAction*>("mnuVersion")->trigger();
     QCOMPARE(platform.modalShown, QStringList({ "frmAbout" }));
     QCOMPARE(caption, QStringLiteral("ピコミルのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(platform.loadedWindowCount(), 1);
+    QVERIFY(window.findChildren<AboutDialog*>().isEmpty()); // gone once closed
 }
 
 void TestAboutDialog::startSysInfo_data()
@@ -360,7 +342,8 @@ void TestAboutDialog::startSysInfo()
     platform.programs = programs;
 
     AboutDialog about(platform);
-    about.startSystemInfo();
+    QSignalSpy finished(&about, &QDialog::finished);
+    child<QPushButton>(about, "cmdSysInfo")->click();
 
     QCOMPARE(platform.attempts, attempts);
     QCOMPARE(platform.fake.opened, keysOpened);
@@ -376,7 +359,7 @@ void TestAboutDialog::startSysInfo()
         QCOMPARE(shown.icon, platform::MessageIcon::None);
         QCOMPARE(shown.buttons, platform::MessageButtons::Ok);
     }
-    QCOMPARE(platform.loadedWindowCount(), 1);
+    QCOMPARE(finished.count(), 0); // the dialog stays open either way
 }
 
 void TestAboutDialog::pressingTwiceStartsTwice()
@@ -386,21 +369,23 @@ void TestAboutDialog::pressingTwiceStartsTwice()
     platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
     platform.programs = QStringList { program };
     AboutDialog about(platform);
+    QSignalSpy finished(&about, &QDialog::finished);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
-    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
+    auto* systemInfoButton = child<QPushButton>(about, "cmdSysInfo");
+    QTest::mouseClick(systemInfoButton, Qt::LeftButton);
+    QTest::mouseClick(systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.attempts, QStringList({ program, program }));
     QVERIFY(about.isVisible());
-    QCOMPARE(platform.loadedWindowCount(), 1);
+    QCOMPARE(finished.count(), 0);
 
     // A failing press leaves the dialog open and the next press starts from the first entry again.
     platform.fake.keys.clear();
-    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
+    QTest::mouseClick(systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(about.isVisible());
     platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
-    QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
+    QTest::mouseClick(systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.attempts.size(), 3);
 }
 

@@ -1,15 +1,17 @@
-#include "core/ViewerState.h"
-#include "core/registry/ExportFile.h"
+#include "core/SettingsKeys.h"
+#include "platform/registry/ExportFile.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/about/AboutDialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace registry = platform::registry;
-namespace exportfile = core::registry;
+namespace exportfile = platform::registry;
 
 namespace {
 
@@ -213,7 +215,7 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
     QVERIFY(platform.settings().save(settings::Application, exportfile::ExportFileSection,
         exportfile::ExportFileKey, dir.filePath("registry.reg")));
     AboutDialog about(platform);
-    about.startSystemInfo();
+    child<QPushButton>(about, "cmdSysInfo")->click();
     QVERIFY(platform.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(contents(folder + "/started"), QByteArray("0"), 10000);
     QVERIFY(writeFile(folder + "/release", "x"));
@@ -221,7 +223,7 @@ void TestProgramStart::sysInfoStartsThroughTheRegistryFile()
 
     // Without the file nothing is found: the message.
     QVERIFY(QFile::remove(dir.filePath("registry.reg")));
-    about.startSystemInfo();
+    child<QPushButton>(about, "cmdSysInfo")->click();
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
 }

@@ -1,9 +1,11 @@
-#include "core/ViewerState.h"
+#include "core/PathRules.h"
+#include "core/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/chooser/ChooserLists.h"
 #include "windows/chooser/FolderChooser.h"
 
@@ -54,25 +56,26 @@ QStringList items(const QListWidget& list)
 // Selects a file as the user does, with a click on its line.
 void clickFile(FolderChooser& chooser, const QString& name)
 {
-    const QList<QListWidgetItem*> found = chooser.fileList->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found
+        = child<FileListBox>(chooser, "File1")->findItems(name, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(name));
-    chooser.fileList->scrollToItem(found.first());
-    QTest::mouseClick(chooser.fileList->viewport(), Qt::LeftButton, {},
-        chooser.fileList->visualItemRect(found.first()).center());
+    child<FileListBox>(chooser, "File1")->scrollToItem(found.first());
+    QTest::mouseClick(child<FileListBox>(chooser, "File1")->viewport(), Qt::LeftButton, {},
+        child<FileListBox>(chooser, "File1")->visualItemRect(found.first()).center());
     QVERIFY(found.first()->isSelected());
 }
 
 void openFolder(FolderChooser& chooser, const QString& folder)
 {
-    for (int i = 0; i < chooser.folderList->count(); ++i) {
-        QListWidgetItem* entry = chooser.folderList->item(i);
+    for (int i = 0; i < child<FolderList>(chooser, "Dir1")->count(); ++i) {
+        QListWidgetItem* entry = child<FolderList>(chooser, "Dir1")->item(i);
         if (entry->data(Qt::UserRole).toString() == folder) {
-            chooser.folderList->scrollToItem(entry);
+            child<FolderList>(chooser, "Dir1")->scrollToItem(entry);
             // QTest's double click on a widget is the second press alone; a real one starts with a click.
-            const QPoint at = chooser.folderList->visualItemRect(entry).center();
-            QTest::mouseClick(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseRelease(chooser.folderList->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at = child<FolderList>(chooser, "Dir1")->visualItemRect(entry).center();
+            QTest::mouseClick(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
             return;
         }
     }
@@ -102,35 +105,34 @@ private slots:
 
 void TestFolderChooser::design()
 {
-    ViewerState module;
     TestPlatform platform;
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     QCOMPARE(platform::innerSize(chooser), QSizeF(3840, 2535));
     QVERIFY(!(chooser.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(chooser.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(chooser.minimumSize(), chooser.maximumSize());
 
     const QList<QPair<QWidget*, QRectF>> places = {
-        { chooser.driveList, QRectF(120, 120, 1695, 300) },
-        { chooser.folderList, QRectF(120, 480, 1695, 1560) },
-        { chooser.fileList, QRectF(1920, 120, 1815, 1890) },
-        { chooser.cancelButton, QRectF(120, 2160, 1455, 255) },
-        { chooser.okButton, QRectF(2280, 2160, 1455, 255) },
+        { child<DriveList>(chooser, "Drive1"), QRectF(120, 120, 1695, 300) },
+        { child<FolderList>(chooser, "Dir1"), QRectF(120, 480, 1695, 1560) },
+        { child<FileListBox>(chooser, "File1"), QRectF(1920, 120, 1815, 1890) },
+        { child<QPushButton>(chooser, "Command1"), QRectF(120, 2160, 1455, 255) },
+        { child<QPushButton>(chooser, "Command2"), QRectF(2280, 2160, 1455, 255) },
     };
     for (const auto& [control, place] : places)
         QCOMPARE(platform::geometry(*control), place);
 
-    QCOMPARE(chooser.cancelButton->text(), QStringLiteral("取消"));
-    QCOMPARE(chooser.okButton->text(), QStringLiteral("決定"));
-    QVERIFY(chooser.cancelButton->isDefault());
-    QVERIFY(!chooser.okButton->isDefault());
+    QCOMPARE(child<QPushButton>(chooser, "Command1")->text(), QStringLiteral("取消"));
+    QCOMPARE(child<QPushButton>(chooser, "Command2")->text(), QStringLiteral("決定"));
+    QVERIFY(child<QPushButton>(chooser, "Command1")->isDefault());
+    QVERIFY(!child<QPushButton>(chooser, "Command2")->isDefault());
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
 
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
-    QCOMPARE(QApplication::focusWidget(), chooser.driveList);
-    const QList<QWidget*> order
-        = { chooser.folderList, chooser.fileList, chooser.cancelButton, chooser.okButton };
+    QCOMPARE(QApplication::focusWidget(), child<DriveList>(chooser, "Drive1"));
+    const QList<QWidget*> order = { child<FolderList>(chooser, "Dir1"), child<FileListBox>(chooser, "File1"),
+        child<QPushButton>(chooser, "Command1"), child<QPushButton>(chooser, "Command2") };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -164,8 +166,6 @@ void TestFolderChooser::remembered()
     QVERIFY(QDir::setCurrent(tree.path("other")));
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
 
-    ViewerState module;
-    module.selectedFile = QStringLiteral("/kept.bmp");
     TestPlatform platform;
     platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     if (!stored.isNull())
@@ -175,18 +175,19 @@ void TestFolderChooser::remembered()
         ? tree.path("other")
         : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
-    FolderChooser chooser(module, platform);
-    QCOMPARE(chooser.folderList->path(), folder);
-    QCOMPARE(chooser.fileList->path(), folder);
-    QCOMPARE(chooser.driveList->drive(), tree.root);
+    FolderChooser chooser(platform);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), folder);
+    QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
     QCOMPARE(chooser.windowTitle(), QStringLiteral("フォルダ選択"));
-    // Opening neither clears selectedFile nor stores anything.
-    QCOMPARE(module.selectedFile, QStringLiteral("/kept.bmp"));
+    // Opening neither changes the choice made before nor stores anything.
+    QVERIFY(!chooser.chosenFile());
     QCOMPARE(platform.stored(settings::Folder),
         stored.isNull() ? QString() : QDir::toNativeSeparators(stored.replace('@', tree.root)));
     if (folder == tree.path("pics")) {
-        QCOMPARE(items(*chooser.fileList), (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
-        const QStringList folders = items(*chooser.folderList);
+        QCOMPARE(items(*child<FileListBox>(chooser, "File1")),
+            (QStringList { "Cat.Bmp", "img2.bmp", "img10.bmp", "PHOTO.BMP" }));
+        const QStringList folders = items(*child<FolderList>(chooser, "Dir1"));
         QCOMPARE(folders.mid(folders.size() - 2), (QStringList { "folder.bmp", "sub" }));
     }
 }
@@ -194,32 +195,31 @@ void TestFolderChooser::remembered()
 void TestFolderChooser::foldersAndDrives()
 {
     Tree tree;
-    ViewerState module;
     TestPlatform platform;
     platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     chooser.show();
 
     // The folder list shows the path from the drive's root, then the sub-folders.
-    QCOMPARE(chooser.folderList->item(0)->data(Qt::UserRole).toString(), tree.root);
-    QCOMPARE(chooser.folderList->item(1)->data(Qt::UserRole).toString(), tree.path("pics"));
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->item(0)->data(Qt::UserRole).toString(), tree.root);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->item(1)->data(Qt::UserRole).toString(), tree.path("pics"));
 
     openFolder(chooser, tree.path("pics/sub"));
-    QCOMPARE(chooser.folderList->path(), tree.path("pics/sub"));
-    QCOMPARE(items(*chooser.fileList), QStringList { "c.bmp" });
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.path("pics/sub"));
+    QCOMPARE(items(*child<FileListBox>(chooser, "File1")), QStringList { "c.bmp" });
     clickFile(chooser, QStringLiteral("c.bmp"));
-    QCOMPARE(module.selectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/sub/c.bmp")));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 
     // Up through the path, then another drive: the caption and the choice stay.
     openFolder(chooser, tree.root);
-    QCOMPARE(chooser.fileList->path(), tree.root);
-    QCOMPARE(chooser.fileList->count(), 0);
-    chooser.driveList->setCurrentIndex(0);
-    QCOMPARE(chooser.folderList->path(), tree.top);
-    QCOMPARE(chooser.fileList->path(), tree.top);
-    QCOMPARE(module.selectedFile, tree.path("pics/sub/c.bmp"));
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.root);
+    QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 0);
+    child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.top);
+    QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/sub/c.bmp")));
     QCOMPARE(chooser.windowTitle(), tree.path("pics/sub/c.bmp"));
 }
 
@@ -238,28 +238,26 @@ void TestFolderChooser::namesThatAreNotUtf8()
         folder + QDir::separator() + fixtures::rawName("\xff\xfe.bmp"), QSize(2, 2), Qt::red);
     const QStringList shown = { QStringLiteral("テスト.bmp"), QStringLiteral("\uFFFD\uFFFD.bmp") };
 #endif
-    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.root + QDir::separator());
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     chooser.show();
 
-    QVERIFY(items(*chooser.folderList).contains(QStringLiteral("写真")));
+    QVERIFY(items(*child<FolderList>(chooser, "Dir1")).contains(QStringLiteral("写真")));
     openFolder(chooser, folder);
-    QCOMPARE(chooser.folderList->path(), folder);
-    QCOMPARE(items(*chooser.fileList), shown);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
+    QCOMPARE(items(*child<FileListBox>(chooser, "File1")), shown);
     clickFile(chooser, QStringLiteral("テスト.bmp"));
     // The file is chosen by its bytes and shown readably.
-    QCOMPARE(
-        platform::pathToBytes(module.selectedFile), platform::pathToBytes(folder + QDir::separator() + sjis));
+    QCOMPARE(platform::pathToBytes(chooser.chosenFile().value_or(QString())),
+        platform::pathToBytes(folder + QDir::separator() + sjis));
     QCOMPARE(chooser.windowTitle(), QDir::toNativeSeparators(tree.root + QStringLiteral("/写真/テスト.bmp")));
 
     // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
-    QString chosen = module.selectedFile;
-    platform.setStored(settings::Folder, folderOfPath(chosen));
-    FolderChooser again(module, platform);
-    QCOMPARE(platform::pathToBytes(again.folderList->path()), platform::pathToBytes(folder));
-    QCOMPARE(items(*again.fileList), shown);
+    platform.setStored(settings::Folder, folderOfPath(chooser.chosenFile().value_or(QString())));
+    FolderChooser again(platform);
+    QCOMPARE(platform::pathToBytes(child<FolderList>(again, "Dir1")->path()), platform::pathToBytes(folder));
+    QCOMPARE(items(*child<FileListBox>(again, "File1")), shown);
     fixtures::removeTree(folder);
 }
 
@@ -278,36 +276,34 @@ void TestFolderChooser::captionShowsThePathExactly()
     QFETCH(QString, name);
     Tree tree;
     fixtures::writeBitmap(tree.path(QStringLiteral("odd/") + name), QSize(2, 2), Qt::red);
-    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("odd/"));
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     chooser.show();
     clickFile(chooser, name);
-    QCOMPARE(module.selectedFile, tree.path(QStringLiteral("odd/") + name));
+    QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path(QStringLiteral("odd/") + name)));
     // What the window system shows, not only what the window holds.
-    QCOMPARE(chooser.windowHandle()->title(), module.selectedFile);
+    QCOMPARE(chooser.windowHandle()->title(), tree.path(QStringLiteral("odd/") + name));
 }
 
 void TestFolderChooser::unreadableDrive()
 {
     Tree tree;
-    ViewerState module;
     TestPlatform platform;
     const QString gone = tree.path("unplugged");
     platform.drivesAnswer
         = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
 
-    chooser.driveList->setCurrentIndex(1);
-    QCOMPARE(chooser.driveList->drive(), tree.root);
-    QCOMPARE(chooser.folderList->path(), tree.path("pics"));
-    QCOMPARE(chooser.fileList->count(), 4);
+    child<DriveList>(chooser, "Drive1")->setCurrentIndex(1);
+    QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.path("pics"));
+    QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 4);
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
-    chooser.driveList->setCurrentIndex(0);
-    QCOMPARE(chooser.folderList->path(), tree.top);
+    child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
 }
 
 void TestFolderChooser::leaving_data()
@@ -330,34 +326,33 @@ void TestFolderChooser::leaving()
     QFETCH(bool, clickFirst);
     QFETCH(QString, selected);
     Tree tree;
-    ViewerState module;
-    module.selectedFile = tree.path("other/d.bmp");
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     chooser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
-    const int loaded = platform.loadedWindowCount();
+    QSignalSpy finished(&chooser, &QDialog::finished);
 
     if (clickFirst)
         clickFile(chooser, QStringLiteral("img2.bmp"));
     if (how.startsWith(QLatin1String("move"))) {
         openFolder(chooser, tree.path("pics/sub"));
-        QCOMPARE(chooser.fileList->path(), tree.path("pics/sub"));
+        QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.path("pics/sub"));
     }
     if (how == QLatin1String("cancel"))
-        QTest::mouseClick(chooser.cancelButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(chooser, "Command1"), Qt::LeftButton);
     else if (how == QLatin1String("close"))
         chooser.close();
     else
-        QTest::mouseClick(chooser.okButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(chooser, "Command2"), Qt::LeftButton);
 
     QVERIFY(!chooser.isVisible());
-    QCOMPARE(platform.loadedWindowCount(), loaded - 1);
-    const QString expected = selected == QLatin1String("clicked") ? tree.path("pics/img2.bmp")
-        : selected == QLatin1String("before")                     ? tree.path("other/d.bmp")
-                                                                  : QString();
-    QCOMPARE(module.selectedFile, expected);
+    QCOMPARE(finished.count(), 1);
+    // "before": no choice, so that the one made before stays.
+    const std::optional<QString> expected = selected == QLatin1String("clicked") ? tree.path("pics/img2.bmp")
+        : selected == QLatin1String("before")                                    ? std::optional<QString>()
+                                                                                 : QString();
+    QCOMPARE(chooser.chosenFile(), expected);
 }
 
 void TestFolderChooser::keys_data()
@@ -383,14 +378,13 @@ void TestFolderChooser::keys()
     QFETCH(bool, closes);
     QFETCH(bool, emptied);
     Tree tree;
-    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
-    FolderChooser chooser(module, platform);
+    FolderChooser chooser(platform);
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     clickFile(chooser, QStringLiteral("PHOTO.BMP"));
-    QCOMPARE(module.selectedFile, tree.path("pics/PHOTO.BMP"));
+    QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/PHOTO.BMP")));
 
     auto* target = chooser.findChild<QWidget*>(focus);
     QVERIFY(target);
@@ -399,27 +393,28 @@ void TestFolderChooser::keys()
     QTest::keyClick(target, Qt::Key(key));
 
     QCOMPARE(chooser.isVisible(), !closes);
-    QCOMPARE(module.selectedFile, emptied ? QString() : tree.path("pics/PHOTO.BMP"));
+    QCOMPARE(chooser.chosenFile(), std::optional<QString>(emptied ? QString() : tree.path("pics/PHOTO.BMP")));
 }
 
 void TestFolderChooser::secondOpening()
 {
     Tree tree;
-    ViewerState module;
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     {
-        FolderChooser first(module, platform);
+        FolderChooser first(platform);
         first.show();
         clickFile(first, QStringLiteral("Cat.Bmp"));
-        first.okButton->click();
+        child<QPushButton>(first, "Command2")->click();
+        QCOMPARE(first.chosenFile(), std::optional<QString>(tree.path("pics/Cat.Bmp")));
     }
-    FolderChooser second(module, platform);
+    FolderChooser second(platform);
     QCOMPARE(second.windowTitle(), QStringLiteral("フォルダ選択"));
-    QCOMPARE(second.fileList->selectedIndex(), -1);
+    QCOMPARE(child<FileListBox>(second, "File1")->selectedIndex(), -1);
     second.show();
-    second.okButton->click();
-    QCOMPARE(module.selectedFile, tree.path("pics/Cat.Bmp"));
+    child<QPushButton>(second, "Command2")->click();
+    // No choice of its own: the first one stays.
+    QVERIFY(!second.chosenFile());
 }
 
 QTEST_MAIN(TestFolderChooser)

@@ -16,7 +16,7 @@ namespace {
 
 pictures::PictureLoad loadOf(const QSize& size, const QColor& colour)
 {
-    return { fixtures::picture(size, colour), {} };
+    return { fixtures::picture(size, colour), {}, {}, {} };
 }
 
 const QSize Bound(205, 374);
@@ -96,12 +96,14 @@ void TestThumbnailCache::leastRecentlyUsedGoFirst()
 void TestThumbnailCache::failuresKeptUnknownFilesNot()
 {
     ThumbnailCache cache(1 << 20);
-    cache.insert(QStringLiteral("/p/damaged"), Bound, Version, { {}, QStringLiteral("not a bitmap") });
+    cache.insert(
+        QStringLiteral("/p/damaged"), Bound, Version, { {}, QStringLiteral("not a bitmap"), {}, {} });
     const auto kept = cache.find(QStringLiteral("/p/damaged"), Bound, Version);
     QVERIFY(kept && !kept->ok());
     QCOMPARE(kept->error, QStringLiteral("not a bitmap"));
 
-    cache.insert(QStringLiteral("/p/fifo"), Bound, FileIdentity {}, { {}, QStringLiteral("not regular") });
+    cache.insert(
+        QStringLiteral("/p/fifo"), Bound, FileIdentity {}, { {}, QStringLiteral("not regular"), {}, {} });
     QVERIFY(!cache.holds(QStringLiteral("/p/fifo"), Bound));
     // A version that can no longer be told apart takes the old one's place.
     cache.insert(QStringLiteral("/p/damaged"), Bound, FileIdentity {}, loadOf(QSize(2, 2), Qt::red));

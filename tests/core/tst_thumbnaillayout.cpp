@@ -22,8 +22,8 @@ void TestThumbnailLayout::designedSize()
     const thumbs::Layout layout = thumbnailLayout(6135, 2370, 255);
     QCOMPARE(layout.cellHeight, qint16(1018));
     QCOMPARE(layout.cellWidth, qint16(1203));
-    QCOMPARE(layout.pageButtons[0], QRectF(3689, 2096, 1095, 255));
-    QCOMPARE(layout.pageButtons[1], QRectF(4912, 2096, 1095, 255));
+    QCOMPARE(layout.nextPageButton, QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(layout.previousPageButton, QRectF(4912, 2096, 1095, 255));
     const qreal lefts[5] = { 20, 1243, 2466, 3689, 4912 };
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(layout.thumbnails[i], QRectF(lefts[i % 5], i < 5 ? 20 : 1058, 1203, 1018));
@@ -69,8 +69,8 @@ void TestThumbnailLayout::cells()
         const int column = i % 5;
         QCOMPARE(layout.thumbnails[i], QRectF(20 + column * (W + 20), i < 5 ? 20 : H + 40, W, H));
     }
-    QCOMPARE(layout.pageButtons[0], QRectF(3 * W + 80, 2 * H + 60, 1095, button));
-    QCOMPARE(layout.pageButtons[1], QRectF(4 * W + 100, 2 * H + 60, 1095, button));
+    QCOMPARE(layout.nextPageButton, QRectF(3 * W + 80, 2 * H + 60, 1095, button));
+    QCOMPARE(layout.previousPageButton, QRectF(4 * W + 100, 2 * H + 60, 1095, button));
 }
 
 void TestThumbnailLayout::everyValueFitsSixteenBits_data()
@@ -96,7 +96,7 @@ void TestThumbnailLayout::everyValueFitsSixteenBits()
     };
     for (const QRectF& r : layout.thumbnails)
         QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
-    for (const QRectF& r : layout.pageButtons)
+    for (const QRectF& r : { layout.nextPageButton, layout.previousPageButton })
         QVERIFY2(fits(r), qPrintable(QDebug::toString(r)));
 }
 

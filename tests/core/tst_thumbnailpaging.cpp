@@ -8,6 +8,7 @@ class TestThumbnailPaging : public QObject
 {
     Q_OBJECT
 private slots:
+    void pagePathsHaveTenCheckedSlots();
     void walk_data();
     void walk();
     void slotsHoldFolderAndName();
@@ -37,6 +38,15 @@ QString describe(const paging::Page& page)
 }
 
 } // namespace
+
+void TestThumbnailPaging::pagePathsHaveTenCheckedSlots()
+{
+    const paging::PagePaths paths;
+    QCOMPARE(paths.size(), std::size_t(10));
+    for (const QString& slot : paths)
+        QVERIFY(slot.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, paths.at(10));
+}
 
 void TestThumbnailPaging::walk_data()
 {

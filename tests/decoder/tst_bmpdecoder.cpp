@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,15 +231,88 @@ private:
     qint64 readBeforeCut_ = -1;
 };
 
-// Bytes through a device, as a file is read, with the given read buffer.
-bmp::Decoded viaDevice(const QByteArray& bytes, qint64 bufferBytes, const QSize* bound)
+bmp::Options scaledTo(
+    const QSize& bound, qint64 pixelLimit = bmp::maxPixels, qint64 bufferBytes = bmp::readBufferBytes)
+{
+    bmp::Options options;
+    options.bound = bound;
+    options.pixelLimit = pixelLimit;
+    options.bufferBytes = bufferBytes;
+    return options;
+}
+
+bmp::Options limitedTo(qint64 pixelLimit)
+{
+    bmp::Options options;
+    options.pixelLimit = pixelLimit;
+    return options;
+}
+
+// Read with the given read buffer, reduced to bound when there is one.
+bmp::Options readWith(qint64 bufferBytes, const QSize* bound)
+{
+    bmp::Options options;
+    options.bufferBytes = bufferBytes;
+    if (bound)
+        options.bound = *bound;
+    return options;
+}
+
+// Bytes through a device, as a file is read.
+bmp::Decoded decodeBytes(const QByteArray& bytes, const bmp::Options& options = {})
 {
     QByteArray copy = bytes;
     QBuffer device(&copy);
     device.open(QIODevice::ReadOnly);
-    return bound ? bmp::decodeScaled(device, *bound, bmp::maxPixels, bufferBytes)
-                 : bmp::decode(device, bmp::maxPixels, bufferBytes);
+    return bmp::decode(device, options);
 }
+
+bmp::Decoded viaDevice(const QByteArray& bytes, qint64 bufferBytes, const QSize* bound)
+{
+    return decodeBytes(bytes, readWith(bufferBytes, bound));
+}
+
+// The file at path, opened as the viewer opens it.
+bmp::Decoded decodePath(const QString& path, const bmp::Options& options = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return { {}, file.errorString() };
+    return bmp::decode(file, options);
+}
+
+// What the decoder logs while it is alive; the test's own handler is back once it goes.
+class DecoderLog
+{
+public:
+    DecoderLog()
+    {
+        messages().clear();
+        previous_ = qInstallMessageHandler(&DecoderLog::capture);
+    }
+    ~DecoderLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    DecoderLog(const DecoderLog&) = delete;
+    DecoderLog& operator=(const DecoderLog&) = delete;
+
+    static QStringList& messages()
+    {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtDebugMsg && qstrcmp(context.category, "pikomiru.decoder") == 0)
+            messages() << message;
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
 
 } // namespace
 
@@ -302,13 +376,55 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(qint64, pixelLimit);
         QFETCH(QString, reason);
-        const bmp::Decoded decoded
-            = bmp::decode(reinterpret_cast<const uchar*>(file.constData()), file.size(), pixelLimit);
+        const bmp::Decoded decoded = decodeBytes(file, limitedTo(pixelLimit));
         QVERIFY(decoded.image.isNull());
         QVERIFY2(decoded.error.contains(reason), qPrintable(decoded.error));
-        const bmp::Decoded scaled = bmp::decodeScaled(
-            reinterpret_cast<const uchar*>(file.constData()), file.size(), QSize(16, 16), pixelLimit);
+        const bmp::Decoded scaled = decodeBytes(file, scaledTo(QSize(16, 16), pixelLimit));
         QCOMPARE(scaled.error, decoded.error);
+    }
+
+    // Why a file was refused goes to the decoder's category, and only once someone enables it: the
+    // user sees no more than the viewer's own message.
+    void refusalsAreLogged_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("probe");
+        QTest::addColumn<QString>("logged"); // empty: nothing
+        const QString enabled = QStringLiteral("pikomiru.decoder.debug=true");
+        const QByteArray gif("GIF89a............................");
+        const QByteArray good
+            = Bmp { 40, 4, 4, 24, 0, {}, {}, rows(4, 4, 24, [](int, int) { return 0u; }) }.bytes();
+        QTest::newRow("silent by default") << QString() << gif << false << QString();
+        QTest::newRow("decode") << enabled << gif << false << "refused %1 - not a BMP file";
+        QTest::newRow("probe") << enabled << gif << true << "refused %1 - not a BMP file";
+        QTest::newRow("accepted") << enabled << good << false << QString();
+        QTest::newRow("accepted by the probe") << enabled << good << true << QString();
+    }
+
+    void refusalsAreLogged()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, probe);
+        QFETCH(QString, logged);
+        QTemporaryDir dir;
+        const QString path = fixtures::writeFile(dir.filePath(QStringLiteral("picture.bmp")), file);
+        const DecoderLog log;
+        QLoggingCategory::setFilterRules(rules);
+        QFile opened(path);
+        QVERIFY(opened.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        if (probe)
+            bmp::probe(opened);
+        else
+            bmp::decode(opened);
+        QBuffer device(&file);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        bmp::decode(device);
+        const QStringList expected = logged.isEmpty()
+            ? QStringList()
+            : QStringList { logged.arg(path), logged.arg(QStringLiteral("a device")) };
+        QCOMPARE(DecoderLog::messages(), expected);
     }
 
     // Cut short in the headers, masks or palette: refused. In the pixels: refused when uncompressed; a
@@ -335,12 +451,12 @@ private slots:
         SKIP_WITHOUT_SHARED_TESTDATA();
         const QByteArray whole = readFile(suiteFile(file));
         QVERIFY(!whole.isEmpty());
-        const bmp::Decoded full = bmp::decode(whole);
+        const bmp::Decoded full = decodeBytes(whole);
         QVERIFY2(full.ok(), qPrintable(full.error));
         const qint64 pixelsAt = qFromLittleEndian<quint32>(whole.constData() + 10);
         const qint64 pixelsEnd = pixelsAt + qFromLittleEndian<quint32>(whole.constData() + 34);
         for (qint64 cut = 0; cut < whole.size(); cut += cut < pixelsAt + 64 ? 1 : 61) {
-            const bmp::Decoded part = bmp::decode(reinterpret_cast<const uchar*>(whole.constData()), cut);
+            const bmp::Decoded part = decodeBytes(whole.left(cut));
             const QByteArray where = QByteArray::number(cut);
             if (!compressed && cut >= pixelsEnd - 3 && cut < pixelsEnd)
                 continue; // only the last row's padding is missing: either answer will do
@@ -373,14 +489,14 @@ private slots:
     {
         const QByteArray pixels = rows(5, 3, 8, [](int x, int y) { return quint32(x + 5 * y); });
         QByteArray file = Bmp { 40, 5, 3, 8, 0, greyPalette(15), {}, pixels }.bytes();
-        const bmp::Decoded full = bmp::decode(file);
+        const bmp::Decoded full = decodeBytes(file);
         QVERIFY(full.ok());
         file.chop(3); // the row of 5 bytes was padded to 8
-        const bmp::Decoded shortened = bmp::decode(file);
+        const bmp::Decoded shortened = decodeBytes(file);
         QVERIFY2(shortened.ok(), qPrintable(shortened.error));
         QCOMPARE(pixelsOf(shortened.image), pixelsOf(full.image));
         file.chop(1);
-        QVERIFY(!bmp::decode(file).ok());
+        QVERIFY(!decodeBytes(file).ok());
     }
 
     // Pixels an RLE stream skips and indices beyond a short palette are opaque black.
@@ -409,7 +525,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QVector<QRgb>, expected);
-        const bmp::Decoded decoded = bmp::decode(file);
+        const bmp::Decoded decoded = decodeBytes(file);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
         QCOMPARE(pixelsOf(decoded.image), expected);
@@ -443,7 +559,7 @@ private slots:
         QByteArray px;
         put32(px, pixel);
         const Bmp file { 40, 1, 1, bpp, 3, {}, { mask, 0, 0 }, px };
-        const bmp::Decoded decoded = bmp::decode(file.bytes());
+        const bmp::Decoded decoded = decodeBytes(file.bytes());
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
         QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
@@ -486,7 +602,7 @@ private slots:
         });
         const Bmp file { 56, w, h, bpp, 3, {},
             alpha ? QVector<quint32> { 0, 0, 0, mask } : QVector<quint32> { mask, 0, 0, 0 }, pixels };
-        const bmp::Decoded decoded = bmp::decode(file.bytes());
+        const bmp::Decoded decoded = decodeBytes(file.bytes());
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         for (quint64 i = 0; i < count; ++i) {
             const QRgb got = decoded.image.pixel(int(i % w), int(i / w));
@@ -508,7 +624,7 @@ private slots:
         // Alpha bitfields (6) after a 40-byte header, and a v5 header with its alpha mask.
         for (const Bmp& file : { Bmp { 40, 1, 1, 32, 6, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px },
                  Bmp { 124, 1, 1, 32, 3, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u }, px } }) {
-            const bmp::Decoded decoded = bmp::decode(file.bytes());
+            const bmp::Decoded decoded = decodeBytes(file.bytes());
             QVERIFY2(decoded.ok(), qPrintable(decoded.error));
             QCOMPARE(decoded.image.format(), QImage::Format_ARGB32);
             QCOMPARE(decoded.image.pixel(0, 0), qRgba(255, 0, 0, 128));
@@ -525,11 +641,11 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(picture.save(&buffer, "PNG"));
         const QByteArray file = Bmp { 124, 60, 40, 0, 5, {}, {}, png }.bytes();
-        const bmp::Decoded full = bmp::decode(file);
+        const bmp::Decoded full = decodeBytes(file);
         QVERIFY2(full.ok(), qPrintable(full.error));
         QCOMPARE(full.image.format(), QImage::Format_ARGB32);
         QCOMPARE(full.image.pixel(59, 39), qRgba(10, 200, 30, 100));
-        const bmp::Decoded scaled = bmp::decodeScaled(file, QSize(16, 16));
+        const bmp::Decoded scaled = decodeBytes(file, scaledTo(QSize(16, 16)));
         QVERIFY2(scaled.ok(), qPrintable(scaled.error));
         QCOMPARE(scaled.image.size(), QSize(16, 16));
         QCOMPARE(scaled.image.format(), QImage::Format_ARGB32);
@@ -537,7 +653,7 @@ private slots:
         // A stream that is not the PNG the header names is refused, not sniffed for another format.
         QByteArray gif("GIF89a");
         gif.append(64, '\0');
-        QVERIFY(!bmp::decode(Bmp { 124, 60, 40, 0, 5, {}, {}, gif }.bytes()).ok());
+        QVERIFY(!decodeBytes(Bmp { 124, 60, 40, 0, 5, {}, {}, gif }.bytes()).ok());
     }
 
     // Each direction on its own to no more than the bound, never enlarged; the same for every encoding.
@@ -565,7 +681,7 @@ private slots:
             rle8(source.width(), source.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); })
         }.bytes();
         for (const QByteArray& file : { fixtures::bmp24(picture), rle }) {
-            const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+            const bmp::Decoded scaled = decodeBytes(file, scaledTo(bound));
             QVERIFY2(scaled.ok(), qPrintable(scaled.error));
             QCOMPARE(scaled.image.size(), expected);
             QCOMPARE(scaled.image.format(), QImage::Format_RGB32);
@@ -623,10 +739,10 @@ private slots:
                 topDown += bottomUp.mid(offset + qint64(r) * stride, stride);
             qToLittleEndian<qint32>(-h, topDown.data() + 22);
         }
-        const QImage full = bmp::decode(bottomUp).image;
+        const QImage full = decodeBytes(bottomUp).image;
         QVERIFY(!full.isNull());
         const QImage reference = full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const bmp::Decoded scaled = bmp::decodeScaled(bottomUp, bound);
+        const bmp::Decoded scaled = decodeBytes(bottomUp, scaledTo(bound));
         QVERIFY2(scaled.ok(), qPrintable(scaled.error));
         QCOMPARE(scaled.image.size(), bound);
         const double difference = meanDifference(scaled.image, reference);
@@ -636,7 +752,7 @@ private slots:
                  QPoint(bound.width() - 1, bound.height() - 1) })
             QCOMPARE(
                 scaled.image.pixel(p), full.pixel(p.x() * w / bound.width(), p.y() * h / bound.height()));
-        QCOMPARE(pixelsOf(bmp::decodeScaled(topDown, bound).image), pixelsOf(scaled.image));
+        QCOMPARE(pixelsOf(decodeBytes(topDown, scaledTo(bound)).image), pixelsOf(scaled.image));
     }
 
     // A run-length picture reduces to exactly what the same picture stored uncompressed does.
@@ -661,9 +777,9 @@ private slots:
         const QByteArray plain = Bmp {
             40, w, h, 8, 0, pal, {}, rows(w, h, 8, [&](int x, int y) { return quint32(index(x, y)); })
         }.bytes();
-        QCOMPARE(pixelsOf(bmp::decode(rle).image), pixelsOf(bmp::decode(plain).image));
-        const bmp::Decoded fromRle = bmp::decodeScaled(rle, bound);
-        const bmp::Decoded fromPlain = bmp::decodeScaled(plain, bound);
+        QCOMPARE(pixelsOf(decodeBytes(rle).image), pixelsOf(decodeBytes(plain).image));
+        const bmp::Decoded fromRle = decodeBytes(rle, scaledTo(bound));
+        const bmp::Decoded fromPlain = decodeBytes(plain, scaledTo(bound));
         QVERIFY2(fromRle.ok(), qPrintable(fromRle.error));
         QCOMPARE(fromRle.image.size(), fromPlain.image.size());
         QCOMPARE(pixelsOf(fromRle.image), pixelsOf(fromPlain.image));
@@ -679,11 +795,11 @@ private slots:
         for (int i = 0; i < 8; ++i)
             jobs += names;
         const QList<QImage> together = QtConcurrent::blockingMapped(jobs, [](const QString& name) {
-            return pictures::loadPictureScaled(suiteFile(name), QSize(40 + name.size(), 30)).picture;
+            return pictures::loadPicture({ suiteFile(name), QSize(40 + name.size(), 30) }).picture;
         });
         for (int i = 0; i < jobs.size(); ++i) {
             const QImage alone
-                = pictures::loadPictureScaled(suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30)).picture;
+                = pictures::loadPicture({ suiteFile(jobs[i]), QSize(40 + jobs[i].size(), 30) }).picture;
             QVERIFY(!alone.isNull());
             QCOMPARE(pixelsOf(together[i]), pixelsOf(alone));
         }
@@ -722,8 +838,8 @@ private slots:
             SKIP_WITHOUT_SHARED_TESTDATA();
         QVERIFY(!file.isEmpty());
         const QSize bound(37, 23);
-        const bmp::Decoded full = bmp::decode(file);
-        const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+        const bmp::Decoded full = decodeBytes(file);
+        const bmp::Decoded scaled = decodeBytes(file, scaledTo(bound));
         QVERIFY2(full.ok(), qPrintable(full.error));
         for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
             const bmp::Decoded fromDevice = viaDevice(file, buffer, nullptr);
@@ -781,9 +897,8 @@ private slots:
                     fixtures::writeFile(path, file);
                     ShrinkingFile shrinking(path, cut);
                     QVERIFY(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-                    const bmp::Decoded got = scaled
-                        ? bmp::decodeScaled(shrinking, bound, bmp::maxPixels, buffer)
-                        : bmp::decode(shrinking, bmp::maxPixels, buffer);
+                    const bmp::Decoded got = scaled ? bmp::decode(shrinking, readWith(buffer, &bound))
+                                                    : bmp::decode(shrinking, readWith(buffer, nullptr));
                     QCOMPARE(QFileInfo(path).size(), cut);
                     const QByteArray where = QStringLiteral("cut %1 of %2, buffer %3%4")
                                                  .arg(cut)
@@ -801,15 +916,15 @@ private slots:
                     const qint64 present = std::max(cut, shrinking.readBeforeCut());
                     if (present < pixelsAt) {
                         QCOMPARE(got.image.size(),
-                            scaled ? bmp::decodeScaled(file, bound).image.size()
-                                   : bmp::decode(file).image.size());
+                            scaled ? decodeBytes(file, scaledTo(bound)).image.size()
+                                   : decodeBytes(file).image.size());
                         const QVector<QRgb> pixels = pixelsOf(got.image);
                         QVERIFY2(pixels == QVector<QRgb>(pixels.size(), undefinedPixel), where.constData());
                         continue;
                     }
                     const QByteArray part = file.left(present);
                     const bmp::Decoded shortFile
-                        = scaled ? bmp::decodeScaled(part, bound) : bmp::decode(part);
+                        = scaled ? decodeBytes(part, scaledTo(bound)) : decodeBytes(part);
                     QVERIFY2(got.image == shortFile.image, where.constData());
                 }
             }
@@ -840,8 +955,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; timer.elapsed() < 400; ++i) {
-            const bmp::Decoded got
-                = i % 3 ? bmp::decodeFile(path) : bmp::decodeFileScaled(path, QSize(64, 48));
+            const bmp::Decoded got = i % 3 ? decodePath(path) : decodePath(path, scaledTo(QSize(64, 48)));
             QVERIFY(got.ok() != got.image.isNull());
             (got.ok() ? pictures : refusals) += 1;
             cutWhileRead += got.error.contains("while");
@@ -917,17 +1031,17 @@ private slots:
         QVERIFY(!file.isEmpty());
         bmp::Options one;
         one.threads = 1;
-        const bmp::Decoded alone = bmp::decode(file, one);
+        const bmp::Decoded alone = decodeBytes(file, one);
         QVERIFY2(alone.ok(), qPrintable(alone.error));
         QTemporaryDir dir;
         const QString path = fixtures::writeFile(dir.filePath("split.bmp"), file);
         for (int threads : { 2, 3, 8 }) {
             bmp::Options many;
             many.threads = threads;
-            const bmp::Decoded split = bmp::decode(file, many);
+            const bmp::Decoded split = decodeBytes(file, many);
             QCOMPARE(split.error, alone.error);
             QCOMPARE(split.image, alone.image);
-            const bmp::Decoded fromFile = bmp::decodeFile(path, many);
+            const bmp::Decoded fromFile = decodePath(path, many);
             QCOMPARE(fromFile.error, alone.error);
             QCOMPARE(fromFile.image, alone.image);
             for (qint64 buffer : { qint64(4096), bmp::readBufferBytes }) {
@@ -987,7 +1101,7 @@ private slots:
         }.bytes();
         bmp::Options one;
         one.threads = 1;
-        const QImage alone = bmp::decode(file, one).image;
+        const QImage alone = decodeBytes(file, one).image;
         QVERIFY(!alone.isNull());
         QList<int> jobs;
         for (int i = 0; i < 3 * QThreadPool::globalInstance()->maxThreadCount(); ++i)
@@ -995,7 +1109,7 @@ private slots:
         const QList<QImage> got = QtConcurrent::blockingMapped(jobs, [&](int threads) {
             bmp::Options options;
             options.threads = threads;
-            return bmp::decode(file, options).image;
+            return decodeBytes(file, options).image;
         });
         for (const QImage& image : got)
             QVERIFY(image == alone);
@@ -1029,8 +1143,8 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QSize, bound);
-        const bmp::Decoded full = bmp::decode(file);
-        const bmp::Decoded scaled = bmp::decodeScaled(file, bound);
+        const bmp::Decoded full = decodeBytes(file);
+        const bmp::Decoded scaled = decodeBytes(file, scaledTo(bound));
         QCOMPARE(scaled.error, full.error);
         if (!full.ok())
             return; // a refused file has nothing to reduce
@@ -1067,7 +1181,7 @@ private slots:
         QVERIFY(run.waitForFinished(30000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         const QByteArray err = run.readAllStandardError();
-        const bmp::Decoded decoded = bmp::decode(file);
+        const bmp::Decoded decoded = decodeBytes(file);
         if (decoded.ok()) {
             QCOMPARE(run.exitCode(), 0);
             QCOMPARE(err, QByteArray());
@@ -1085,18 +1199,18 @@ private slots:
         QTemporaryDir dir;
         const QString text = fixtures::writeFile(dir.filePath("text.bmp"), "just some text, not a picture");
         const QString good = fixtures::writeBitmap(dir.filePath("good.bmp"), QSize(30, 20), Qt::magenta);
-        QVERIFY(pictures::loadPicture(QString()).ok());
-        QVERIFY(pictures::loadPicture(QString()).picture.isNull());
-        QVERIFY(pictures::loadPictureScaled(QString(), QSize(8, 8)).picture.isNull());
+        QVERIFY(pictures::loadPicture({ QString() }).ok());
+        QVERIFY(pictures::loadPicture({ QString() }).picture.isNull());
+        QVERIFY(pictures::loadPicture({ QString(), QSize(8, 8) }).picture.isNull());
         for (const QString& bad : { dir.filePath("missing.bmp"), text, dir.path() }) {
-            QVERIFY(!pictures::loadPicture(bad).error.isEmpty());
-            QVERIFY(!pictures::loadPictureScaled(bad, QSize(8, 8)).error.isEmpty());
+            QVERIFY(!pictures::loadPicture({ bad }).error.isEmpty());
+            QVERIFY(!pictures::loadPicture({ bad, QSize(8, 8) }).error.isEmpty());
         }
-        const pictures::PictureLoad loaded = pictures::loadPicture(good);
+        const pictures::PictureLoad loaded = pictures::loadPicture({ good });
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(loaded.picture.size(), QSize(30, 20));
         QCOMPARE(loaded.picture.pixel(29, 19), QColor(Qt::magenta).rgb());
-        QCOMPARE(pictures::loadPictureScaled(good, QSize(10, 100)).picture.size(), QSize(10, 20));
+        QCOMPARE(pictures::loadPicture({ good, QSize(10, 100) }).picture.size(), QSize(10, 20));
     }
 };
 

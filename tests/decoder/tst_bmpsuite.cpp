@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, references);
         const QString path = suiteDir() + "/" + file;
-        const pictures::PictureLoad load = pictures::loadPicture(path);
+        const pictures::PictureLoad load = pictures::loadPicture({ path });
         const bool loaded = load.ok();
         if (loaded) {
             QVERIFY(!load.picture.isNull());
@@ -165,8 +165,8 @@ private slots:
         }
 
         // The thumbnail path agrees: the same picture when it fits the bound, the bound's size when not.
-        const pictures::PictureLoad whole = pictures::loadPictureScaled(path, QSize(100000, 100000));
-        const pictures::PictureLoad small = pictures::loadPictureScaled(path, QSize(16, 8));
+        const pictures::PictureLoad whole = pictures::loadPicture({ path, QSize(100000, 100000) });
+        const pictures::PictureLoad small = pictures::loadPicture({ path, QSize(16, 8) });
         QCOMPARE(whole.error, load.error);
         QCOMPARE(small.error, load.error);
         if (loaded) {

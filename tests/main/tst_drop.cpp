@@ -1,7 +1,8 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
@@ -17,34 +18,6 @@ namespace {
 QColor colourOf(const QImage& picture)
 {
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
-}
-
-struct DropOutcome
-{
-    bool accepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
-};
-
-// A drag that enters the surface and is released on it, as a source program proposes it: move
-// preferred, copy allowed.
-DropOutcome dropOn(QWidget& surface, const QMimeData& mime)
-{
-    const QPointF at(surface.width() / 2.0, surface.height() / 2.0);
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, {});
-    enter.setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(&surface, &enter);
-    DropOutcome outcome;
-    if (!enter.isAccepted())
-        return outcome;
-    QDropEvent drop(at, offered, &mime, Qt::LeftButton, {});
-    drop.setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(&surface, &drop);
-    outcome.accepted = drop.isAccepted();
-    outcome.action = drop.dropAction();
-    // The handler runs once the drag has ended.
-    QCoreApplication::processEvents();
-    return outcome;
 }
 
 } // namespace
@@ -110,16 +83,18 @@ void TestDrop::drop()
 
     TestPlatform platform;
     platform.setStored(settings::Target, mode);
+    MainWindow window(platform);
+    // A file chosen before, since gone: the window keeps it, and its folder, as the choice.
+    const QString chosen = QDir::toNativeSeparators(QStringLiteral("/chosen/file.bmp"));
+    window.openFile(chosen);
+    platform.messages.clear();
     platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
-    ViewerState module;
-    module.selectedFile = QStringLiteral("/chosen/file.bmp");
-    module.currentFolder = QStringLiteral("/chosen/");
-    MainWindow form(module, platform);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.loadIntoSurfaces(path("before.bmp")));
-    QWidget* surface
-        = mode == QLatin1String("Image") ? static_cast<QWidget*>(form.stretchedImage) : form.pictureBox;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.loadIntoSurfaces(path("before.bmp")));
+    QWidget* surface = mode == QLatin1String("Image")
+        ? static_cast<QWidget*>(child<ImageControl>(window, "Image1"))
+        : child<PictureBox>(window, "Picture1");
     QVERIFY(surface->isVisible());
     const auto settingsText = [&] {
         QByteArray all;
@@ -158,17 +133,17 @@ void TestDrop::drop()
     if (fileList)
         QCOMPARE(outcome.action, Qt::CopyAction); // never a move: the source keeps its file
     const QColor expected = shown.isValid() ? shown : QColor(Qt::blue);
-    QCOMPARE(colourOf(form.pictureBox->picture()), expected);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), expected);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
     QCOMPARE(platform.messages.size(), messages);
     if (messages)
         QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(module.selectedFile, QStringLiteral("/chosen/file.bmp"));
-    QCOMPARE(module.currentFolder, QStringLiteral("/chosen/"));
+    QCOMPARE(window.chosenFile(), chosen);
+    QCOMPARE(window.currentFolder(), QDir::toNativeSeparators(QStringLiteral("/chosen/")));
     QCOMPARE(settingsText(), settingsBefore);
-    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
-        QCOMPARE(form.pictureBox->picture().size(),
+        QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(),
             QImage::fromData(fixtures::readFile(path(dropped.first()))).size());
     fixtures::removeTree(dir.path());
 }

@@ -1,7 +1,8 @@
 #include "core/PictureLoader.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/chooser/ChooserLists.h"
 #include "windows/chooser/FolderChooser.h"
 #include "windows/controls/ImageControl.h"
@@ -33,16 +34,17 @@ void answerChooser(TestPlatform& platform, const QString& pick, const QString& h
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
         if (!pick.isEmpty()) {
-            const QList<QListWidgetItem*> found = chooser->fileList->findItems(pick, Qt::MatchExactly);
+            const QList<QListWidgetItem*> found
+                = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(pick));
-            chooser->fileList->setCurrentItem(found.first());
+            child<FileListBox>(*chooser, "File1")->setCurrentItem(found.first());
         }
         if (beforeLeaving)
             beforeLeaving();
         if (how == QLatin1String("cancel"))
-            chooser->cancelButton->click();
+            child<QPushButton>(*chooser, "Command1")->click();
         else if (how == QLatin1String("ok"))
-            chooser->okButton->click();
+            child<QPushButton>(*chooser, "Command2")->click();
         else
             chooser->close();
     };
@@ -148,12 +150,13 @@ void TestFileCommands::open()
     QFETCH(int, messages);
 
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.loadIntoSurfaces(path("other/green.bmp")));
+    MainWindow window(platform);
+    // The choice before this one: opened as the user opened it.
+    if (!selectedBefore.isEmpty())
+        window.openFile(path(selectedBefore));
+    const QString folderBefore = window.currentFolder();
+    QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
-    module.selectedFile = selectedBefore.isEmpty() ? QString() : path(selectedBefore);
-    module.currentFolder = QStringLiteral("untouched");
     if (how.startsWith(QLatin1String("remove"))) {
         answerChooser(
             platform, pick, QStringLiteral("ok"), [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
@@ -161,29 +164,29 @@ void TestFileCommands::open()
         answerChooser(platform, pick, how);
     }
 
-    form.openAction->trigger();
+    child<QAction>(window, "mnuOpen")->trigger();
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
-    QCOMPARE(platform.loadedWindowCount(), 1); // the chooser is gone again
-    QCOMPARE(module.selectedFile, selectedAfter.isEmpty() ? QString() : path(selectedAfter));
+    QVERIFY(window.findChildren<FolderChooser*>().isEmpty()); // the chooser is gone again
+    QCOMPARE(window.chosenFile(), selectedAfter.isEmpty() ? QString() : path(selectedAfter));
     if (selectedAfter.isEmpty()) {
-        QCOMPARE(module.currentFolder, QStringLiteral("untouched"));
+        QCOMPARE(window.currentFolder(), folderBefore);
         QCOMPARE(platform.stored(settings::Folder), path("pics/"));
     } else {
         const QString folder
             = QDir::toNativeSeparators(QFileInfo(path(selectedAfter)).path()) + QDir::separator();
-        QCOMPARE(module.currentFolder, folder);
+        QCOMPARE(window.currentFolder(), folder);
         QCOMPARE(platform.stored(settings::Folder), folder);
     }
-    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), messages);
     for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
         QCOMPARE(message.text, notBmp);
         QCOMPARE(message.title, QStringLiteral("ピコミル"));
         QCOMPARE(message.icon, platform::MessageIcon::Critical);
     }
-    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
 }
 
 void TestFileCommands::deepPaths_data()
@@ -212,23 +215,22 @@ void TestFileCommands::deepPaths()
     QCOMPARE(int(file.count(separator)), separators);
 
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     platform.setStored(settings::Folder, folder + separator);
     answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + separator;
-    QCOMPARE(module.selectedFile, file);
-    QCOMPARE(module.currentFolder, expected);
+    QCOMPARE(window.chosenFile(), file);
+    QCOMPARE(window.currentFolder(), expected);
     QCOMPARE(platform.stored(settings::Folder), expected);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), QColor(Qt::red));
     QVERIFY(platform.messages.isEmpty());
 
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), QStringLiteral("cancel"));
-    form.onOpenTriggered();
-    QVERIFY(module.selectedFile.isEmpty());
+    child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(window.chosenFile().isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -247,43 +249,42 @@ void TestFileCommands::preview()
     QFETCH(bool, previewOn);
     QFETCH(bool, openBefore);
     TestPlatform platform;
-    ViewerState module;
     platform.setStored(settings::Preview, previewOn ? "On" : "Off");
     platform.setStored(settings::Folder, path("other/"));
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QPointer<ThumbnailWindow> before;
     if (openBefore) {
         // A thumbnail window from an earlier Open.
         if (!previewOn)
-            form.onPreviewTriggered();
+            child<QAction>(window, "mnuPreview")->trigger();
         answerChooser(platform, QStringLiteral("green.bmp"), QStringLiteral("ok"));
-        form.onOpenTriggered();
+        child<QAction>(window, "mnuOpen")->trigger();
         if (!previewOn)
-            form.onPreviewTriggered();
-        before = form.thumbnailWindow();
+            child<QAction>(window, "mnuPreview")->trigger();
+        before = window.thumbnailWindow();
         QVERIFY(before);
-        QCOMPARE(platform.loadedWindowCount(), 2);
+        QCOMPARE(window.findChildren<ThumbnailWindow*>().size(), 1);
     }
 
     platform.setStored(settings::Folder, path("pics/"));
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    ThumbnailWindow* after = form.thumbnailWindow();
+    ThumbnailWindow* after = window.thumbnailWindow();
     if (previewOn) {
         QVERIFY(after);
-        QVERIFY(!before); // the old one was unloaded, a new one loaded for the new folder
+        QVERIFY(!before); // the old one was closed, a new one opened for the new folder
         QCOMPARE(after->windowTitle(), path("pics/"));
-        QCOMPARE(platform.loadedWindowCount(), 2);
+        QCOMPARE(window.findChildren<ThumbnailWindow*>().size(), 1);
     } else if (openBefore) {
         QCOMPARE(after, before.data());
         QCOMPARE(after->windowTitle(), path("other/"));
     } else {
         QVERIFY(!after);
-        QCOMPARE(platform.loadedWindowCount(), 1);
+        QVERIFY(window.findChildren<ThumbnailWindow*>().isEmpty());
     }
-    QCOMPARE(colourOf(form.pictureBox->picture()), QColor(Qt::red));
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), QColor(Qt::red));
 }
 
 void TestFileCommands::exitWithThumbnails_data()
@@ -297,29 +298,28 @@ void TestFileCommands::exitWithThumbnails()
 {
     QFETCH(bool, byMenu);
     TestPlatform platform;
-    ViewerState module;
     platform.setStored(settings::Preview, "On");
     platform.setStored(settings::Folder, path("pics/"));
-    MainWindow form(module, platform);
-    form.show();
+    MainWindow window(platform);
+    window.show();
     answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
-    form.onOpenTriggered();
-    QPointer<ThumbnailWindow> thumbs = form.thumbnailWindow();
+    child<QAction>(window, "mnuOpen")->trigger();
+    QPointer<ThumbnailWindow> thumbs = window.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
 
     // Run as the program does, in its event loop: closing must end it with exit code 0.
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
-    QTimer::singleShot(0, &form, [&] {
+    QTimer::singleShot(0, &window, [&] {
         if (byMenu)
-            form.exitAction->trigger();
+            child<QAction>(window, "mnuEnd")->trigger();
         else
-            form.close();
+            window.close();
     });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QVERIFY(!thumbs);
 }
 
@@ -328,12 +328,14 @@ void TestFileCommands::print_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("outcome"); // -1: printer not reached
     QTest::addColumn<QString>("message");
-    QTest::newRow("No") << int(platform::AnswerNo) << -1 << "";
-    QTest::newRow("Yes, printed") << int(platform::AnswerYes) << int(platform::PrintResult::Printed) << "";
-    QTest::newRow("Yes, no printer") << int(platform::AnswerYes) << int(platform::PrintResult::NoPrinter)
+    QTest::newRow("No") << int(platform::MessageAnswer::No) << -1 << "";
+    QTest::newRow("Yes, printed") << int(platform::MessageAnswer::Yes) << int(platform::PrintResult::Printed)
+                                  << "";
+    QTest::newRow("Yes, no printer") << int(platform::MessageAnswer::Yes)
+                                     << int(platform::PrintResult::NoPrinter)
                                      << "印刷できません。プリンタが見つかりません。";
-    QTest::newRow("Yes, job failed") << int(platform::AnswerYes) << int(platform::PrintResult::Failed)
-                                     << "印刷できませんでした。";
+    QTest::newRow("Yes, job failed") << int(platform::MessageAnswer::Yes)
+                                     << int(platform::PrintResult::Failed) << "印刷できませんでした。";
 }
 
 void TestFileCommands::print()
@@ -342,12 +344,11 @@ void TestFileCommands::print()
     QFETCH(int, outcome);
     QFETCH(QString, message);
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    platform.answers = { answer };
+    MainWindow window(platform);
+    platform.answers = { platform::MessageAnswer(answer) };
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
-    form.printAction->trigger();
+    child<QAction>(window, "mnuPrint")->trigger();
 
     QVERIFY(!platform.messages.isEmpty());
     const TestPlatform::Message question = platform.messages.takeFirst();
@@ -361,7 +362,7 @@ void TestFileCommands::print()
         QCOMPARE(platform.messages.first().text, message);
         QCOMPARE(platform.messages.first().title, QStringLiteral("ピコミル"));
     }
-    QVERIFY(form.isEnabled());
+    QVERIFY(window.isEnabled());
 }
 
 void TestFileCommands::commandLineFileOpensAsChosen_data()
@@ -404,27 +405,28 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     platform.setStored(settings::Target, settings::TargetPicture);
     platform.setStored(settings::Preview, previewOn ? settings::PreviewOn : settings::PreviewOff);
     platform.setStored(settings::Folder, path("other/"));
-    ViewerState module;
-    MainWindow form(module, platform);
-    if (decodedBefore.isEmpty())
-        form.openFile(path(file));
-    else
-        form.openFile(path(file), pictures::loadFilePictureInBackground(path(decodedBefore)).result());
+    MainWindow window(platform);
+    if (decodedBefore.isEmpty()) {
+        window.openFile(path(file));
+    } else {
+        window.openFileWhenDecoded(path(file), pictures::loadPictureInBackground({ path(decodedBefore) }));
+        QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QCOMPARE(colourOf(form.pictureBox->picture()), shown);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), shown);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), shown);
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), shown.isValid() ? 0 : 1);
-    QCOMPARE(module.selectedFile, opened ? path(file) : QString());
-    QCOMPARE(module.currentFolder, opened ? path("pics/") : QString());
+    QCOMPARE(window.chosenFile(), opened ? path(file) : QString());
+    QCOMPARE(window.currentFolder(), opened ? path("pics/") : QString());
     QCOMPARE(platform.stored(settings::Folder), opened ? path("pics/") : path("other/"));
-    QCOMPARE(form.thumbnailWindow() != nullptr, opened && previewOn);
+    QCOMPARE(window.thumbnailWindow() != nullptr, opened && previewOn);
     if (!shown.isValid())
         return;
     // A click on the picture opens the scroll view on the file.
     QString viewed;
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(viewed, path(file));
 }
 
@@ -439,21 +441,20 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
 {
     QFETCH(bool, userActs);
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QPromise<pictures::FilePicture> decoding;
+    MainWindow window(platform);
+    QPromise<pictures::PictureLoad> decoding;
     decoding.start();
-    form.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
+    window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
-        QVERIFY(form.loadIntoSurfaces(path("pics/blue.bmp")));
-    decoding.addResult(pictures::loadFilePicture(path("pics/red.bmp")));
+        QVERIFY(window.loadIntoSurfaces(path("pics/blue.bmp")));
+    decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.
-    QTRY_VERIFY(form.findChildren<QFutureWatcherBase*>().isEmpty());
+    QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
     const QColor expected = userActs ? QColor(Qt::blue) : QColor(Qt::red);
-    QCOMPARE(colourOf(form.stretchedImage->picture()), expected);
-    QCOMPARE(colourOf(form.pictureBox->picture()), expected);
-    QCOMPARE(module.selectedFile, userActs ? QString() : path("pics/red.bmp"));
+    QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
+    QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
+    QCOMPARE(window.chosenFile(), userActs ? QString() : path("pics/red.bmp"));
     QVERIFY(platform.messages.isEmpty());
 }
 

@@ -1,9 +1,11 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
+#include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 
@@ -17,6 +19,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void notBmpMessage();
     void startupPlaceAndSize();
     void menuTree();
     void emptyStoreGivesDefaultsAndStoresNothing();
@@ -35,38 +38,48 @@ private slots:
     void damagedStoreOpensWithDefaults();
 };
 
+void TestMainWindow::notBmpMessage()
+{
+    TestPlatform platform;
+    messages::showNotBitmap(platform, nullptr);
+    QCOMPARE(platform.messages.size(), 1);
+    const TestPlatform::Message& message = platform.messages.first();
+    QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
+    QCOMPARE(message.title, QStringLiteral("ピコミル"));
+    QCOMPARE(message.icon, platform::MessageIcon::Critical);
+    QCOMPARE(message.buttons, platform::MessageButtons::Ok);
+}
+
 void TestMainWindow::startupPlaceAndSize()
 {
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QCOMPARE(platform::screenWidthTwips(), 15360.0);
-    const QRectF outer = platform::outerGeometry(form);
+    const QRectF outer = platform::outerGeometry(window);
     QCOMPARE(outer, QRectF(1536, 1152, 5120, 3840));
-    QCOMPARE(form.windowTitle(), QStringLiteral("ピコミル"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     // Both surfaces cover the inner area, which lies below the menu bar.
-    const QSizeF inner = form.innerSize();
+    const QSizeF inner = window.innerSize();
     QVERIFY(inner.height() < 3840 && inner.height() > 3000);
-    QCOMPARE(platform::geometry(*form.pictureBox), QRectF(QPointF(0, 0), inner));
-    QCOMPARE(platform::geometry(*form.stretchedImage), QRectF(QPointF(0, 0), inner));
-    QVERIFY(form.pictureBox->acceptDrops());
-    QVERIFY(form.stretchedImage->acceptDrops());
-    QVERIFY(!form.acceptDrops());
-    QVERIFY(form.pictureBox->autoSize());
-    QVERIFY(form.stretchedImage->stretch());
+    QCOMPARE(platform::geometry(*child<PictureBox>(window, "Picture1")), QRectF(QPointF(0, 0), inner));
+    QCOMPARE(platform::geometry(*child<ImageControl>(window, "Image1")), QRectF(QPointF(0, 0), inner));
+    QVERIFY(child<PictureBox>(window, "Picture1")->acceptDrops());
+    QVERIFY(child<ImageControl>(window, "Image1")->acceptDrops());
+    QVERIFY(!window.acceptDrops());
+    QVERIFY(child<PictureBox>(window, "Picture1")->autoSize());
+    QVERIFY(child<ImageControl>(window, "Image1")->stretch());
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(platform::outerGeometry(form), QRectF(1536, 1152, 5120, 3840));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(platform::outerGeometry(window), QRectF(1536, 1152, 5120, 3840));
 }
 
 void TestMainWindow::menuTree()
 {
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QStringList seen;
-    for (QAction* top : form.menuBar()->actions()) {
+    for (QAction* top : window.menuBar()->actions()) {
         seen << top->menu()->objectName() + QLatin1Char('=') + top->text();
         for (QAction* item : top->menu()->actions()) {
             seen << item->objectName() + QLatin1Char('=')
@@ -96,13 +109,12 @@ void TestMainWindow::menuTree()
 void TestMainWindow::emptyStoreGivesDefaultsAndStoresNothing()
 {
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.fitToWindowAction->isChecked());
-    QVERIFY(!form.actualSizeAction->isChecked());
-    QVERIFY(!form.previewAction->isChecked());
-    QVERIFY(form.stretchedImage->isVisibleTo(&form));
-    QVERIFY(!form.pictureBox->isVisibleTo(&form));
+    MainWindow window(platform);
+    QVERIFY(child<QAction>(window, "mnuImage")->isChecked());
+    QVERIFY(!child<QAction>(window, "mnuPicture")->isChecked());
+    QVERIFY(!child<QAction>(window, "mnuPreview")->isChecked());
+    QVERIFY(child<ImageControl>(window, "Image1")->isVisibleTo(&window));
+    QVERIFY(!child<PictureBox>(window, "Picture1")->isVisibleTo(&window));
     QVERIFY(platform.stored(settings::Target).isNull());
     QVERIFY(platform.stored(settings::Preview).isNull());
     QVERIFY(platform.stored(settings::Folder).isNull());
@@ -126,12 +138,11 @@ void TestMainWindow::storedTarget()
     QFETCH(bool, fitMode);
     TestPlatform platform;
     platform.setStored(settings::Target, stored);
-    ViewerState module;
-    MainWindow form(module, platform);
-    QCOMPARE(form.fitToWindowAction->isChecked(), fitMode);
-    QCOMPARE(form.actualSizeAction->isChecked(), !fitMode);
-    QCOMPARE(form.stretchedImage->isVisibleTo(&form), fitMode);
-    QCOMPARE(form.pictureBox->isVisibleTo(&form), !fitMode);
+    MainWindow window(platform);
+    QCOMPARE(child<QAction>(window, "mnuImage")->isChecked(), fitMode);
+    QCOMPARE(child<QAction>(window, "mnuPicture")->isChecked(), !fitMode);
+    QCOMPARE(child<ImageControl>(window, "Image1")->isVisibleTo(&window), fitMode);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->isVisibleTo(&window), !fitMode);
     QCOMPARE(platform.stored(settings::Target), stored); // nothing written back
 }
 
@@ -152,9 +163,8 @@ void TestMainWindow::storedPreview()
     QFETCH(bool, checked);
     TestPlatform platform;
     platform.setStored(settings::Preview, stored);
-    ViewerState module;
-    MainWindow form(module, platform);
-    QCOMPARE(form.previewAction->isChecked(), checked);
+    MainWindow window(platform);
+    QCOMPARE(child<QAction>(window, "mnuPreview")->isChecked(), checked);
     QCOMPARE(platform.stored(settings::Preview), stored);
 }
 
@@ -184,67 +194,63 @@ void TestMainWindow::viewItemsStoreEveryClick()
     QFETCH(QString, expected);
     TestPlatform platform;
     platform.setStored(settings::Target, startMode);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     // A different value first, so that the click is seen to store even when the mode is in force.
     platform.setStored(settings::Target, QStringLiteral("x"));
-    form.findChild<QAction*>(item)->trigger();
+    window.findChild<QAction*>(item)->trigger();
     QCOMPARE(platform.stored(settings::Target), expected);
     const bool fit = expected == settings::TargetImage;
-    QCOMPARE(form.fitToWindowAction->isChecked(), fit);
-    QCOMPARE(form.actualSizeAction->isChecked(), !fit);
-    QCOMPARE(form.stretchedImage->isVisibleTo(&form), fit);
-    QCOMPARE(form.pictureBox->isVisibleTo(&form), !fit);
+    QCOMPARE(child<QAction>(window, "mnuImage")->isChecked(), fit);
+    QCOMPARE(child<QAction>(window, "mnuPicture")->isChecked(), !fit);
+    QCOMPARE(child<ImageControl>(window, "Image1")->isVisibleTo(&window), fit);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->isVisibleTo(&window), !fit);
     QVERIFY(platform.messages.isEmpty());
 }
 
 void TestMainWindow::previewTogglesAndStoresNewState()
 {
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.previewAction->trigger();
-    QVERIFY(form.previewAction->isChecked());
+    MainWindow window(platform);
+    child<QAction>(window, "mnuPreview")->trigger();
+    QVERIFY(child<QAction>(window, "mnuPreview")->isChecked());
     QCOMPARE(platform.stored(settings::Preview), QStringLiteral("On"));
-    form.previewAction->trigger();
-    QVERIFY(!form.previewAction->isChecked());
+    child<QAction>(window, "mnuPreview")->trigger();
+    QVERIFY(!child<QAction>(window, "mnuPreview")->isChecked());
     QCOMPARE(platform.stored(settings::Preview), QStringLiteral("Off"));
 }
 
 void TestMainWindow::resizeFollowsOnlyInFitMode()
 {
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    form.resize(500, 400);
-    QTRY_COMPARE(form.stretchedImage->size(), form.centralWidget()->size());
+    window.resize(500, 400);
+    QTRY_COMPARE(child<ImageControl>(window, "Image1")->size(), window.centralWidget()->size());
 
-    form.actualSizeAction->trigger();
-    const QRect pictureBefore = form.pictureBox->geometry();
-    const QRect imageBefore = form.stretchedImage->geometry();
-    form.resize(300, 200);
-    QTRY_COMPARE(form.centralWidget()->width(), 300);
-    QCOMPARE(form.pictureBox->geometry(), pictureBefore);
-    QCOMPARE(form.stretchedImage->geometry(), imageBefore); // hidden: it does not follow
+    child<QAction>(window, "mnuPicture")->trigger();
+    const QRect pictureBefore = child<PictureBox>(window, "Picture1")->geometry();
+    const QRect imageBefore = child<ImageControl>(window, "Image1")->geometry();
+    window.resize(300, 200);
+    QTRY_COMPARE(window.centralWidget()->width(), 300);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->geometry(), pictureBefore);
+    QCOMPARE(child<ImageControl>(window, "Image1")->geometry(), imageBefore); // hidden: it does not follow
 }
 
 void TestMainWindow::fitAfterResizeInActualSizeStretchesOverCurrentArea()
 {
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.resize(600, 450);
-    QTRY_COMPARE(form.centralWidget()->width(), 600);
-    QVERIFY(form.stretchedImage->size() != form.centralWidget()->size());
-    form.fitToWindowAction->trigger();
-    QCOMPARE(form.stretchedImage->size(), form.centralWidget()->size());
-    QCOMPARE(form.stretchedImage->pos(), QPoint(0, 0));
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(600, 450);
+    QTRY_COMPARE(window.centralWidget()->width(), 600);
+    QVERIFY(child<ImageControl>(window, "Image1")->size() != window.centralWidget()->size());
+    child<QAction>(window, "mnuImage")->trigger();
+    QCOMPARE(child<ImageControl>(window, "Image1")->size(), window.centralWidget()->size());
+    QCOMPARE(child<ImageControl>(window, "Image1")->pos(), QPoint(0, 0));
 }
 
 void TestMainWindow::picturesAtOwnSizeAndStretched()
@@ -252,19 +258,18 @@ void TestMainWindow::picturesAtOwnSizeAndStretched()
     QTemporaryDir dir;
     const QString path = fixtures::writeBitmap(dir.filePath("a.bmp"), QSize(40, 30), Qt::red);
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.loadIntoSurfaces(path));
-    const int border = 2 * form.pictureBox->frameWidth();
-    QCOMPARE(form.pictureBox->size(), QSize(40 + border, 30 + border));
-    QCOMPARE(form.pictureBox->picture().size(), QSize(40, 30));
-    QCOMPARE(form.stretchedImage->picture().size(), QSize(40, 30));
-    QCOMPARE(form.stretchedImage->size(), form.centralWidget()->size());
+    MainWindow window(platform);
+    QVERIFY(window.loadIntoSurfaces(path));
+    const int border = 2 * child<PictureBox>(window, "Picture1")->frameWidth();
+    QCOMPARE(child<PictureBox>(window, "Picture1")->size(), QSize(40 + border, 30 + border));
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(40, 30));
+    QCOMPARE(child<ImageControl>(window, "Image1")->picture().size(), QSize(40, 30));
+    QCOMPARE(child<ImageControl>(window, "Image1")->size(), window.centralWidget()->size());
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QImage shown = form.stretchedImage->grab().toImage();
-    QCOMPARE(shown.size(), form.stretchedImage->size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = child<ImageControl>(window, "Image1")->grab().toImage();
+    QCOMPARE(shown.size(), child<ImageControl>(window, "Image1")->size());
     QCOMPARE(QColor(shown.pixel(shown.width() - 2, shown.height() - 2)), QColor(Qt::red));
 }
 
@@ -274,12 +279,11 @@ void TestMainWindow::failedSaveIsReported()
     // A folder where the settings file should be makes every save fail.
     QDir(dir.path()).mkpath(QStringLiteral("Pikomiru/Pikomiru.conf"));
     TestPlatform platform(dir.path());
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.actualSizeAction->trigger();
+    MainWindow window(platform);
+    child<QAction>(window, "mnuPicture")->trigger();
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(platform.messages.first().text.startsWith(QStringLiteral("設定を保存できませんでした")));
-    QVERIFY(form.actualSizeAction->isChecked());
+    QVERIFY(child<QAction>(window, "mnuPicture")->isChecked());
 }
 
 void TestMainWindow::damagedStoreOpensWithDefaults_data()
@@ -301,21 +305,20 @@ void TestMainWindow::damagedStoreOpensWithDefaults()
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(content);
     }
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.fitToWindowAction->isChecked());
-    QVERIFY(form.stretchedImage->isVisibleTo(&form));
-    QVERIFY(!form.previewAction->isChecked());
+    MainWindow window(platform);
+    QVERIFY(child<QAction>(window, "mnuImage")->isChecked());
+    QVERIFY(child<ImageControl>(window, "Image1")->isVisibleTo(&window));
+    QVERIFY(!child<QAction>(window, "mnuPreview")->isChecked());
 
-    form.actualSizeAction->trigger();
+    child<QAction>(window, "mnuPicture")->trigger();
     // Told once where the old bytes are; the next click writes a sound file and says nothing.
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages[0].icon, platform::MessageIcon::Information);
     QVERIFY(platform.messages[0].text.endsWith(file + QStringLiteral(".damaged")));
     QCOMPARE(platform.settings().lastKeptDamagedCopy(), file + QStringLiteral(".damaged"));
-    form.fitToWindowAction->trigger();
+    child<QAction>(window, "mnuImage")->trigger();
     QCOMPARE(platform.messages.size(), 1);
-    form.actualSizeAction->trigger();
+    child<QAction>(window, "mnuPicture")->trigger();
     QFile kept(file + QStringLiteral(".damaged"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);

@@ -2,9 +2,10 @@
 // refuses leaves the shown picture untouched, and a file that fails once decoded brings the shown
 // picture back.
 #include "core/PictureLoader.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
@@ -51,21 +52,20 @@ void TestPictureLoads::oneDecodeForBoth()
     const QString path = fixtures::writeFile(dir_.filePath(QStringLiteral("quadrants.bmp")),
         fixtures::bmp24(fixtures::picture(size, Qt::white, true)));
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.loadIntoSurfaces(path));
+    MainWindow window(platform);
+    QVERIFY(window.loadIntoSurfaces(path));
 
-    const QImage whole = form.pictureBox->picture();
-    const QImage stretched = form.stretchedImage->picture();
+    const QImage whole = child<PictureBox>(window, "Picture1")->picture();
+    const QImage stretched = child<ImageControl>(window, "Image1")->picture();
     // What a load of each surface on its own would give.
-    QCOMPARE(whole, pictures::loadPicture(path).picture);
-    QCOMPARE(stretched, pictures::loadPictureScaled(path, ImageControl::pictureBound()).picture);
+    QCOMPARE(whole, pictures::loadPicture({ path }).picture);
+    QCOMPARE(stretched, pictures::loadPicture({ path, ImageControl::pictureBound() }).picture);
     // A picture within the screen is one picture on both surfaces: decoded once, not twice.
     const QSize bound = ImageControl::pictureBound();
     if (size.width() <= bound.width() && size.height() <= bound.height())
         QCOMPARE(stretched.cacheKey(), whole.cacheKey());
-    QCOMPARE(form.shownPicture().path, path);
-    QCOMPARE(form.shownPicture().picture.cacheKey(), whole.cacheKey());
+    QCOMPARE(window.shownPicture().path, path);
+    QCOMPARE(window.shownPicture().picture.cacheKey(), whole.cacheKey());
 }
 
 void TestPictureLoads::failedLoadKeepsPictures_data()
@@ -112,22 +112,21 @@ void TestPictureLoads::failedLoadKeepsPictures()
 
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
-    QVERIFY(form.loadIntoSurfaces(previous));
-    const QImage before = form.pictureBox->picture();
-    const qint64 stretchedKey = form.stretchedImage->picture().cacheKey();
-    const QRect boxPlace = form.pictureBox->geometry();
+    MainWindow window(platform);
+    QVERIFY(window.loadIntoSurfaces(previous));
+    const QImage before = child<PictureBox>(window, "Picture1")->picture();
+    const qint64 stretchedKey = child<ImageControl>(window, "Image1")->picture().cacheKey();
+    const QRect boxPlace = child<PictureBox>(window, "Picture1")->geometry();
     if (since == QLatin1String("removed"))
         QVERIFY(QFile::remove(previous));
     else if (since == QLatin1String("rewritten"))
         fixtures::writeBitmap(previous, QSize(9, 9), Qt::black);
 
-    QVERIFY(!form.loadIntoSurfaces(dir.filePath(next)));
+    QVERIFY(!window.loadIntoSurfaces(dir.filePath(next)));
 
-    QCOMPARE(form.stretchedImage->picture().cacheKey(), stretchedKey);
-    QCOMPARE(form.pictureBox->geometry(), boxPlace);
-    const QImage after = form.pictureBox->picture();
+    QCOMPARE(child<ImageControl>(window, "Image1")->picture().cacheKey(), stretchedKey);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->geometry(), boxPlace);
+    const QImage after = child<PictureBox>(window, "Picture1")->picture();
     if (refusedByHeader) {
         // Never let go.
         QCOMPARE(after.cacheKey(), before.cacheKey());
@@ -138,7 +137,7 @@ void TestPictureLoads::failedLoadKeepsPictures()
         QCOMPARE(after.size(), before.size());
         QCOMPARE(corners(after), corners(before));
     }
-    QCOMPARE(form.shownPicture().path, previous);
+    QCOMPARE(window.shownPicture().path, previous);
 }
 
 QTEST_MAIN(TestPictureLoads)

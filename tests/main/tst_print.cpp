@@ -1,6 +1,6 @@
-#include "core/ViewerState.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/main/MainWindow.h"
 
@@ -204,11 +204,10 @@ void TestPrint::noPrinterAtAll()
 {
     // No print service is running yet: Qt finds no printer.
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.show();
-    platform.answers = { platform::AnswerYes };
-    form.onPrintTriggered();
+    MainWindow window(platform);
+    window.show();
+    platform.answers = { platform::MessageAnswer::Yes };
+    child<QAction>(window, "mnuPrint")->trigger();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2);
     QCOMPARE(platform.messages.at(1).text, QStringLiteral("印刷できません。プリンタが見つかりません。"));
@@ -229,16 +228,15 @@ void TestPrint::printsTheWindowOnTheDefaultPrinter()
     const QString file = dir.filePath(QStringLiteral("quadrants.bmp"));
     fixtures::writeFile(file, fixtures::bmp24(fixtures::picture(QSize(64, 48), Qt::yellow, true)));
     TestPlatform platform;
-    ViewerState module;
-    MainWindow form(module, platform);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.loadIntoSurfaces(file));
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.loadIntoSurfaces(file));
 
-    platform.answers = { platform::AnswerNo };
-    form.onPrintTriggered();
-    platform.answers = { platform::AnswerYes };
-    form.onPrintTriggered();
+    platform.answers = { platform::MessageAnswer::No };
+    child<QAction>(window, "mnuPrint")->trigger();
+    platform.answers = { platform::MessageAnswer::Yes };
+    child<QAction>(window, "mnuPrint")->trigger();
     QCOMPARE(platform.printCount, 1);
     QCOMPARE(platform.messages.size(), 2); // the two questions, no failure
     QVERIFY2(service_->waitIdle(60), "the print job did not finish");

@@ -37,7 +37,10 @@ std::optional<pictures::PictureLoad> loadWithin(const QString& path, bool scaled
     auto result = std::make_shared<pictures::PictureLoad>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread([=] {
-        *result = scaled ? pictures::loadPictureScaled(path, QSize(8, 8)) : pictures::loadPicture(path);
+        pictures::PictureRequest request { path };
+        if (scaled)
+            request.bound = QSize(8, 8);
+        *result = pictures::loadPicture(request);
         done->store(true);
     }).detach();
     for (int i = 0; i < 500 && !done->load(); ++i)

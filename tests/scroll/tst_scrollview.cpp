@@ -1,12 +1,17 @@
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
+#include "windows/chooser/ChooserLists.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/scroll/ScrollView.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -61,17 +66,18 @@ struct Seen
 
 Seen seenIn(ScrollView& view)
 {
-    return { view.windowTitle(), view.picture->picture().size(), platform::geometry(*view.picture),
-        view.horizontalBar->value(), view.verticalBar->value() };
+    return { view.windowTitle(), child<PictureBox>(view, "Picture2")->picture().size(),
+        platform::geometry(*child<PictureBox>(view, "Picture2")),
+        child<QScrollBar>(view, "HScroll1")->value(), child<QScrollBar>(view, "VScroll1")->value() };
 }
 
 // Answers the chooser with path (empty: its cancel button) and records each opened view.
-void answerModals(TestPlatform& platform, ViewerState& module, const QString* chosen, QList<Seen>& views,
+void answerModals(TestPlatform& platform, const QString* chosen, QList<Seen>& views,
     std::function<void(ScrollView&)> inView = {})
 {
-    platform.onModal = [&platform, &module, chosen, &views, inView](QDialog& dialog) {
+    platform.onModal = [&platform, chosen, &views, inView](QDialog& dialog) {
         if (dialog.objectName() == QLatin1String("Form3")) {
-            module.selectedFile = *chosen;
+            chooseInChooser(dialog, *chosen);
             return;
         }
         auto* view = qobject_cast<ScrollView*>(&dialog);
@@ -106,28 +112,28 @@ void TestScrollView::loadLaysOutForThePicture()
     QFETCH(bool, hscroll);
     QFETCH(bool, vscroll);
     TestPlatform platform;
-    ViewerState module;
-    module.selectedFile = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
-    ScrollView view(module, platform);
+    const QString file = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
+    ScrollView view(platform, file);
 
-    QCOMPARE(view.windowTitle(), module.selectedFile);
+    QCOMPARE(view.windowTitle(), file);
     // Load sizes the window and leaves it where the layout put it.
     QCOMPARE(platform::outerGeometry(view), QRectF(QPointF(1470, 1515), inner));
     QCOMPARE(platform::innerSize(view), inner);
 
-    QCOMPARE(view.picture->parentWidget(), view.viewport);
-    QCOMPARE(view.picture->picture().size(), pixels);
-    QVERIFY(view.picture->autoSize());
-    QCOMPARE(view.picture->frameWidth(), 0);
-    QCOMPARE(platform::geometry(*view.picture), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
-    QCOMPARE(view.viewport->frameWidth(), 0);
-    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), viewport));
+    QCOMPARE(child<PictureBox>(view, "Picture2")->parentWidget(), child<PictureBox>(view, "Picture1"));
+    QCOMPARE(child<PictureBox>(view, "Picture2")->picture().size(), pixels);
+    QVERIFY(child<PictureBox>(view, "Picture2")->autoSize());
+    QCOMPARE(child<PictureBox>(view, "Picture2")->frameWidth(), 0);
+    QCOMPARE(
+        platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(QPointF(0, 0), QSizeF(pixels) * 15));
+    QCOMPARE(child<PictureBox>(view, "Picture1")->frameWidth(), 0);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")), QRectF(QPointF(0, 0), viewport));
 
-    QCOMPARE(view.horizontalBar->isVisibleTo(&view), hscroll);
-    QCOMPARE(view.verticalBar->isVisibleTo(&view), vscroll);
-    QCOMPARE(platform::geometry(*view.horizontalBar), QRectF(0, 5560, 7480, 200));
-    QCOMPARE(platform::geometry(*view.verticalBar), QRectF(7480, 0, 200, 5560));
-    for (QScrollBar* bar : { view.horizontalBar, view.verticalBar }) {
+    QCOMPARE(child<QScrollBar>(view, "HScroll1")->isVisibleTo(&view), hscroll);
+    QCOMPARE(child<QScrollBar>(view, "VScroll1")->isVisibleTo(&view), vscroll);
+    QCOMPARE(platform::geometry(*child<QScrollBar>(view, "HScroll1")), QRectF(0, 5560, 7480, 200));
+    QCOMPARE(platform::geometry(*child<QScrollBar>(view, "VScroll1")), QRectF(7480, 0, 200, 5560));
+    for (QScrollBar* bar : { child<QScrollBar>(view, "HScroll1"), child<QScrollBar>(view, "VScroll1") }) {
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
@@ -140,14 +146,13 @@ void TestScrollView::loadLaysOutForThePicture()
 void TestScrollView::emptySelectedFileOpensEmpty()
 {
     TestPlatform platform;
-    ViewerState module;
-    ScrollView view(module, platform);
+    ScrollView view(platform, QString());
     QCOMPARE(view.windowTitle(), QString());
-    QVERIFY(view.picture->picture().isNull());
-    QCOMPARE(platform::geometry(*view.picture), QRectF(0, 0, 1815, 1095));
-    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), inner));
-    QVERIFY(!view.horizontalBar->isVisibleTo(&view));
-    QVERIFY(!view.verticalBar->isVisibleTo(&view));
+    QVERIFY(child<PictureBox>(view, "Picture2")->picture().isNull());
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")), QRectF(QPointF(0, 0), inner));
+    QVERIFY(!child<QScrollBar>(view, "HScroll1")->isVisibleTo(&view));
+    QVERIFY(!child<QScrollBar>(view, "VScroll1")->isVisibleTo(&view));
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -163,12 +168,11 @@ void TestScrollView::captionShowsThePathExactly()
 {
     QFETCH(QString, name);
     TestPlatform platform;
-    ViewerState module;
-    module.selectedFile = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
-    ScrollView view(module, platform);
+    const QString file = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
+    ScrollView view(platform, file);
     view.winId();
     // What the window system is given, not only what the window holds.
-    QCOMPARE(view.windowHandle()->title(), module.selectedFile);
+    QCOMPARE(view.windowHandle()->title(), file);
 }
 
 void TestScrollView::unreadableFileOpensEmptyWithOneMessage_data()
@@ -188,66 +192,63 @@ void TestScrollView::unreadableFileOpensEmptyWithOneMessage()
 {
     QFETCH(QString, path);
     TestPlatform platform;
-    ViewerState module;
-    module.selectedFile = path;
-    ScrollView view(module, platform);
+    const QString file = path;
+    ScrollView view(platform, file);
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
     // The caption still names the file that could not be shown.
     QCOMPARE(view.windowTitle(), path);
-    QVERIFY(view.picture->picture().isNull());
-    QCOMPARE(platform::geometry(*view.picture), QRectF(0, 0, 1815, 1095));
-    QCOMPARE(platform::geometry(*view.viewport), QRectF(QPointF(0, 0), inner));
+    QVERIFY(child<PictureBox>(view, "Picture2")->picture().isNull());
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(0, 0, 1815, 1095));
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")), QRectF(QPointF(0, 0), inner));
 }
 
 void TestScrollView::barsMovePicture()
 {
     TestPlatform platform;
-    ViewerState module;
     // 12000 x 9000 twips in a 7480 x 5560 viewport: overhangs of 4520 and 3440.
-    module.selectedFile = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(module, platform);
+    const QString file = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
+    ScrollView view(platform, file);
 
-    view.horizontalBar->setValue(50);
-    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(-2260, 0));
-    view.horizontalBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(platform::geometry(*view.picture).left(), -2350.4);
-    view.verticalBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(-2350.4, -688));
-    view.horizontalBar->setValue(100);
-    view.verticalBar->setValue(100);
+    child<QScrollBar>(view, "HScroll1")->setValue(50);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).topLeft(), QPointF(-2260, 0));
+    child<QScrollBar>(view, "HScroll1")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).left(), -2350.4);
+    child<QScrollBar>(view, "VScroll1")->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).topLeft(), QPointF(-2350.4, -688));
+    child<QScrollBar>(view, "HScroll1")->setValue(100);
+    child<QScrollBar>(view, "VScroll1")->setValue(100);
     // The picture's bottom-right corner meets the viewport's.
-    QCOMPARE(platform::geometry(*view.picture), QRectF(-4520, -3440, 12000, 9000));
-    view.horizontalBar->setValue(0);
-    view.verticalBar->setValue(0);
-    QCOMPARE(platform::geometry(*view.picture).topLeft(), QPointF(0, 0));
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(-4520, -3440, 12000, 9000));
+    child<QScrollBar>(view, "HScroll1")->setValue(0);
+    child<QScrollBar>(view, "VScroll1")->setValue(0);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).topLeft(), QPointF(0, 0));
 
     // Keys reach the bar that has the focus. Shown, the window has its frame and a smaller viewport.
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.verticalBar->setFocus();
-    QTest::keyClick(view.verticalBar, Qt::Key_Down);
-    QCOMPARE(view.verticalBar->value(), 2);
-    const double overhang = 9000 - platform::geometry(*view.viewport).height();
-    QCOMPARE(platform::geometry(*view.picture).top(), -overhang / 100 * 2);
+    child<QScrollBar>(view, "VScroll1")->setFocus();
+    QTest::keyClick(child<QScrollBar>(view, "VScroll1"), Qt::Key_Down);
+    QCOMPARE(child<QScrollBar>(view, "VScroll1")->value(), 2);
+    const double overhang = 9000 - platform::geometry(*child<PictureBox>(view, "Picture1")).height();
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).top(), -overhang / 100 * 2);
 }
 
 void TestScrollView::draggedThumbMovesPictureOnRelease()
 {
     TestPlatform platform;
-    ViewerState module;
-    module.selectedFile = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(module, platform);
+    const QString file = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
+    ScrollView view(platform, file);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    const QRect bar = view.horizontalBar->rect();
+    const QRect bar = child<QScrollBar>(view, "HScroll1")->rect();
     const int y = bar.center().y();
     // The thumb starts beside the left arrow; drag it most of the way along the track.
     const QStyleOptionSlider option = [&] {
         QStyleOptionSlider o;
-        o.initFrom(view.horizontalBar);
+        o.initFrom(child<QScrollBar>(view, "HScroll1"));
         o.orientation = Qt::Horizontal;
         o.minimum = 0;
         o.maximum = 100;
@@ -257,24 +258,27 @@ void TestScrollView::draggedThumbMovesPictureOnRelease()
         o.pageStep = 20;
         return o;
     }();
-    const QRect thumb = view.horizontalBar->style()->subControlRect(
-        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, view.horizontalBar);
-    QTest::mousePress(view.horizontalBar, Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
-    QVERIFY(view.horizontalBar->isSliderDown());
+    const QRect thumb = child<QScrollBar>(view, "HScroll1")
+                            ->style()
+                            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                child<QScrollBar>(view, "HScroll1"));
+    QTest::mousePress(child<QScrollBar>(view, "HScroll1"), Qt::LeftButton, {}, QPoint(thumb.center().x(), y));
+    QVERIFY(child<QScrollBar>(view, "HScroll1")->isSliderDown());
     QMouseEvent move(QEvent::MouseMove, QPointF(bar.width() * 0.7, y),
-        view.horizontalBar->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QApplication::sendEvent(view.horizontalBar, &move);
-    QVERIFY(view.horizontalBar->sliderPosition() > 30);
+        child<QScrollBar>(view, "HScroll1")->mapToGlobal(QPointF(bar.width() * 0.7, y)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child<QScrollBar>(view, "HScroll1"), &move);
+    QVERIFY(child<QScrollBar>(view, "HScroll1")->sliderPosition() > 30);
     // While the thumb is held the picture stays put.
-    QCOMPARE(view.horizontalBar->value(), 0);
-    QCOMPARE(platform::geometry(*view.picture).left(), 0.0);
+    QCOMPARE(child<QScrollBar>(view, "HScroll1")->value(), 0);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).left(), 0.0);
 
-    QTest::mouseRelease(view.horizontalBar, Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
-    const int released = view.horizontalBar->value();
+    QTest::mouseRelease(
+        child<QScrollBar>(view, "HScroll1"), Qt::LeftButton, {}, QPoint(int(bar.width() * 0.7), y));
+    const int released = child<QScrollBar>(view, "HScroll1")->value();
     QVERIFY(released > 30);
-    const double overhang = 12000 - platform::geometry(*view.viewport).width();
-    QCOMPARE(platform::geometry(*view.picture).left(), -(overhang / 100) * released);
+    const double overhang = 12000 - platform::geometry(*child<PictureBox>(view, "Picture1")).width();
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).left(), -(overhang / 100) * released);
 }
 
 void TestScrollView::viewportShowsTheScrolledPart_data()
@@ -299,16 +303,15 @@ void TestScrollView::viewportShowsTheScrolledPart()
     QFETCH(QColor, topLeft);
     QFETCH(QColor, bottomRight);
     TestPlatform platform;
-    ViewerState module;
-    module.selectedFile = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
+    const QString file = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
         fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
-    ScrollView view(module, platform);
+    ScrollView view(platform, file);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.horizontalBar->setValue(hvalue);
-    view.verticalBar->setValue(vvalue);
+    child<QScrollBar>(view, "HScroll1")->setValue(hvalue);
+    child<QScrollBar>(view, "VScroll1")->setValue(vvalue);
 
-    const QImage shown = view.viewport->grab().toImage();
+    const QImage shown = child<PictureBox>(view, "Picture1")->grab().toImage();
     const QPoint last(shown.width() - 3, shown.height() - 3);
     QCOMPARE(QColor(shown.pixel(2, 2)), topLeft);
     QCOMPARE(QColor(shown.pixel(last)), bottomRight);
@@ -317,9 +320,9 @@ void TestScrollView::viewportShowsTheScrolledPart()
 void TestScrollView::frameIsFixedAndOnlyCloseBoxCloses()
 {
     TestPlatform platform;
-    ViewerState module;
     QWidget owner;
-    ScrollView view(module, platform, &owner);
+    ScrollView view(platform, QString(), &owner);
+    QSignalSpy finished(&view, &QDialog::finished);
     const Qt::WindowFlags flags = view.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -331,26 +334,25 @@ void TestScrollView::frameIsFixedAndOnlyCloseBoxCloses()
 
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(platform.loadedWindowCount(), 1);
+    QCOMPARE(finished.count(), 0);
     QTest::keyClick(&view, Qt::Key_Escape);
-    view.horizontalBar->setFocus();
-    QTest::keyClick(view.horizontalBar, Qt::Key_Escape);
+    child<QScrollBar>(view, "HScroll1")->setFocus();
+    QTest::keyClick(child<QScrollBar>(view, "HScroll1"), Qt::Key_Escape);
     QVERIFY(view.isVisible());
 
     view.close();
     QVERIFY(!view.isVisible());
     QCOMPARE(view.result(), int(QDialog::Rejected));
-    QCOMPARE(platform.loadedWindowCount(), 0);
+    QCOMPARE(finished.count(), 1);
 }
 
 void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
 {
     TestPlatform platform;
-    ViewerState module;
     // Exactly as wide and as tall as the inner area before the frame is known.
-    module.selectedFile = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
-    ScrollView view(module, platform);
-    QVERIFY(!view.horizontalBar->isVisibleTo(&view));
+    const QString file = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
+    ScrollView view(platform, file);
+    QVERIFY(!child<QScrollBar>(view, "HScroll1")->isVisibleTo(&view));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_VERIFY(view.frameGeometry() != view.geometry());
@@ -359,12 +361,13 @@ void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
     const QSizeF shown = platform::innerSize(view);
     QVERIFY(shown.width() < inner.width() && shown.height() < inner.height());
     // With the frame the picture no longer fits: the layout follows the smaller inner area.
-    QCOMPARE(platform::geometry(*view.viewport), QRectF(0, 0, shown.width() - 200, shown.height() - 200));
-    QVERIFY(view.horizontalBar->isVisible());
-    QVERIFY(view.verticalBar->isVisible());
-    QCOMPARE(
-        platform::geometry(*view.horizontalBar), QRectF(0, shown.height() - 200, shown.width() - 200, 200));
-    QCOMPARE(view.horizontalBar->geometry().bottom(), view.height() - 1);
+    QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture1")),
+        QRectF(0, 0, shown.width() - 200, shown.height() - 200));
+    QVERIFY(child<QScrollBar>(view, "HScroll1")->isVisible());
+    QVERIFY(child<QScrollBar>(view, "VScroll1")->isVisible());
+    QCOMPARE(platform::geometry(*child<QScrollBar>(view, "HScroll1")),
+        QRectF(0, shown.height() - 200, shown.width() - 200, 200));
+    QCOMPARE(child<QScrollBar>(view, "HScroll1")->geometry().bottom(), view.height() - 1);
     QCOMPARE(view.minimumSize(), view.size());
     QCOMPARE(view.maximumSize(), view.size());
 }
@@ -379,23 +382,23 @@ void TestScrollView::opensLastChosenFile_data()
 void TestScrollView::opensLastChosenFile()
 {
     QFETCH(bool, byDrop);
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red));
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
-    answerModals(platform, module, &chosen, views);
+    answerModals(platform, &chosen, views);
 
-    form.onOpenTriggered();
+    child<QAction>(window, "mnuOpen")->trigger();
     if (byDrop)
-        form.onSurfaceDropped({ true, { other } });
+        dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else
-        form.loadIntoSurfaces(other);
-    QCOMPARE(form.pictureBox->picture().size(), QSize(32, 24));
+        window.loadIntoSurfaces(other);
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(32, 24));
 
-    QTest::mouseClick(form.pictureBox, Qt::LeftButton);
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, chosen);
@@ -406,20 +409,20 @@ void TestScrollView::opensLastChosenFile()
 
 void TestScrollView::opensEmptyAfterCancelledChooser()
 {
-    QString chosen = fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red);
+    QString chosen
+        = QDir::toNativeSeparators(fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
-    answerModals(platform, module, &chosen, views);
-    form.onOpenTriggered();
+    answerModals(platform, &chosen, views);
+    child<QAction>(window, "mnuOpen")->trigger();
     chosen.clear();
-    form.onOpenTriggered();
-    // The main window still shows the first file, but the view follows selectedFile.
-    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
+    child<QAction>(window, "mnuOpen")->trigger();
+    // The main window still shows the first file, but the view follows the choice, cancelled.
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, QString());
     QVERIFY(views[0].picture.isEmpty());
@@ -429,21 +432,21 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
 
 void TestScrollView::reopeningStartsAtZero()
 {
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
     QList<QRectF> scrolled;
-    answerModals(platform, module, &chosen, views, [&scrolled](ScrollView& view) {
-        view.horizontalBar->setValue(60);
-        view.verticalBar->setValue(30);
-        scrolled.append(platform::geometry(*view.picture));
+    answerModals(platform, &chosen, views, [&scrolled](ScrollView& view) {
+        child<QScrollBar>(view, "HScroll1")->setValue(60);
+        child<QScrollBar>(view, "VScroll1")->setValue(30);
+        scrolled.append(platform::geometry(*child<PictureBox>(view, "Picture2")));
     });
-    form.onOpenTriggered();
-    form.onPictureClicked();
-    form.onPictureClicked();
+    child<QAction>(window, "mnuOpen")->trigger();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
 
     QCOMPARE(views.size(), 2);
     QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
@@ -455,17 +458,17 @@ void TestScrollView::reopeningStartsAtZero()
 
 void TestScrollView::fileRemovedSinceChosen()
 {
-    const QString chosen = fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red);
+    const QString chosen = QDir::toNativeSeparators(
+        fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red));
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QList<Seen> views;
-    answerModals(platform, module, &chosen, views);
-    form.onOpenTriggered();
+    answerModals(platform, &chosen, views);
+    child<QAction>(window, "mnuOpen")->trigger();
     QVERIFY(QFile::remove(chosen));
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(views.size(), 1);
@@ -474,9 +477,9 @@ void TestScrollView::fileRemovedSinceChosen()
     QCOMPARE(views[0].picture2, QRectF(0, 0, 1815, 1095));
 
     // The program goes on: the main window keeps its picture and the view opens again.
-    QCOMPARE(form.pictureBox->picture().size(), QSize(64, 48));
-    QCOMPARE(platform.loadedWindowCount(), 1);
-    form.onPictureClicked();
+    QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
+    QVERIFY(window.findChildren<ScrollView*>().isEmpty());
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
 }
@@ -500,23 +503,22 @@ void TestScrollView::sharesThePictureShown()
     const QString other = fixtures::writeBitmap(dir_.filePath("dropped.bmp"), QSize(32, 24), Qt::yellow);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
-    ViewerState module;
-    MainWindow form(module, platform);
+    MainWindow window(platform);
     QImage inView;
     QList<Seen> views;
-    answerModals(
-        platform, module, &chosen, views, [&inView](ScrollView& view) { inView = view.picture->picture(); });
-    form.onOpenTriggered();
+    answerModals(platform, &chosen, views,
+        [&inView](ScrollView& view) { inView = child<PictureBox>(view, "Picture2")->picture(); });
+    child<QAction>(window, "mnuOpen")->trigger();
     if (then == QLatin1String("drop"))
-        form.onSurfaceDropped({ true, { other } });
+        dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else if (then == QLatin1String("rewrite"))
         fixtures::writeBitmap(chosen, QSize(600, 400), Qt::green);
 
-    form.onPictureClicked();
+    QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QCOMPARE(views.size(), 1);
     QCOMPARE(QColor(inView.pixel(0, 0)), shows);
-    QCOMPARE(inView.cacheKey() == form.pictureBox->picture().cacheKey(), shared);
-    QCOMPARE(inView.constBits() == form.pictureBox->picture().constBits(), shared);
+    QCOMPARE(inView.cacheKey() == child<PictureBox>(window, "Picture1")->picture().cacheKey(), shared);
+    QCOMPARE(inView.constBits() == child<PictureBox>(window, "Picture1")->picture().constBits(), shared);
     QVERIFY(platform.messages.isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include "support/TestPlatform.h"
 
-#include "core/PlatformSetup.h"
-#include "core/ViewerState.h"
+#include "app/PlatformSetup.h"
+#include "core/SettingsKeys.h"
 
 #include <QDialog>
 
@@ -20,13 +20,14 @@ TestPlatform::TestPlatform(const QString& settingsFolder)
     setUpPlatform(*this);
 }
 
-int TestPlatform::messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
-    platform::MessageButtons buttons, QWidget*)
+platform::MessageAnswer TestPlatform::messageBox(const QString& text, const QString& title,
+    platform::MessageIcon icon, platform::MessageButtons buttons, QWidget*)
 {
     messages.append({ text, title.isEmpty() ? applicationTitle() : title, icon, buttons });
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return buttons == platform::MessageButtons::YesNo ? platform::AnswerNo : platform::AnswerOk;
+    return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
+                                                      : platform::MessageAnswer::Ok;
 }
 
 void TestPlatform::showModal(QDialog& dialog)

@@ -25,9 +25,9 @@ public:
     };
     QList<Message> messages;
     // Answers for the next message boxes; when empty, OK boxes answer OK and Yes/No boxes No.
-    QList<int> answers;
+    QList<platform::MessageAnswer> answers;
 
-    // Runs for each modal dialog instead of its event loop; the dialog is unloaded afterwards.
+    // Runs for each modal dialog instead of its event loop.
     // Without one, a dialog closes as if by its close box at once.
     std::function<void(QDialog&)> onModal;
     QStringList modalShown; // object names, in order
@@ -39,7 +39,7 @@ public:
     // When set, the chooser's drive list holds these instead of this computer's drives.
     std::optional<QList<platform::Drive>> drivesAnswer;
 
-    int messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
+    platform::MessageAnswer messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
         platform::MessageButtons buttons, QWidget* parent = nullptr) override;
     void showModal(QDialog& dialog) override;
     platform::PrintResult printWindowImage(QWidget& window) override;

@@ -1,9 +1,9 @@
-#include "core/ViewerState.h"
+#include "core/ThumbnailLoader.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QTemporaryDir>
@@ -26,13 +26,12 @@ void TestThumbnailBound::largeFileIsKeptAtTheLargestCell()
 
     QTemporaryDir folder;
     fixtures::writeBitmap(folder.filePath(QStringLiteral("big.bmp")), QSize(2000, 1500), Qt::darkCyan);
-    ViewerState module;
     TestPlatform platform;
-    MainWindow main(module, platform);
-    module.currentFolder = folder.path() + QLatin1Char('/');
-    ThumbnailWindow form(module, platform, &main);
-    QTRY_VERIFY(!form.pageLoading());
-    QCOMPARE(form.thumbnails[0]->picture().size(), bound);
+    MainWindow main(platform);
+    ThumbnailWindow thumbnails(platform, folder.path() + QLatin1Char('/'), &main);
+    // The hourglass goes once every cell of the page has its picture.
+    QTRY_COMPARE(thumbnails.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(child<ThumbnailImage>(thumbnails, "Image1_0")->picture().size(), bound);
 }
 
 QTEST_MAIN(TestThumbnailBound)

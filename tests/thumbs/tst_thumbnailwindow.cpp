@@ -1,13 +1,14 @@
+#include "core/SettingsKeys.h"
 #include "core/ThumbnailLayout.h"
-#include "core/ViewerState.h"
+#include "core/ThumbnailLoader.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
+#include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QDialog>
@@ -55,44 +56,77 @@ void waitForPage(const ThumbnailWindow& form)
     QTRY_COMPARE(form.cursor().shape(), Qt::ArrowCursor);
 }
 
-// Everything about the page that the user can see or the other windows can read.
-void checkPage(const ViewerState& module, const ThumbnailWindow& form, const QString& folder, int count,
-    int pageStart, bool nextEnabled, bool previousEnabled)
+ThumbnailImage* cell(const ThumbnailWindow& window, int slot)
+{
+    return child<ThumbnailImage>(window, QStringLiteral("Image1_%1").arg(slot));
+}
+
+QPushButton* nextPage(const ThumbnailWindow& window)
+{
+    return child<QPushButton>(window, "Command1_0");
+}
+
+QPushButton* previousPage(const ThumbnailWindow& window)
+{
+    return child<QPushButton>(window, "Command1_1");
+}
+
+// The file a click on the cell reports, empty when it reports none.
+QString chosenBy(ThumbnailWindow& window, int slot)
+{
+    QSignalSpy chosen(&window, &ThumbnailWindow::thumbnailChosen);
+    QTest::mouseClick(cell(window, slot), Qt::LeftButton);
+    return chosen.isEmpty() ? QString() : chosen.first().first().toString();
+}
+
+// Everything about the page that the user can see. Each file has a colour of its own, so the colours
+// tell which file each cell holds.
+void checkPage(
+    const ThumbnailWindow& window, int count, int pageStart, bool nextEnabled, bool previousEnabled)
 {
     // The hourglass is gone once the page has loaded.
-    waitForPage(form);
-    QCOMPARE(int(module.pageStart), pageStart);
-    QCOMPARE(form.pageButtons[0]->isEnabled(), nextEnabled);
-    QCOMPARE(form.pageButtons[1]->isEnabled(), previousEnabled);
+    waitForPage(window);
+    QCOMPARE(nextPage(window)->isEnabled(), nextEnabled);
+    QCOMPARE(previousPage(window)->isEnabled(), previousEnabled);
     for (int i = 0; i < 10; ++i) {
         const int n = pageStart + i;
         const bool filled = n < count;
-        QCOMPARE(module.thumbPaths.at(i), filled ? folder + nameOf(n) : QString());
         QVERIFY2(
-            form.thumbnails[i]->isVisibleTo(&form) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
+            cell(window, i)->isVisibleTo(&window) == filled, qPrintable(QStringLiteral("slot %1").arg(i)));
         if (filled)
-            QCOMPARE(shown(form.thumbnails[i]->picture()), colourOf(n));
+            QCOMPARE(shown(cell(window, i)->picture()), colourOf(n));
     }
 }
 
 struct Windows
 {
-    ViewerState module;
     TestPlatform platform;
     std::unique_ptr<MainWindow> main;
     QList<QPointer<ThumbnailWindow>> opened;
-    Windows() { main = std::make_unique<MainWindow>(module, platform); }
+    Windows() { main = std::make_unique<MainWindow>(platform); }
     // What Qt has not deleted yet after a close goes before the main window it refers to.
     ~Windows() { qDeleteAll(opened); }
 
-    // Shown as the main window shows it.
+    // A thumbnail window on folder above the main window, shown as the main window shows its own.
     ThumbnailWindow* openThumbnails(const QString& folder)
     {
-        module.currentFolder = folder;
-        main->openThumbnailWindow();
-        ThumbnailWindow* form = main->thumbnailWindow();
-        opened.append(form);
-        return form;
+        auto* window = new ThumbnailWindow(platform, folder, main.get());
+        platform.showModeless(*window);
+        opened.append(window);
+        return window;
+    }
+
+    // The main window's own, which a click on a thumbnail reaches: File, Open of file with the
+    // preview flag set. file need not be there; the message about it is cleared.
+    ThumbnailWindow* openFromMain(const QString& file)
+    {
+        auto* preview = child<QAction>(*main, "mnuPreview");
+        if (!preview->isChecked())
+            preview->trigger();
+        main->openFile(file);
+        platform.messages.clear();
+        opened.append(main->thumbnailWindow());
+        return main->thumbnailWindow();
     }
 };
 
@@ -163,12 +197,13 @@ protected:
         auto* form = qobject_cast<ThumbnailWindow*>(watched);
         if (form && event->type() == QEvent::CursorChange) {
             int withoutPicture = 0;
-            for (const ThumbnailImage* cell : form->thumbnails) {
+            for (const ThumbnailImage* cell : form->findChildren<ThumbnailImage*>()) {
                 if (cell->isVisibleTo(form) && cell->picture().isNull() && !cell->failed())
                     ++withoutPicture;
             }
-            const Change change { form->cursor().shape(), shown(form->thumbnails[0]->picture()),
-                form->thumbnails[0]->geometry(), withoutPicture };
+            const ThumbnailImage* first = child<ThumbnailImage>(*form, "Image1_0");
+            const Change change { form->cursor().shape(), shown(first->picture()), first->geometry(),
+                withoutPicture };
             // Qt reports one change more than once.
             if (changes.isEmpty() || changes.last().shape != change.shape)
                 changes.append(change);
@@ -253,9 +288,10 @@ void TestThumbnailWindow::paging()
     for (int step = 0; step <= steps.size(); ++step) {
         if (step > 0) {
             // A real click: a disabled button does nothing.
-            QTest::mouseClick(form->pageButtons[steps[step - 1] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+            QTest::mouseClick(
+                steps[step - 1] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
         }
-        checkPage(w.module, *form, folder, count, starts.at(step), next[step] == QLatin1Char('1'),
+        checkPage(*form, count, starts.at(step), next[step] == QLatin1Char('1'),
             previous[step] == QLatin1Char('1'));
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
@@ -269,13 +305,13 @@ void TestThumbnailWindow::listIsReadOnceAtLoad()
     const QString folder = makeFolder(root_.path(), QStringLiteral("grows"), 11);
     ThumbnailWindow* form = w.openThumbnails(folder);
     fixtures::writeBitmap(folder + nameOf(11), QSize(8, 6), colourOf(11));
-    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
-    checkPage(w.module, *form, folder, 11, 10, false, true);
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
+    checkPage(*form, 11, 10, false, true);
     form->close();
 
     form = w.openThumbnails(folder);
-    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
-    checkPage(w.module, *form, folder, 12, 10, false, true);
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
+    checkPage(*form, 12, 10, false, true);
 }
 
 void TestThumbnailWindow::listsBitmapsOnlyInUserOrder()
@@ -291,9 +327,11 @@ void TestThumbnailWindow::listsBitmapsOnlyInUserOrder()
     QDir().mkpath(folder + QStringLiteral("sub.bmp"));
 
     ThumbnailWindow* form = w.openThumbnails(folder);
-    QCOMPARE(form->files.listCount(), listed.size());
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(w.module.thumbPaths.at(i), i < listed.size() ? folder + listed.at(i) : QString());
+    waitForPage(*form);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(cell(*form, i)->isVisibleTo(form), i < listed.size());
+        QCOMPARE(chosenBy(*form, i), i < listed.size() ? folder + listed.at(i) : QString());
+    }
 }
 
 void TestThumbnailWindow::captionAndDesignedLayout()
@@ -302,16 +340,16 @@ void TestThumbnailWindow::captionAndDesignedLayout()
     const QString folder = makeFolder(root_.path(), QStringLiteral("design"), 10);
     ThumbnailWindow* form = w.openThumbnails(folder);
     QCOMPARE(form->windowTitle(), folder);
-    QCOMPARE(form->pageButtons[0]->text(), QStringLiteral("次"));
-    QCOMPARE(form->pageButtons[1]->text(), QStringLiteral("前"));
+    QCOMPARE(nextPage(*form)->text(), QStringLiteral("次"));
+    QCOMPARE(previousPage(*form)->text(), QStringLiteral("前"));
     QCOMPARE(platform::innerSize(*form), QSizeF(6135, 2370));
 
     const thumbs::Layout layout = thumbs::thumbnailLayout(6135, 2370, 255);
-    QCOMPARE(platform::geometry(*form->pageButtons[0]), QRectF(3689, 2096, 1095, 255));
-    QCOMPARE(platform::geometry(*form->pageButtons[1]), QRectF(4912, 2096, 1095, 255));
+    QCOMPARE(platform::geometry(*nextPage(*form)), QRectF(3689, 2096, 1095, 255));
+    QCOMPARE(platform::geometry(*previousPage(*form)), QRectF(4912, 2096, 1095, 255));
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(platform::geometry(*form->thumbnails[i]), layout.thumbnails[i]);
-        QVERIFY(form->thumbnails[i]->stretch());
+        QCOMPARE(platform::geometry(*cell(*form, i)), layout.thumbnails[i]);
+        QVERIFY(cell(*form, i)->stretch());
     }
 }
 
@@ -356,7 +394,7 @@ void TestThumbnailWindow::visibilityAfterResize()
     const QString folder = makeFolder(root_.path(), QStringLiteral("resize%1").arg(count), count);
     ThumbnailWindow* form = w.openThumbnails(folder);
     for (int i = 0; i < nextClicks; ++i)
-        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        QTest::mouseClick(nextPage(*form), Qt::LeftButton);
     form->resize(pixels);
     QCoreApplication::processEvents();
     QCOMPARE(form->size(), pixels);
@@ -364,32 +402,32 @@ void TestThumbnailWindow::visibilityAfterResize()
     const QSizeF inner = platform::innerSize(*form);
     const thumbs::Layout layout = thumbs::thumbnailLayout(float(inner.width()), float(inner.height()), 255);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(form->thumbnails[i]->isVisibleTo(form), !w.module.thumbPaths.at(i).isEmpty());
-        QCOMPARE(platform::geometry(*form->thumbnails[i]), layout.thumbnails[i]);
+        QCOMPARE(cell(*form, i)->isVisibleTo(form), 10 * nextClicks + i < count);
+        QCOMPARE(platform::geometry(*cell(*form, i)), layout.thumbnails[i]);
     }
     for (int k = 0; k < 2; ++k)
-        QCOMPARE(platform::geometry(*form->pageButtons[k]).size(), QSizeF(1095, 255));
+        QCOMPARE(
+            platform::geometry(*(k == 0 ? nextPage(*form) : previousPage(*form))).size(), QSizeF(1095, 255));
 }
 
 void TestThumbnailWindow::thumbnailClickShowsFileInBothSurfaces()
 {
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("click"), 14);
-    w.module.selectedFile = folder + QStringLiteral("chosen.bmp");
+    ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("chosen.bmp"));
     w.platform.setStored(settings::Folder, QStringLiteral("remembered/"));
-    ThumbnailWindow* form = w.openThumbnails(folder);
-    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
-    const auto paths = w.module.thumbPaths;
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
+    waitForPage(*form);
 
-    QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(12));
-    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(12));
-    QCOMPARE(w.main->pictureBox->picture().size(), QSize(8, 6));
-    QCOMPARE(w.module.selectedFile, folder + QStringLiteral("chosen.bmp"));
-    QCOMPARE(w.module.currentFolder, folder);
+    QTest::mouseClick(cell(*form, 2), Qt::LeftButton);
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(12));
+    QCOMPARE(shown(child<ImageControl>(*w.main, "Image1")->picture()), colourOf(12));
+    QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(8, 6));
+    QCOMPARE(w.main->chosenFile(), folder + QStringLiteral("chosen.bmp"));
+    QCOMPARE(w.main->currentFolder(), folder);
     QCOMPARE(w.platform.stored(settings::Folder), QStringLiteral("remembered/"));
-    QCOMPARE(int(w.module.pageStart), 10);
-    QVERIFY(w.module.thumbPaths == paths);
+    // The page stays as it was.
+    checkPage(*form, 14, 10, false, true);
     QCOMPARE(w.main->windowTitle(), QStringLiteral("ピコミル"));
     QVERIFY(w.platform.messages.isEmpty());
 }
@@ -399,31 +437,31 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("damaged"), 4);
     fixtures::writeFile(folder + nameOf(1), "BM this is not a bitmap");
-    ThumbnailWindow* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("none.bmp"));
     waitForPage(*form);
     for (int i = 0; i < 4; ++i) {
-        QVERIFY(form->thumbnails[i]->isVisibleTo(form));
-        QCOMPARE(form->thumbnails[i]->failed(), i == 1);
+        QVERIFY(cell(*form, i)->isVisibleTo(form));
+        QCOMPARE(cell(*form, i)->failed(), i == 1);
     }
-    QVERIFY(form->thumbnails[1]->picture().isNull());
-    QCOMPARE(shown(form->thumbnails[3]->picture()), colourOf(3));
+    QVERIFY(cell(*form, 1)->picture().isNull());
+    QCOMPARE(shown(cell(*form, 3)->picture()), colourOf(3));
     // The marked cell paints without trouble.
-    QVERIFY(!form->thumbnails[1]->grab().isNull());
+    QVERIFY(!cell(*form, 1)->grab().isNull());
     QVERIFY(w.platform.messages.isEmpty());
 
-    QTest::mouseClick(form->thumbnails[0], Qt::LeftButton);
-    QTest::mouseClick(form->thumbnails[1], Qt::LeftButton);
+    QTest::mouseClick(cell(*form, 0), Qt::LeftButton);
+    QTest::mouseClick(cell(*form, 1), Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.platform.messages[0].text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(w.platform.messages[0].icon, platform::MessageIcon::Critical);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
-    QCOMPARE(shown(w.main->stretchedImage->picture()), colourOf(0));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(0));
+    QCOMPARE(shown(child<ImageControl>(*w.main, "Image1")->picture()), colourOf(0));
 
     // A file gone since the page was loaded is not a bitmap either.
     QFile::remove(folder + nameOf(2));
-    QTest::mouseClick(form->thumbnails[2], Qt::LeftButton);
+    QTest::mouseClick(cell(*form, 2), Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 2);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(0));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(0));
 }
 
 void TestThumbnailWindow::folderThatIsNotThere_data()
@@ -447,9 +485,9 @@ void TestThumbnailWindow::folderThatIsNotThere()
     Windows w;
     ThumbnailWindow* form = w.openThumbnails(folder);
     QCOMPARE(form->windowTitle(), folder);
-    checkPage(w.module, *form, folder, 0, 0, false, false);
-    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
-    checkPage(w.module, *form, folder, 0, 0, false, false);
+    checkPage(*form, 0, 0, false, false);
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
+    checkPage(*form, 0, 0, false, false);
     QVERIFY(w.platform.messages.isEmpty());
 }
 
@@ -459,37 +497,37 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
     const QString first = makeFolder(root_.path(), QStringLiteral("first"), 15);
     const QString second = makeFolder(root_.path(), QStringLiteral("second"), 25);
     QString chosen;
-    w.platform.onModal = [&](QDialog&) { w.module.selectedFile = chosen; };
-    w.main->onPreviewTriggered();
-    QVERIFY(w.main->previewAction->isChecked());
+    w.platform.onModal = [&](QDialog& chooser) { chooseInChooser(chooser, chosen); };
+    child<QAction>(*w.main, "mnuPreview")->trigger();
+    QVERIFY(child<QAction>(*w.main, "mnuPreview")->isChecked());
 
     chosen = first + nameOf(4);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QPointer<ThumbnailWindow> before = w.main->thumbnailWindow();
     QVERIFY(before);
     QVERIFY(before->isVisible());
-    QTest::mouseClick(before->pageButtons[0], Qt::LeftButton);
-    checkPage(w.module, *before, first, 15, 10, false, true);
+    QTest::mouseClick(nextPage(*before), Qt::LeftButton);
+    checkPage(*before, 15, 10, false, true);
 
     chosen = second + nameOf(7);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QPointer<ThumbnailWindow> after = w.main->thumbnailWindow();
     QVERIFY(after && after != before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!before);
-    QCOMPARE(w.platform.loadedWindowCount(), 2);
+    QCOMPARE(w.main->findChildren<ThumbnailWindow*>().size(), 1);
     QCOMPARE(after->windowTitle(), second);
-    checkPage(w.module, *after, second, 25, 0, true, false);
-    QTest::mouseClick(after->pageButtons[0], Qt::LeftButton);
-    checkPage(w.module, *after, second, 25, 10, true, true);
-    QCOMPARE(shown(w.main->pictureBox->picture()), colourOf(7));
+    checkPage(*after, 25, 0, true, false);
+    QTest::mouseClick(nextPage(*after), Qt::LeftButton);
+    checkPage(*after, 25, 10, true, true);
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(7));
 
     // With the flag off the open window stays on its folder and page.
-    w.main->onPreviewTriggered();
+    child<QAction>(*w.main, "mnuPreview")->trigger();
     chosen = first + nameOf(0);
-    w.main->onOpenTriggered();
+    child<QAction>(*w.main, "mnuOpen")->trigger();
     QCOMPARE(w.main->thumbnailWindow(), after.data());
-    checkPage(w.module, *after, second, 25, 10, true, true);
+    checkPage(*after, 25, 10, true, true);
 }
 
 void TestThumbnailWindow::thumbnailsAreReduced()
@@ -498,18 +536,18 @@ void TestThumbnailWindow::thumbnailsAreReduced()
     const QString folder = QDir::toNativeSeparators(root_.path() + QStringLiteral("/large/"));
     fixtures::writeBitmap(folder + QStringLiteral("big.bmp"), QSize(1500, 1200), Qt::darkGreen);
     fixtures::writeBitmap(folder + QStringLiteral("small.bmp"), QSize(30, 20), Qt::darkBlue);
-    ThumbnailWindow* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("none.bmp"));
     waitForPage(*form);
 
     // The largest cell on the 1024 x 768 test screen, rounded up, plus a pixel.
     const QSize bound = thumbs::thumbnailBound(255);
     QCOMPARE(bound, QSize(205, 374));
-    QCOMPARE(form->thumbnails[0]->picture().size(), bound);
-    QCOMPARE(form->thumbnails[1]->picture().size(), QSize(30, 20));
+    QCOMPARE(cell(*form, 0)->picture().size(), bound);
+    QCOMPARE(cell(*form, 1)->picture().size(), QSize(30, 20));
 
     // The main window still gets the whole picture.
-    QTest::mouseClick(form->thumbnails[0], Qt::LeftButton);
-    QCOMPARE(w.main->pictureBox->picture().size(), QSize(1500, 1200));
+    QTest::mouseClick(cell(*form, 0), Qt::LeftButton);
+    QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(1500, 1200));
 }
 
 void TestThumbnailWindow::samplesFolder()
@@ -517,19 +555,21 @@ void TestThumbnailWindow::samplesFolder()
     Windows w;
     const QString folder = QDir::toNativeSeparators(QStringLiteral(PIKOMIRU_SAMPLES_DIR "/"));
     ThumbnailWindow* form = w.openThumbnails(folder);
-    QCOMPARE(form->files.listCount(), 23);
-    QCOMPARE(form->files.list(1), QStringLiteral("sample2-mono-circle.bmp"));
-    QCOMPARE(form->files.list(22), QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
+    QStringList listed;
     for (int page = 0; page < 3; ++page) {
         waitForPage(*form);
         for (int i = 0; i < 10; ++i) {
-            if (w.module.thumbPaths.at(i).isEmpty())
+            if (!cell(*form, i)->isVisibleTo(form))
                 continue;
-            QVERIFY2(!form->thumbnails[i]->failed(), qPrintable(w.module.thumbPaths.at(i)));
-            QVERIFY(!form->thumbnails[i]->picture().isNull());
+            listed.append(chosenBy(*form, i));
+            QVERIFY2(!cell(*form, i)->failed(), qPrintable(listed.last()));
+            QVERIFY(!cell(*form, i)->picture().isNull());
         }
-        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        QTest::mouseClick(nextPage(*form), Qt::LeftButton);
     }
+    QCOMPARE(listed.size(), 23);
+    QCOMPARE(listed.at(1), folder + QStringLiteral("sample2-mono-circle.bmp"));
+    QCOMPARE(listed.at(22), folder + QStringLiteral("SAMPLE23-UPPER-CASE.BMP"));
 }
 
 void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
@@ -545,20 +585,20 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
 #else
     fixtures::makeFifo(folder + nameOf(1));
 #endif
-    ThumbnailWindow* form = w.openThumbnails(folder);
+    ThumbnailWindow* form = w.openFromMain(folder + QStringLiteral("none.bmp"));
     // The FIFO does not hold the page up.
     waitForPage(*form);
-    QCOMPARE(w.module.thumbPaths.at(3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
+    QCOMPARE(chosenBy(*form, 3), folder + fixtures::rawName(fixtures::shiftJisBmpName));
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(form->thumbnails[i]->failed(), i == 1);
-    QCOMPARE(shown(form->thumbnails[3]->picture()), QColor(Qt::cyan));
+        QCOMPARE(cell(*form, i)->failed(), i == 1);
+    QCOMPARE(shown(cell(*form, 3)->picture()), QColor(Qt::cyan));
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 
-    QTest::mouseClick(form->thumbnails[3], Qt::LeftButton);
-    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
-    QTest::mouseClick(form->thumbnails[1], Qt::LeftButton);
+    QTest::mouseClick(cell(*form, 3), Qt::LeftButton);
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
+    QTest::mouseClick(cell(*form, 1), Qt::LeftButton);
     QCOMPARE(w.platform.messages.size(), 1);
-    QCOMPARE(shown(w.main->pictureBox->picture()), QColor(Qt::cyan));
+    QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
     fixtures::removeTree(folder);
 }
 
@@ -585,16 +625,16 @@ void TestThumbnailWindow::busyPointerWhileWorking()
         };
     } else {
         waitForPage(*form);
-        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        QTest::mouseClick(nextPage(*form), Qt::LeftButton);
         waitForPage(*form);
         recorder.changes.clear();
         if (action == QLatin1String("next")) {
-            QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+            QTest::mouseClick(nextPage(*form), Qt::LeftButton);
             changed = [](const auto& before, const auto& after) {
                 return before.firstCell == colourOf(10) && after.firstCell == colourOf(20);
             };
         } else if (action == QLatin1String("previous")) {
-            QTest::mouseClick(form->pageButtons[1], Qt::LeftButton);
+            QTest::mouseClick(previousPage(*form), Qt::LeftButton);
             changed = [](const auto& before, const auto& after) {
                 return before.firstCell == colourOf(10) && after.firstCell == colourOf(0);
             };
@@ -615,18 +655,21 @@ void TestThumbnailWindow::pagesReadAheadShowAtOnce()
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("ahead"), 25);
     ThumbnailWindow* form = w.openThumbnails(folder);
+    QSignalSpy readingDone(form, &ThumbnailWindow::readingDone);
     // Forward to the last page and back: each page was read ahead while its neighbour was shown.
     const QString steps = QStringLiteral("NNPP");
     const QList<int> starts { 10, 20, 10, 0 };
     for (int step = 0; step < steps.size(); ++step) {
         waitForPage(*form);
-        QTRY_VERIFY(form->loader().idle());
+        QTRY_VERIFY(!readingDone.isEmpty());
+        readingDone.clear();
         {
             // No decode can finish now: the page must come whole from what was read ahead.
             PoolGate gate;
-            QTest::mouseClick(form->pageButtons[steps[step] == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+            QTest::mouseClick(
+                steps[step] == QLatin1Char('N') ? nextPage(*form) : previousPage(*form), Qt::LeftButton);
             const bool nextEnabled = starts[step] < 20;
-            checkPage(w.module, *form, folder, 25, starts[step], nextEnabled, starts[step] != 0);
+            checkPage(*form, 25, starts[step], nextEnabled, starts[step] != 0);
         }
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
@@ -661,16 +704,17 @@ void TestThumbnailWindow::userActsWhilePageLoads()
             if (step == QLatin1Char('R'))
                 form->resize(form->size() + QSize(80, 60));
             else
-                QTest::mouseClick(form->pageButtons[step == QLatin1Char('N') ? 0 : 1], Qt::LeftButton);
+                QTest::mouseClick(
+                    (step == QLatin1Char('N') ? nextPage(*form) : previousPage(*form)), Qt::LeftButton);
             QCoreApplication::processEvents();
             QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
         }
     }
     const bool nextEnabled = start < 20;
-    checkPage(w.module, *form, folder, 25, start, nextEnabled, start != 0);
+    checkPage(*form, 25, start, nextEnabled, start != 0);
     for (int i = 0; i < 10; ++i) {
-        if (w.module.thumbPaths.at(i).isEmpty())
-            QVERIFY2(form->thumbnails[i]->picture().isNull(), qPrintable(QStringLiteral("slot %1").arg(i)));
+        if (!cell(*form, i)->isVisibleTo(form))
+            QVERIFY2(cell(*form, i)->picture().isNull(), qPrintable(QStringLiteral("slot %1").arg(i)));
     }
     // The pointer went back only once the page was whole.
     for (const PointerRecorder::Change& change : recorder.changes) {
@@ -695,7 +739,7 @@ void TestThumbnailWindow::windowGoesWhilePageLoads()
     {
         PoolGate gate;
         QPointer<ThumbnailWindow> form = w.openThumbnails(folder);
-        QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+        QTest::mouseClick(nextPage(*form), Qt::LeftButton);
         if (mainWindowToo) {
             w.main->close();
             w.main.reset();
@@ -710,7 +754,7 @@ void TestThumbnailWindow::windowGoesWhilePageLoads()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!mainWindowToo) {
         ThumbnailWindow* form = w.openThumbnails(folder);
-        checkPage(w.module, *form, folder, 25, 0, true, false);
+        checkPage(*form, 25, 0, true, false);
     }
 }
 
@@ -728,8 +772,9 @@ void TestThumbnailWindow::changedFileIsReadAgain()
     Windows w;
     const QString folder = makeFolder(root_.path(), QStringLiteral("changed"), 25);
     ThumbnailWindow* form = w.openThumbnails(folder);
+    QSignalSpy readingDone(form, &ThumbnailWindow::readingDone);
     waitForPage(*form);
-    QTRY_VERIFY(form->loader().idle());
+    QTRY_VERIFY(!readingDone.isEmpty());
 
     // The file of slot 2 on the second page, after it was read ahead. Times are read to the millisecond.
     QThread::msleep(5);
@@ -743,17 +788,17 @@ void TestThumbnailWindow::changedFileIsReadAgain()
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
 
-    QTest::mouseClick(form->pageButtons[0], Qt::LeftButton);
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
     // Until it is read again the cell shows nothing: neither the file's old picture nor the last page's.
     QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
-    QVERIFY(form->thumbnails[2]->picture().isNull());
-    QCOMPARE(shown(form->thumbnails[3]->picture()), colourOf(13));
+    QVERIFY(cell(*form, 2)->picture().isNull());
+    QCOMPARE(shown(cell(*form, 3)->picture()), colourOf(13));
     waitForPage(*form);
-    QCOMPARE(shown(form->thumbnails[2]->picture()), repainted);
-    QCOMPARE(form->thumbnails[2]->picture().size(), size);
+    QCOMPARE(shown(cell(*form, 2)->picture()), repainted);
+    QCOMPARE(cell(*form, 2)->picture().size(), size);
     for (int i = 0; i < 10; ++i) {
         if (i != 2)
-            QCOMPARE(shown(form->thumbnails[i]->picture()), colourOf(10 + i));
+            QCOMPARE(shown(cell(*form, i)->picture()), colourOf(10 + i));
     }
 }
 

@@ -74,17 +74,11 @@ SeparatorLine* addLine(
 
 } // namespace
 
-QString VersionText(int major, int minor, int revision)
-{
-    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(major).arg(minor).arg(revision);
-}
-
 AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    platform_.windowLoaded(*this);
     // A fixed dialog frame with a close box only; as a dialog owned by the main window it stays
     // out of the task bar.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
@@ -92,7 +86,7 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
-    iconPicture = platform::makeChild<PictureBox>(this);
+    auto* iconPicture = platform::makeChild<PictureBox>(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));
     platform::setGeometry(*iconPicture, Design.icon);
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
@@ -101,23 +95,22 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     iconPicture->setPicture(platform::programIconImage(32));
     iconPicture->setFocusPolicy(Qt::StrongFocus);
 
-    titleLabel = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
-    versionLabel = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
-    descriptionLabel
-        = addLabel(this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
-    separatorLines[1]
-        = addLine(this, "Line1_1", Design.greyLine.from, Design.greyLine.to, 1, QColor(128, 128, 128));
-    separatorLines[0] = addLine(this, "Line1_0", Design.whiteLine.from, Design.whiteLine.to, 2, Qt::white);
-    disclaimerLabel = addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
-    okButton = addButton(this, "cmdOK", QStringLiteral("OK"), Design.ok);
-    systemInfoButton = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
-    okButton->setDefault(true);
-    connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
+    titleLabel_ = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
+    versionLabel_ = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);
+    addLabel(this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"), Design.description, true);
+    addLine(this, "Line1_1", Design.greyLine.from, Design.greyLine.to, 1, QColor(128, 128, 128));
+    addLine(this, "Line1_0", Design.whiteLine.from, Design.whiteLine.to, 2, Qt::white);
+    addLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), Design.disclaimer, true);
+    okButton_ = addButton(this, "cmdOK", QStringLiteral("OK"), Design.ok);
+    auto* systemInfoButton
+        = addButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), Design.systemInfo);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::onSystemInfoClicked);
 
-    setTabOrder(okButton, iconPicture);
+    setTabOrder(okButton_, iconPicture);
     setTabOrder(iconPicture, systemInfoButton);
-    okButton->setFocus();
+    okButton_->setFocus();
 
     onLoad();
 }
@@ -128,15 +121,16 @@ void AboutDialog::onLoad()
 {
     setWindowTitle(platform::Platform::applicationTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
     const platform::ApplicationVersion version = platform_.applicationVersion();
-    versionLabel->setText(VersionText(version.major, version.minor, version.revision));
-    titleLabel->setText(platform::Platform::applicationTitle());
+    versionLabel_->setText(
+        QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision));
+    titleLabel_->setText(platform::Platform::applicationTitle());
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event)
 {
     // Esc presses OK, the cancel button, rather than only rejecting the dialog.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        okButton->click();
+        okButton_->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -144,15 +138,10 @@ void AboutDialog::keyPressEvent(QKeyEvent* event)
 
 void AboutDialog::onOkClicked()
 {
-    platform_.unload(*this);
+    done(QDialog::Rejected);
 }
 
 void AboutDialog::onSystemInfoClicked()
-{
-    startSystemInfo();
-}
-
-void AboutDialog::startSystemInfo()
 {
     const std::optional<QString> program = systemInfoProgram(
         platform_.registry(), [this](const QString& path) { return platform_.fileExists(path); });

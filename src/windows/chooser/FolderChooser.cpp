@@ -1,7 +1,7 @@
 #include "windows/chooser/FolderChooser.h"
 
 #include "core/ChooserRules.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Drives.h"
 #include "platform/Ownership.h"
 #include "platform/Paths.h"
@@ -30,51 +30,49 @@ constexpr struct
 
 } // namespace
 
-FolderChooser::FolderChooser(ViewerState& state, platform::Platform& platform, QWidget* parent)
+FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
-    , state_(state)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("Form3"));
-    platform_.windowLoaded(*this);
     platform::makeFixedDialog(*this, Design.inner);
     platform::makeChild<EscapeFilter>(*this); // no button answers Esc
 
-    driveList = platform::makeChild<DriveList>(this);
-    driveList->setObjectName(QStringLiteral("Drive1"));
-    platform::setGeometry(*driveList, Design.driveList);
-    folderList = platform::makeChild<FolderList>(this);
-    folderList->setObjectName(QStringLiteral("Dir1"));
-    platform::setGeometry(*folderList, Design.folderList);
-    fileList = platform::makeChild<FileListBox>(this);
-    fileList->setObjectName(QStringLiteral("File1"));
-    platform::setGeometry(*fileList, Design.fileList);
-    cancelButton = platform::makeChild<QPushButton>(QStringLiteral("取消"), this);
+    driveList_ = platform::makeChild<DriveList>(this);
+    driveList_->setObjectName(QStringLiteral("Drive1"));
+    platform::setGeometry(*driveList_, Design.driveList);
+    folderList_ = platform::makeChild<FolderList>(this);
+    folderList_->setObjectName(QStringLiteral("Dir1"));
+    platform::setGeometry(*folderList_, Design.folderList);
+    fileList_ = platform::makeChild<FileListBox>(this);
+    fileList_->setObjectName(QStringLiteral("File1"));
+    platform::setGeometry(*fileList_, Design.fileList);
+    auto* cancelButton = platform::makeChild<QPushButton>(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("Command1"));
     platform::setGeometry(*cancelButton, Design.cancelButton);
-    okButton = platform::makeChild<QPushButton>(QStringLiteral("決定"), this);
+    auto* okButton = platform::makeChild<QPushButton>(QStringLiteral("決定"), this);
     okButton->setObjectName(QStringLiteral("Command2"));
     platform::setGeometry(*okButton, Design.okButton);
 
-    setTabOrder(driveList, folderList);
-    setTabOrder(folderList, fileList);
-    setTabOrder(fileList, cancelButton);
+    setTabOrder(driveList_, folderList_);
+    setTabOrder(folderList_, fileList_);
+    setTabOrder(fileList_, cancelButton);
     setTabOrder(cancelButton, okButton);
     // Enter clicks "取消" unless the focus is on "決定", which then takes Enter as an auto-default button.
     cancelButton->setDefault(true);
 
     // The lists start where the process is, as a fresh folder list does.
     const QList<platform::Drive> drives = platform_.drives();
-    driveList->setDrives(drives);
-    folderList->setDrives(drives);
+    driveList_->setDrives(drives);
+    folderList_->setDrives(drives);
     const QString start = platform::nearestUsableFolder(platform::startFolder(), drives.value(0).root);
-    driveList->setDrive(start);
-    folderList->setPath(start);
-    fileList->setPath(start);
+    driveList_->setDrive(start);
+    folderList_->setPath(start);
+    fileList_->setPath(start);
 
-    connect(driveList, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
-    connect(folderList, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
-    connect(fileList, &FileListBox::clicked, this, &FolderChooser::onFileListClicked);
+    connect(driveList_, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
+    connect(folderList_, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
+    connect(fileList_, &FileListBox::clicked, this, &FolderChooser::onFileListClicked);
     connect(cancelButton, &QPushButton::clicked, this, &FolderChooser::onCancelClicked);
     connect(okButton, &QPushButton::clicked, this, &FolderChooser::onOkClicked);
 
@@ -90,50 +88,50 @@ void FolderChooser::onLoad()
     if (!folder.isEmpty()) {
         // A remembered folder may be gone (moved, removed, its drive unplugged, or "ERROR"): open at
         // the nearest folder that is still there instead.
-        const QString place = platform::nearestUsableFolder(folder, folderList->path());
-        driveList->setDrive(place);
-        folderList->setPath(place);
+        const QString place = platform::nearestUsableFolder(folder, folderList_->path());
+        driveList_->setDrive(place);
+        folderList_->setPath(place);
     }
-    fileList->setPattern(QStringLiteral("*.bmp"));
+    fileList_->setPattern(QStringLiteral("*.bmp"));
     setWindowTitle(QStringLiteral("フォルダ選択"));
-    driveList->setFocus();
+    driveList_->setFocus();
 }
 
 void FolderChooser::onDriveListChanged()
 {
-    if (folderList->setPath(driveList->drive()))
+    if (folderList_->setPath(driveList_->drive()))
         return;
     // A drive that cannot be read (no medium, no permission): stay on the folder shown.
-    const QSignalBlocker quiet(driveList);
-    driveList->setDrive(folderList->path());
+    const QSignalBlocker quiet(driveList_);
+    driveList_->setDrive(folderList_->path());
 }
 
 void FolderChooser::onFolderListChanged()
 {
-    fileList->setPath(folderList->path());
+    fileList_->setPath(folderList_->path());
 }
 
 void FolderChooser::onFileListClicked()
 {
-    state_.selectedFile = chooser::joinFolderAndName(
-        fileList->path(), fileList->itemText(fileList->selectedIndex()), platform::nativeSeparator());
-    platform::setCaption(*this, state_.selectedFile);
+    chosenFile_ = chooser::joinFolderAndName(
+        fileList_->path(), fileList_->itemText(fileList_->selectedIndex()), platform::nativeSeparator());
+    platform::setCaption(*this, *chosenFile_);
 }
 
 void FolderChooser::onCancelClicked()
 {
-    state_.selectedFile.clear();
-    platform_.unload(*this);
+    chosenFile_ = QString();
+    done(QDialog::Rejected);
 }
 
 void FolderChooser::onOkClicked()
 {
-    platform_.unload(*this);
+    done(QDialog::Rejected);
 }
 
 void FolderChooser::closeEvent(QCloseEvent* event)
 {
-    // The close box unloads the dialog and leaves selectedFile as it is.
-    platform_.unload(*this);
+    // The close box ends the dialog and leaves the choice as it is.
+    done(QDialog::Rejected);
     event->accept();
 }

@@ -1,31 +1,33 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class DriveList;
 class FileListBox;
 class FolderList;
 class QPushButton;
-struct ViewerState;
 namespace platform {
 class Platform;
 }
 
-// The file chooser: drive, folder and file lists; hands the clicked file back in selectedFile.
+// The file chooser: drive, folder and file lists; once closed, chosenFile() is the user's choice.
 // A fixed dialog; "取消" is its default button and nothing answers Esc.
 class FolderChooser : public QDialog
 {
     Q_OBJECT
 public:
-    FolderChooser(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
+    explicit FolderChooser(platform::Platform& platform, QWidget* parent = nullptr);
     ~FolderChooser() override;
 
-    DriveList* driveList = nullptr;
-    FolderList* folderList = nullptr;
-    FileListBox* fileList = nullptr;
-    QPushButton* cancelButton = nullptr;
-    QPushButton* okButton = nullptr;
+    // The file last clicked, or empty after 取消; none when the user left by 決定 or the close box
+    // without a click, so that the choice made before stays.
+    std::optional<QString> chosenFile() const { return chosenFile_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     void onLoad();
     void onDriveListChanged();
     void onFolderListChanged();
@@ -33,10 +35,9 @@ public:
     void onCancelClicked();
     void onOkClicked();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    ViewerState& state_;
     platform::Platform& platform_;
+    std::optional<QString> chosenFile_;
+    DriveList* driveList_ = nullptr;
+    FolderList* folderList_ = nullptr;
+    FileListBox* fileList_ = nullptr;
 };

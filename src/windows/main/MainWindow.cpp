@@ -1,7 +1,8 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/PathRules.h"
 #include "core/PictureLoader.h"
-#include "core/ViewerState.h"
+#include "core/SettingsKeys.h"
 #include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -13,87 +14,88 @@
 #include "windows/scroll/ScrollView.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QLayout>
 #include <QMenuBar>
 
-MainWindow::MainWindow(ViewerState& state, platform::Platform& platform, QWidget* parent)
+MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     : QMainWindow(parent)
-    , state_(state)
     , platform_(platform)
 {
     setObjectName(QStringLiteral("Form1"));
-    platform_.windowLoaded(*this);
-
-    fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    openAction = addItem(fileMenu, "mnuOpen", QStringLiteral("開く(&O)"), &MainWindow::onOpenTriggered);
-    fileSeparator1 = addSeparator(fileMenu, "mnuSep1");
-    printAction = addItem(fileMenu, "mnuPrint", QStringLiteral("印刷(&P)"), &MainWindow::onPrintTriggered);
-    fileSeparator2 = addSeparator(fileMenu, "mnuSep2");
-    exitAction = addItem(fileMenu, "mnuEnd", QStringLiteral("終了(&X)"), &MainWindow::onExitTriggered);
-
-    viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    viewMenu->setObjectName(QStringLiteral("mnuView"));
-    fitToWindowAction = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
-        &MainWindow::onFitToWindowTriggered);
-    actualSizeAction = addItem(
-        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
-    viewSeparator = addSeparator(viewMenu, "mnuSep3");
-    previewAction
-        = addItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"), &MainWindow::onPreviewTriggered);
-    for (QAction* item : { fitToWindowAction, actualSizeAction, previewAction })
-        item->setCheckable(true);
-
-    helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
-    versionAction
-        = addItem(helpMenu, "mnuVersion", QStringLiteral("バージョン(&V)"), &MainWindow::onVersionTriggered);
-
-    client_ = platform::makeChild<QWidget>(this);
-    client_->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client_);
-    pictureBox = platform::makeChild<PictureBox>(client_);
-    pictureBox->setObjectName(QStringLiteral("Picture1"));
-    stretchedImage = platform::makeChild<ImageControl>(client_);
-    stretchedImage->setObjectName(QStringLiteral("Image1"));
-    connect(pictureBox, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
-    // A drop is handled once the drag has ended: the source program waits for our answer to the
-    // drop, and must not be held frozen behind a message box.
-    const auto later = [this](const platform::DroppedData& data) {
-        QMetaObject::invokeMethod(
-            this, [this, data] { onSurfaceDropped(data); }, Qt::QueuedConnection);
-    };
-    connect(pictureBox, &PictureBox::dropped, this, later);
-    connect(stretchedImage, &ImageControl::dropped, this, later);
-
+    createMenus();
+    createSurfaces();
     onLoad();
     client_->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::createMenus()
+{
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    addItem(fileMenu, "mnuOpen", QStringLiteral("開く(&O)"), &MainWindow::onOpenTriggered);
+    addSeparator(fileMenu, "mnuSep1");
+    addItem(fileMenu, "mnuPrint", QStringLiteral("印刷(&P)"), &MainWindow::onPrintTriggered);
+    addSeparator(fileMenu, "mnuSep2");
+    addItem(fileMenu, "mnuEnd", QStringLiteral("終了(&X)"), &MainWindow::onExitTriggered);
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    viewMenu->setObjectName(QStringLiteral("mnuView"));
+    fitToWindowAction_ = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
+        &MainWindow::onFitToWindowTriggered);
+    actualSizeAction_ = addItem(
+        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
+    addSeparator(viewMenu, "mnuSep3");
+    previewAction_
+        = addItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"), &MainWindow::onPreviewTriggered);
+    // One display mode is checked at a time; the group checks the chosen one before its handler runs.
+    displayModes_ = platform::makeChild<QActionGroup>(this);
+    for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
+        item->setCheckable(true);
+    displayModes_->addAction(fitToWindowAction_);
+    displayModes_->addAction(actualSizeAction_);
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(helpMenu, "mnuVersion", QStringLiteral("バージョン(&V)"), &MainWindow::onVersionTriggered);
+}
+
+void MainWindow::createSurfaces()
+{
+    client_ = platform::makeChild<QWidget>(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    pictureBox_ = platform::makeChild<PictureBox>(client_);
+    pictureBox_->setObjectName(QStringLiteral("Picture1"));
+    stretchedImage_ = platform::makeChild<ImageControl>(client_);
+    stretchedImage_->setObjectName(QStringLiteral("Image1"));
+    connect(pictureBox_, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
+    // A drop is handled once the drag has ended: the source program waits for our answer to the
+    // drop, and must not be held frozen behind a message box.
+    const auto later = [this](const platform::DroppedData& data) {
+        QMetaObject::invokeMethod(
+            this, [this, data] { onSurfaceDropped(data); }, Qt::QueuedConnection);
+    };
+    connect(pictureBox_, &PictureBox::dropped, this, later);
+    connect(stretchedImage_, &ImageControl::dropped, this, later);
+}
+
 QAction* MainWindow::addItem(
     QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)())
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
-    connect(item, &QAction::triggered, this, [this, item, handler] {
-        // Qt flips a checkable item before reporting the click; undo that so the handler alone
-        // decides the check mark.
-        if (item->isCheckable())
-            item->setChecked(!item->isChecked());
-        (this->*handler)();
-    });
+    connect(item, &QAction::triggered, this, handler);
     return item;
 }
 
-QAction* MainWindow::addSeparator(QMenu* menu, const char* name)
+void MainWindow::addSeparator(QMenu* menu, const char* name)
 {
-    QAction* separator = menu->addSeparator();
-    separator->setObjectName(QString::fromLatin1(name));
-    return separator;
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
 void MainWindow::store(const QString& key, const QString& value)
@@ -135,67 +137,61 @@ void MainWindow::onLoad()
         *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3));
 
     const QSizeF inner = innerSize();
-    platform::setGeometry(*pictureBox, QRectF(QPointF(0, 0), inner));
-    pictureBox->setAcceptsFiles(true);
-    pictureBox->setAutoSize(true);
-    platform::setGeometry(*stretchedImage, QRectF(QPointF(0, 0), inner));
-    stretchedImage->setAcceptsFiles(true);
-    stretchedImage->setStretch(true);
+    platform::setGeometry(*pictureBox_, QRectF(QPointF(0, 0), inner));
+    pictureBox_->setAcceptsFiles(true);
+    pictureBox_->setAutoSize(true);
+    platform::setGeometry(*stretchedImage_, QRectF(QPointF(0, 0), inner));
+    stretchedImage_->setAcceptsFiles(true);
+    stretchedImage_->setStretch(true);
 
     const QString target = platform_.settings().get(
         settings::Application, settings::Section, settings::Target, settings::TargetImage);
-    if (target == settings::TargetImage) {
-        fitToWindowAction->setChecked(true);
-        stretchedImage->setVisible(true);
-        pictureBox->setVisible(false);
-    } else {
-        actualSizeAction->setChecked(true);
-        pictureBox->setVisible(true);
-        stretchedImage->setVisible(false);
-    }
+    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize, false);
 
     const QString preview = platform_.settings().get(
         settings::Application, settings::Section, settings::Preview, settings::PreviewOff);
     if (preview == settings::PreviewOn)
-        previewAction->setChecked(true);
+        previewAction_->setChecked(true);
 }
 
 void MainWindow::onResize()
 {
-    if (!stretchedImage->isVisibleTo(this))
+    if (!stretchedImage_->isVisibleTo(this))
         return;
-    const QRectF place = platform::geometry(*stretchedImage);
-    platform::setGeometry(*stretchedImage, QRectF(place.topLeft(), innerSize()));
+    const QRectF place = platform::geometry(*stretchedImage_);
+    platform::setGeometry(*stretchedImage_, QRectF(place.topLeft(), innerSize()));
+}
+
+void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
+{
+    const bool stretched = mode == DisplayMode::Stretched;
+    if (storeIt)
+        store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
+    (stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
+    if (stretched) {
+        stretchedImage_->setVisible(true);
+        onResize();
+        pictureBox_->setVisible(false);
+    } else {
+        pictureBox_->setVisible(true);
+        stretchedImage_->setVisible(false);
+    }
 }
 
 void MainWindow::onFitToWindowTriggered()
 {
-    store(settings::Target, settings::TargetImage);
-    fitToWindowAction->setChecked(true);
-    stretchedImage->setVisible(true);
-    onResize();
-    actualSizeAction->setChecked(false);
-    pictureBox->setVisible(false);
+    setDisplayMode(DisplayMode::Stretched, true);
 }
 
 void MainWindow::onActualSizeTriggered()
 {
-    store(settings::Target, settings::TargetPicture);
-    actualSizeAction->setChecked(true);
-    pictureBox->setVisible(true);
-    fitToWindowAction->setChecked(false);
-    stretchedImage->setVisible(false);
+    setDisplayMode(DisplayMode::ActualSize, true);
 }
 
 void MainWindow::onPreviewTriggered()
 {
-    if (previewAction->isChecked()) {
-        previewAction->setChecked(false);
-        store(settings::Preview, settings::PreviewOff);
-    } else {
-        previewAction->setChecked(true);
-        store(settings::Preview, settings::PreviewOn);
-    }
+    // Qt has flipped the check mark already.
+    store(settings::Preview, previewAction_->isChecked() ? settings::PreviewOn : settings::PreviewOff);
 }
 
 bool MainWindow::loadIntoSurfaces(const QString& path)
@@ -204,47 +200,48 @@ bool MainWindow::loadIntoSurfaces(const QString& path)
     if (!file.ok())
         return false;
     // The shown picture is let go before the new one is decoded, so that two large pictures are never
-    // held at once; stretchedImage keeps its reduced copy until the new picture is in.
-    pictureBox->setPicture(QImage());
+    // held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
+    pictureBox_->setPicture(QImage());
     if (showPicture(file.decode()))
         return true;
-    pictureBox->setPicture(previousPicture());
+    pictureBox_->setPicture(previousPicture());
     return false;
 }
 
-bool MainWindow::showPicture(const pictures::FilePicture& decoded)
+bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
 {
     if (!decoded.ok())
         return false;
-    // stretchedImage only ever shows the picture stretched, so it needs no more than a screen's size.
+    // stretchedImage_ only ever shows the picture stretched, so it needs no more than a screen's size.
     const QImage fitted = pictures::reduced(decoded.picture, ImageControl::pictureBound());
     if (fitted.isNull())
         return false;
-    pictureBox->setPicture(decoded.picture);
-    stretchedImage->setPicture(fitted);
-    shown_ = { decoded.path, decoded.stamp, decoded.picture.size() };
+    pictureBox_->setPicture(decoded.picture);
+    stretchedImage_->setPicture(fitted);
+    shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
     ++picturesShown_;
     return true;
 }
 
 QImage MainWindow::previousPicture() const
 {
-    const QImage& kept = stretchedImage->picture();
-    // No picture before, or one within a screen's size: stretchedImage holds it whole.
+    const QImage& kept = stretchedImage_->picture();
+    // No picture before, or one within a screen's size: stretchedImage_ holds it whole.
     if (shown_.path.isEmpty() || kept.size() == shown_.size)
         return kept;
-    const pictures::FilePicture again = pictures::loadFilePicture(shown_.path);
-    if (again.ok() && again.stamp == shown_.stamp && again.picture.size() == shown_.size)
+    const pictures::PictureLoad again = pictures::loadPicture({ shown_.path });
+    if (again.ok() && shown_.identity.known() && again.identity == shown_.identity
+        && again.picture.size() == shown_.size)
         return again.picture;
     // Its file has changed or gone since: the reduced copy, at the size the picture had.
     return kept.scaled(shown_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-pictures::FilePicture MainWindow::shownPicture() const
+pictures::PictureLoad MainWindow::shownPicture() const
 {
     if (shown_.path.isEmpty())
         return {};
-    return { shown_.path, shown_.stamp, pictureBox->picture(), {} };
+    return { pictureBox_->picture(), {}, shown_.path, shown_.identity };
 }
 
 void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
@@ -263,12 +260,14 @@ void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
 void MainWindow::onOpenTriggered()
 {
     {
-        FolderChooser chooser(state_, platform_, this);
+        FolderChooser chooser(platform_, this);
         platform_.showModal(chooser);
+        if (const std::optional<QString> chosen = chooser.chosenFile())
+            chosenFile_ = *chosen;
     }
-    if (state_.selectedFile.isEmpty())
+    if (chosenFile_.isEmpty())
         return;
-    openSelectedFile();
+    openChosenFile();
 }
 
 void MainWindow::openFile(const QString& path)
@@ -278,27 +277,27 @@ void MainWindow::openFile(const QString& path)
         messages::showNotBitmap(platform_, this);
         return;
     }
-    state_.selectedFile = path;
-    openSelectedFile();
+    chosenFile_ = path;
+    openChosenFile();
 }
 
-void MainWindow::openFile(const QString& path, const pictures::FilePicture& decoded)
+void MainWindow::openFile(const QString& path, const pictures::PictureLoad& decoded)
 {
     if (!isBitmapName(path)) {
         messages::showNotBitmap(platform_, this);
         return;
     }
-    state_.selectedFile = path;
-    openSelectedFile(decoded.path == path ? &decoded : nullptr);
+    chosenFile_ = path;
+    openChosenFile(decoded.path == path ? &decoded : nullptr);
 }
 
-void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding)
+void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding)
 {
-    auto* watcher = platform::makeChild<QFutureWatcher<pictures::FilePicture>>(this);
+    auto* watcher = platform::makeChild<QFutureWatcher<pictures::PictureLoad>>(this);
     const quint64 before = picturesShown_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
         // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
-        const pictures::FilePicture decoded = watcher->future().takeResult();
+        const pictures::PictureLoad decoded = watcher->future().takeResult();
         watcher->deleteLater();
         if (picturesShown_ == before)
             openFile(path, decoded);
@@ -306,27 +305,25 @@ void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::File
     watcher->setFuture(std::move(decoding));
 }
 
-void MainWindow::openSelectedFile(const pictures::FilePicture* decoded)
+void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
 {
-    state_.currentFolder = state_.selectedFile;
-    state_.currentFolder = folderOfPath(state_.currentFolder);
-    store(settings::Folder, state_.currentFolder);
-    if (previewAction->isChecked()) {
-        if (platform_.loadedWindowCount() != 1 && thumbnailWindow_)
-            platform_.unload(*thumbnailWindow_);
+    currentFolder_ = folderOfPath(chosenFile_);
+    store(settings::Folder, currentFolder_);
+    if (previewAction_->isChecked()) {
+        closeThumbnailWindow();
         openThumbnailWindow();
     }
-    const bool loaded = decoded ? showPicture(*decoded) : loadIntoSurfaces(state_.selectedFile);
+    const bool loaded = decoded ? showPicture(*decoded) : loadIntoSurfaces(chosenFile_);
     if (!loaded)
         messages::showNotBitmap(platform_, this);
 }
 
 void MainWindow::onPrintTriggered()
 {
-    const int answer
+    const platform::MessageAnswer answer
         = platform_.messageBox(QStringLiteral("印刷しますか？"), platform::Platform::applicationTitle(),
             platform::MessageIcon::Question, platform::MessageButtons::YesNo, this);
-    if (answer != platform::AnswerYes)
+    if (answer != platform::MessageAnswer::Yes)
         return;
     switch (platform_.printWindowImage(*client_)) {
     case platform::PrintResult::Printed:
@@ -345,15 +342,10 @@ void MainWindow::onExitTriggered()
     close();
 }
 
-void MainWindow::onQueryUnload()
-{
-    if (platform_.loadedWindowCount() > 1 && thumbnailWindow_)
-        platform_.unload(*thumbnailWindow_);
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    onQueryUnload();
+    // The thumbnail window goes with the main window.
+    closeThumbnailWindow();
     event->accept();
 }
 
@@ -365,7 +357,7 @@ void MainWindow::onVersionTriggered()
 
 void MainWindow::onPictureClicked()
 {
-    ScrollView view(state_, platform_, shownPicture(), this);
+    ScrollView view(platform_, chosenFile_, shownPicture(), this);
     platform_.showModal(view);
 }
 
@@ -381,9 +373,17 @@ ThumbnailWindow* MainWindow::thumbnailWindow() const
     return thumbnailWindow_;
 }
 
+void MainWindow::closeThumbnailWindow()
+{
+    if (!thumbnailWindow_)
+        return;
+    thumbnailWindow_->close();
+    thumbnailWindow_->deleteLater();
+}
+
 void MainWindow::openThumbnailWindow()
 {
-    thumbnailWindow_ = platform::makeChild<ThumbnailWindow>(state_, platform_, this);
+    thumbnailWindow_ = platform::makeChild<ThumbnailWindow>(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
     platform_.showModeless(*thumbnailWindow_);
 }

@@ -11,39 +11,57 @@ class ThumbnailWindow;
 class ImageControl;
 class PictureBox;
 class QAction;
+class QActionGroup;
 class QMenu;
-struct ViewerState;
 
 // The main window: the menu bar and two surfaces for the current picture, of which the display
 // mode shows one: stretchedImage stretched over the whole inner area, or pictureBox at the picture's own
-// size.
+// size. It owns the file chosen last and the folder it was in, and hands them to the windows it opens.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
+    explicit MainWindow(platform::Platform& platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    PictureBox* pictureBox = nullptr;
-    ImageControl* stretchedImage = nullptr;
+    // Opens path as a file chosen through File, Open is opened (the command line's file).
+    void openFile(const QString& path);
+    // Opens path with its picture once decoding has finished, unless another picture has been put on
+    // the surfaces meanwhile (the user dropped or chose one): that one stays.
+    void openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding);
 
-    QMenu* fileMenu = nullptr;
-    QAction* openAction = nullptr;
-    QAction* fileSeparator1 = nullptr;
-    QAction* printAction = nullptr;
-    QAction* fileSeparator2 = nullptr;
-    QAction* exitAction = nullptr;
-    QMenu* viewMenu = nullptr;
-    QAction* fitToWindowAction = nullptr;
-    QAction* actualSizeAction = nullptr;
-    QAction* viewSeparator = nullptr;
-    QAction* previewAction = nullptr;
-    QMenu* helpMenu = nullptr;
-    QAction* versionAction = nullptr;
+    // Loads the picture at path into both surfaces from one decode, as a drop of the file does:
+    // pictureBox gets it whole, stretchedImage reduced to the largest screen. A file that fails to load
+    // leaves both surfaces with the pictures they had; false then.
+    bool loadIntoSurfaces(const QString& path);
+
+    // The picture on the surfaces and the file it came from; empty before the first picture.
+    pictures::PictureLoad shownPicture() const;
+    // The file chosen last (in the chooser or on the command line); empty after 取消.
+    QString chosenFile() const { return chosenFile_; }
+    // The folder of the file last opened, ending with a separator, or "ERROR"; empty before one.
+    QString currentFolder() const { return currentFolder_; }
+
+    // The client area below the menu bar, in twips.
+    QSizeF innerSize() const;
+
+    // The thumbnail window while it is open.
+    ThumbnailWindow* thumbnailWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class DisplayMode { Stretched, ActualSize };
+
+    void createMenus();
+    void createSurfaces();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)());
+    void addSeparator(QMenu* menu, const char* name);
 
     void onLoad();
     void onResize();
-    void onQueryUnload();
     void onOpenTriggered();
     void onPrintTriggered();
     void onExitTriggered();
@@ -54,57 +72,41 @@ public:
     void onPictureClicked();
     // Drops on either surface.
     void onSurfaceDropped(const platform::DroppedData& data);
-
-    // Opens path as a file chosen through File, Open is opened (the command line's file).
-    void openFile(const QString& path);
-    // The same with path's picture decoded already (started before the window was shown).
-    void openFile(const QString& path, const pictures::FilePicture& decoded);
-    // Opens path with its picture once decoding has finished, unless another picture has been put on
-    // the surfaces meanwhile (the user dropped or chose one): that one stays.
-    void openFileWhenDecoded(const QString& path, QFuture<pictures::FilePicture> decoding);
-
-    // Loads the picture at path into both surfaces from one decode: pictureBox gets it whole,
-    // stretchedImage reduced to the largest screen. A file that fails to load leaves both surfaces
-    // with the pictures they had; false then.
-    bool loadIntoSurfaces(const QString& path);
-
-    // The picture on the surfaces and the file it came from; empty before the first picture.
-    pictures::FilePicture shownPicture() const;
-
-    // The client area below the menu bar, in twips.
-    QSizeF innerSize() const;
-
-    // The thumbnail window while it is loaded.
-    ThumbnailWindow* thumbnailWindow() const;
-    // Loads a thumbnail window on currentFolder and shows it, modeless.
-    void openThumbnailWindow();
     // Shows the picture of a thumbnail the user clicked.
     void onThumbnailChosen(const QString& path);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QAction* addItem(QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)());
-    QAction* addSeparator(QMenu* menu, const char* name);
+    // The check mark and the surface of a display mode; stored first when the user chose it.
+    void setDisplayMode(DisplayMode mode, bool storeIt);
     void store(const QString& key, const QString& value);
-    // What File, Open does once selectedFile holds the chosen file; decoded, when given, is its
-    // picture.
-    void openSelectedFile(const pictures::FilePicture* decoded = nullptr);
+    // The same as openFile, with path's picture decoded already (started before the window was shown).
+    void openFile(const QString& path, const pictures::PictureLoad& decoded);
+    // What File, Open does once chosenFile_ holds the chosen file; decoded, when given, is its picture.
+    void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
-    bool showPicture(const pictures::FilePicture& decoded);
+    bool showPicture(const pictures::PictureLoad& decoded);
     // The picture box's picture as it was before a load that let it go and then failed.
     QImage previousPicture() const;
+    // Loads a thumbnail window on currentFolder_ and shows it, modeless.
+    void openThumbnailWindow();
+    void closeThumbnailWindow();
 
-    ViewerState& state_;
     platform::Platform& platform_;
+    QString chosenFile_;
+    QString currentFolder_;
+
+    PictureBox* pictureBox_ = nullptr;
+    ImageControl* stretchedImage_ = nullptr;
     QWidget* client_ = nullptr;
+    QAction* fitToWindowAction_ = nullptr;
+    QAction* actualSizeAction_ = nullptr;
+    QActionGroup* displayModes_ = nullptr;
+    QAction* previewAction_ = nullptr;
+
     // Where the picture box's picture was decoded from, and its size.
     struct Shown
     {
         QString path;
-        pictures::FileIdentity stamp;
+        pictures::FileIdentity identity;
         QSize size;
     };
     Shown shown_;

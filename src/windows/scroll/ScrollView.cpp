@@ -2,7 +2,6 @@
 
 #include "core/PictureLoader.h"
 #include "core/ScrollRules.h"
-#include "core/ViewerState.h"
 #include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
@@ -57,40 +56,39 @@ constexpr struct
 
 } // namespace
 
-ScrollView::ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent)
-    : ScrollView(state, platform, pictures::FilePicture(), parent)
+ScrollView::ScrollView(platform::Platform& platform, const QString& file, QWidget* parent)
+    : ScrollView(platform, file, pictures::PictureLoad(), parent)
 {
 }
 
 ScrollView::ScrollView(
-    ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown, QWidget* parent)
+    platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown, QWidget* parent)
     : QDialog(parent)
-    , state_(state)
     , platform_(platform)
+    , file_(file)
     , shown_(shown)
 {
     setObjectName(QStringLiteral("Form4"));
-    platform_.windowLoaded(*this);
     platform::makeFixedDialog(*this, Design.window.size());
     setWindowTitle(QStringLiteral("Form4"));
     platform::makeChild<EscapeFilter>(*this); // only the close box closes the view
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, Design.window);
 
-    viewport = platform::makeChild<PictureBox>(this);
-    viewport->setObjectName(QStringLiteral("Picture1"));
-    platform::setGeometry(*viewport, Design.viewport);
-    picture = platform::makeChild<PictureBox>(viewport);
-    picture->setObjectName(QStringLiteral("Picture2"));
-    platform::setGeometry(*picture, Design.picture);
+    viewport_ = platform::makeChild<PictureBox>(this);
+    viewport_->setObjectName(QStringLiteral("Picture1"));
+    platform::setGeometry(*viewport_, Design.viewport);
+    picture_ = platform::makeChild<PictureBox>(viewport_);
+    picture_->setObjectName(QStringLiteral("Picture2"));
+    platform::setGeometry(*picture_, Design.picture);
     // Created after the viewport, the bars lie above it where they share a strip.
-    horizontalBar = makeBar(Qt::Horizontal, "HScroll1", this);
-    platform::setGeometry(*horizontalBar, Design.horizontalBar);
-    verticalBar = makeBar(Qt::Vertical, "VScroll1", this);
-    platform::setGeometry(*verticalBar, Design.verticalBar);
+    horizontalBar_ = makeBar(Qt::Horizontal, "HScroll1", this);
+    platform::setGeometry(*horizontalBar_, Design.horizontalBar);
+    verticalBar_ = makeBar(Qt::Vertical, "VScroll1", this);
+    platform::setGeometry(*verticalBar_, Design.verticalBar);
 
-    connect(horizontalBar, &QScrollBar::valueChanged, this, &ScrollView::onHorizontalBarChanged);
-    connect(verticalBar, &QScrollBar::valueChanged, this, &ScrollView::onVerticalBarChanged);
+    connect(horizontalBar_, &QScrollBar::valueChanged, this, &ScrollView::onHorizontalBarChanged);
+    connect(verticalBar_, &QScrollBar::valueChanged, this, &ScrollView::onVerticalBarChanged);
 
     onLoad();
 }
@@ -99,26 +97,26 @@ ScrollView::~ScrollView() = default;
 
 void ScrollView::onLoad()
 {
-    platform::setCaption(*this, state_.selectedFile);
+    platform::setCaption(*this, file_);
     platform::setOuterSize(
         *this, QSizeF(platform::screenWidthTwips() / 2, platform::screenHeightTwips() / 2));
 
-    picture->setBorder(false);
-    moveTo(*picture, 0, 0);
-    const pictures::PictureLoad loaded = pictures::loadPicture(state_.selectedFile, shown_);
+    picture_->setBorder(false);
+    moveTo(*picture_, 0, 0);
+    const pictures::PictureLoad loaded = pictures::loadPicture({ file_, std::nullopt, shown_ });
     shown_ = {};
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
         messages::showNotBitmap(platform_, parentWidget());
     }
-    picture->setPicture(loaded.picture);
-    picture->setAutoSize(true);
+    picture_->setPicture(loaded.picture);
+    picture_->setAutoSize(true);
 
-    viewport->setBorder(false);
-    moveTo(*viewport, 0, 0);
+    viewport_->setBorder(false);
+    moveTo(*viewport_, 0, 0);
 
     placeControls();
-    for (QScrollBar* bar : { horizontalBar, verticalBar }) {
+    for (QScrollBar* bar : { horizontalBar_, verticalBar_ }) {
         bar->setMaximum(scroll::BarMaximum);
         bar->setMinimum(scroll::BarMinimum);
         bar->setValue(0);
@@ -131,28 +129,28 @@ void ScrollView::onLoad()
 void ScrollView::placeControls()
 {
     const QSizeF inner = platform::innerSize(*this);
-    const scroll::Layout layout = scroll::layoutFor(inner, platform::geometry(*picture).size());
-    resizeTo(*viewport, layout.viewport);
-    horizontalBar->setVisible(layout.hscrollVisible);
-    verticalBar->setVisible(layout.vscrollVisible);
-    platform::setGeometry(*horizontalBar, layout.hscroll);
-    platform::setGeometry(*verticalBar, layout.vscroll);
+    const scroll::Layout layout = scroll::layoutFor(inner, platform::geometry(*picture_).size());
+    resizeTo(*viewport_, layout.viewport);
+    horizontalBar_->setVisible(layout.hscrollVisible);
+    verticalBar_->setVisible(layout.vscrollVisible);
+    platform::setGeometry(*horizontalBar_, layout.hscroll);
+    platform::setGeometry(*verticalBar_, layout.vscroll);
 }
 
 void ScrollView::onHorizontalBarChanged()
 {
-    const QRectF place = platform::geometry(*picture);
-    const double left
-        = scroll::pictureOffset(place.width(), platform::geometry(*viewport).width(), horizontalBar->value());
-    moveTo(*picture, left, place.top());
+    const QRectF place = platform::geometry(*picture_);
+    const double left = scroll::pictureOffset(
+        place.width(), platform::geometry(*viewport_).width(), horizontalBar_->value());
+    moveTo(*picture_, left, place.top());
 }
 
 void ScrollView::onVerticalBarChanged()
 {
-    const QRectF place = platform::geometry(*picture);
-    const double top
-        = scroll::pictureOffset(place.height(), platform::geometry(*viewport).height(), verticalBar->value());
-    moveTo(*picture, place.left(), top);
+    const QRectF place = platform::geometry(*picture_);
+    const double top = scroll::pictureOffset(
+        place.height(), platform::geometry(*viewport_).height(), verticalBar_->value());
+    moveTo(*picture_, place.left(), top);
 }
 
 void ScrollView::resizeEvent(QResizeEvent* event)
@@ -169,6 +167,6 @@ void ScrollView::resizeEvent(QResizeEvent* event)
 
 void ScrollView::closeEvent(QCloseEvent* event)
 {
-    platform_.unload(*this);
+    done(QDialog::Rejected);
     event->accept();
 }

@@ -6,42 +6,40 @@
 
 class PictureBox;
 class QScrollBar;
-struct ViewerState;
 namespace platform {
 class Platform;
 }
 
-// The scroll view: selectedFile at its own size, with scroll bars where it does not fit.
+// The scroll view: the chosen file's picture at its own size, with scroll bars where it does not fit.
 class ScrollView : public QDialog
 {
     Q_OBJECT
 public:
-    ScrollView(ViewerState& state, platform::Platform& platform, QWidget* parent = nullptr);
-    // shown: the picture the main window shows; when it is selectedFile's, unchanged since, the view
-    // shows those pixels instead of decoding the file again.
-    ScrollView(ViewerState& state, platform::Platform& platform, const pictures::FilePicture& shown,
+    // file: the chosen file, empty when there is none (the view opens empty).
+    ScrollView(platform::Platform& platform, const QString& file, QWidget* parent = nullptr);
+    // shown: the picture the main window shows; when it is file's, unchanged since, the view shows
+    // those pixels instead of decoding the file again.
+    ScrollView(platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown,
         QWidget* parent = nullptr);
     ~ScrollView() override;
-
-    // The viewport, clipping picture, which holds the picture and is moved by the bars.
-    PictureBox* viewport = nullptr;
-    PictureBox* picture = nullptr;
-    QScrollBar* horizontalBar = nullptr;
-    QScrollBar* verticalBar = nullptr;
-
-    void onLoad();
-    void onHorizontalBarChanged();
-    void onVerticalBarChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void onLoad();
+    void onHorizontalBarChanged();
+    void onVerticalBarChanged();
     void placeControls();
 
-    ViewerState& state_;
     platform::Platform& platform_;
-    pictures::FilePicture shown_;
+    QString file_;
+    // The viewport, clipping picture, which holds the picture and is moved by the bars.
+    PictureBox* viewport_ = nullptr;
+    PictureBox* picture_ = nullptr;
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+    pictures::PictureLoad shown_;
     bool loaded_ = false;
 };

@@ -21,8 +21,6 @@ public:
     void refresh();
 
     const QStringList& names() const { return names_; }
-    int listCount() const { return int(names_.size()); }
-    QString list(int index) const { return names_.value(index); }
 
     // A page index is a 16-bit number: files past what it can reach are not listed.
     static constexpr int MaxCount = 32767;

@@ -1,13 +1,11 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include "core/ThumbnailLayout.h"
-#include "core/ViewerState.h"
 #include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/thumbs/ThumbnailImage.h"
-#include "windows/thumbs/ThumbnailLoader.h"
 
 #include <QPushButton>
 #include <algorithm>
@@ -21,31 +19,34 @@ constexpr QSizeF DesignThumbnail(1095, 855);
 
 } // namespace
 
-ThumbnailWindow::ThumbnailWindow(ViewerState& state, platform::Platform& platform, QWidget* parent)
+ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , state_(state)
     , platform_(platform)
+    , folder_(folder)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
-    for (int i = 0; i < int(pageButtons.size()); ++i) {
-        pageButtons.at(i) = platform::makeChild<QPushButton>(this);
-        pageButtons.at(i)->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        platform::setGeometry(*pageButtons.at(i), QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
-        connect(pageButtons.at(i), &QPushButton::clicked, this, [this, i] { onPageButtonClicked(i); });
+    nextPageButton_ = platform::makeChild<QPushButton>(this);
+    nextPageButton_->setObjectName(QStringLiteral("Command1_0"));
+    previousPageButton_ = platform::makeChild<QPushButton>(this);
+    previousPageButton_->setObjectName(QStringLiteral("Command1_1"));
+    for (QPushButton* button : { nextPageButton_, previousPageButton_ }) {
+        platform::setGeometry(*button, QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
+        const bool forward = button == nextPageButton_;
+        connect(button, &QPushButton::clicked, this, [this, forward] { onPageButtonClicked(forward); });
     }
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails.at(i) = platform::makeChild<ThumbnailImage>(this);
-        thumbnails.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        platform::setGeometry(*thumbnails.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
-        connect(thumbnails.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
+        thumbnails_.at(i) = platform::makeChild<ThumbnailImage>(this);
+        thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
+        connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
     connect(&loader_, &thumbs::ThumbnailLoader::loaded, this, &ThumbnailWindow::onPictureLoaded);
+    connect(&loader_, &thumbs::ThumbnailLoader::becameIdle, this, &ThumbnailWindow::readingDone);
 
-    platform_.windowLoaded(*this);
     onLoad();
 }
 
@@ -53,55 +54,54 @@ ThumbnailWindow::~ThumbnailWindow() = default;
 
 void ThumbnailWindow::takePage(const paging::Page& page)
 {
-    state_.pageStart = page.start;
-    state_.thumbPaths = page.paths;
-    pageButtons.at(0)->setEnabled(page.nextEnabled);
-    pageButtons.at(1)->setEnabled(page.previousEnabled);
+    page_ = page;
+    nextPageButton_->setEnabled(page.nextEnabled);
+    previousPageButton_->setEnabled(page.previousEnabled);
 }
 
 void ThumbnailWindow::onLoad()
 {
-    platform::setCaption(*this, state_.currentFolder);
+    platform::setCaption(*this, folder_);
 
-    files.setPath(state_.currentFolder);
-    files.setPattern(QStringLiteral("*.bmp"));
-    files.refresh();
+    files_.setPath(folder_);
+    files_.setPattern(QStringLiteral("*.bmp"));
+    files_.refresh();
 
-    pageButtons.at(0)->setText(QStringLiteral("次"));
-    pageButtons.at(1)->setText(QStringLiteral("前"));
-    const paging::Page page = paging::firstPage(files.path(), files.names());
+    nextPageButton_->setText(QStringLiteral("次"));
+    previousPageButton_->setText(QStringLiteral("前"));
+    const paging::Page page = paging::firstPage(files_.path(), files_.names());
 
     platform::showHourglass(*this);
     takePage(page);
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails.at(i)->setStretch(true);
+        thumbnails_.at(i)->setStretch(true);
         if (page.paths.at(i).isEmpty())
-            thumbnails.at(i)->setVisible(false);
+            thumbnails_.at(i)->setVisible(false);
     }
     loadPictures();
     finishPageIfComplete();
 }
 
-void ThumbnailWindow::onPageButtonClicked(int index)
+void ThumbnailWindow::onPageButtonClicked(bool forward)
 {
     platform::showHourglass(*this);
-    const paging::Page page = paging::turnedPage(state_.pageStart, index == 0, files.path(), files.names());
+    const paging::Page page = paging::turnedPage(page_.start, forward, files_.path(), files_.names());
     takePage(page);
     for (int i = 0; i < paging::PageSize; ++i) {
         if (page.paths.at(i).isEmpty())
-            thumbnails.at(i)->setVisible(false);
+            thumbnails_.at(i)->setVisible(false);
     }
     loadPictures();
     for (int i = 0; i < paging::PageSize; ++i) {
         if (!page.paths.at(i).isEmpty())
-            thumbnails.at(i)->setVisible(true);
+            thumbnails_.at(i)->setVisible(true);
     }
     finishPageIfComplete();
 }
 
-void ThumbnailWindow::onThumbnailClicked(int index)
+void ThumbnailWindow::onThumbnailClicked(int slot)
 {
-    const QString path = state_.thumbPaths.at(index);
+    const QString path = page_.paths.at(slot);
     if (!path.isEmpty())
         emit thumbnailChosen(path);
 }
@@ -109,19 +109,19 @@ void ThumbnailWindow::onThumbnailClicked(int index)
 void ThumbnailWindow::onResize()
 {
     platform::showHourglass(*this);
-    const float b = float(platform::geometry(*pageButtons.at(0)).height());
+    const float b = float(platform::geometry(*nextPageButton_).height());
     const QSizeF inner = platform::innerSize(*this);
     const thumbs::Layout layout = thumbs::thumbnailLayout(float(inner.width()), float(inner.height()), b);
 
-    platform::setGeometry(*pageButtons.at(0), layout.pageButtons.at(0));
-    platform::setGeometry(*pageButtons.at(1), layout.pageButtons.at(1));
+    platform::setGeometry(*nextPageButton_, layout.nextPageButton);
+    platform::setGeometry(*previousPageButton_, layout.previousPageButton);
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails.at(i)->setVisible(false);
-        platform::setGeometry(*thumbnails.at(i), layout.thumbnails.at(i));
+        thumbnails_.at(i)->setVisible(false);
+        platform::setGeometry(*thumbnails_.at(i), layout.thumbnails.at(i));
     }
     for (int i = 0; i < paging::PageSize; ++i) {
-        if (!state_.thumbPaths.at(i).isEmpty())
-            thumbnails.at(i)->setVisible(true);
+        if (!page_.paths.at(i).isEmpty())
+            thumbnails_.at(i)->setVisible(true);
     }
     // A page still loading keeps its hourglass.
     if (!pageLoading())
@@ -136,10 +136,10 @@ void ThumbnailWindow::resizeEvent(QResizeEvent* event)
 
 void ThumbnailWindow::loadPictures()
 {
-    bound_ = thumbs::thumbnailBound(float(platform::geometry(*pageButtons.at(0)).height()));
-    const thumbs::ThumbnailLoader::PageLoads atHand = loader_.request(state_.thumbPaths, bound_);
+    bound_ = thumbs::thumbnailBound(float(platform::geometry(*nextPageButton_).height()));
+    const thumbs::ThumbnailLoader::PageLoads atHand = loader_.request(page_.paths, bound_);
     for (int i = 0; i < paging::PageSize; ++i) {
-        const bool filled = !state_.thumbPaths.at(i).isEmpty();
+        const bool filled = !page_.paths.at(i).isEmpty();
         waiting_.at(i) = filled && !atHand.at(i);
         // Until its own picture comes, a cell shows none: never one of the page before.
         showPicture(i, atHand.at(i).value_or(pictures::PictureLoad {}));
@@ -149,7 +149,7 @@ void ThumbnailWindow::loadPictures()
 void ThumbnailWindow::onPictureLoaded(const QString& path, const pictures::PictureLoad& load)
 {
     for (int i = 0; i < paging::PageSize; ++i) {
-        if (waiting_.at(i) && state_.thumbPaths.at(i) == path) {
+        if (waiting_.at(i) && page_.paths.at(i) == path) {
             waiting_.at(i) = false;
             showPicture(i, load);
         }
@@ -160,8 +160,8 @@ void ThumbnailWindow::onPictureLoaded(const QString& path, const pictures::Pictu
 void ThumbnailWindow::showPicture(int slot, const pictures::PictureLoad& load)
 {
     // A file that does not load leaves a marked cell; the rest of the page still shows.
-    thumbnails.at(slot)->setPicture(load.picture);
-    thumbnails.at(slot)->setFailed(!load.ok());
+    thumbnails_.at(slot)->setPicture(load.picture);
+    thumbnails_.at(slot)->setFailed(!load.ok());
 }
 
 bool ThumbnailWindow::pageLoading() const
@@ -176,8 +176,8 @@ void ThumbnailWindow::finishPageIfComplete()
     platform::showDefaultPointer(*this);
     QStringList around;
     for (const bool forward : { true, false }) {
-        const paging::Page page = paging::turnedPage(state_.pageStart, forward, files.path(), files.names());
-        if (page.start != state_.pageStart)
+        const paging::Page page = paging::turnedPage(page_.start, forward, files_.path(), files_.names());
+        if (page.start != page_.start)
             around.append(QStringList(page.paths.begin(), page.paths.end()));
     }
     loader_.readAhead(around, bound_);

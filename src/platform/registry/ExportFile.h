@@ -10,7 +10,7 @@
 // A read-only registry read from a registry export file, the text format that Windows' registry
 // editor writes ("Windows Registry Editor Version 5.00" or "REGEDIT4"). It stands in for the
 // registry where there is none.
-namespace core::registry {
+namespace platform::registry {
 
 // Where the program finds its export file: application "Pikomiru", this section and key. Without
 // the entry the file is registry.reg in the program's configuration folder
@@ -21,7 +21,7 @@ QString defaultExportFilePath();
 
 struct ExportValue
 {
-    std::uint32_t type = platform::registry::TypeNone;
+    std::uint32_t type = TypeNone;
     // As the ANSI API returns it: texts in UTF-8 with their terminating NUL.
     QByteArray data;
 };
@@ -47,7 +47,7 @@ QString decodeExportFile(const QByteArray& bytes);
 // A missing, unreadable or oversized file holds no keys.
 ExportContent readRegistryExport(const QString& filePath);
 
-class ExportFileRegistry : public platform::registry::Registry
+class ExportFileRegistry : public Registry
 {
 public:
     // Reads the file named by path afresh each time a key is opened, so edits count at once.
@@ -55,11 +55,8 @@ public:
     // A fixed content.
     explicit ExportFileRegistry(ExportContent content);
 
-    using Key = platform::registry::Key;
-
     long openKey(Key root, const std::string& path, std::uint32_t access, Key& opened) override;
-    platform::registry::QueryResult queryValue(
-        Key key, const std::string& name, std::size_t bufferSize) override;
+    QueryResult queryValue(Key key, const std::string& name, std::size_t bufferSize) override;
     void closeKey(Key key) override;
     std::string textFromCodePage(const std::string& bytes) const override { return bytes; }
 
@@ -70,4 +67,4 @@ private:
     Key nextHandle_ = 0x1000;
 };
 
-} // namespace core::registry
+} // namespace platform::registry

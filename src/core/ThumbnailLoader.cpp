@@ -1,4 +1,4 @@
-#include "windows/thumbs/ThumbnailLoader.h"
+#include "core/ThumbnailLoader.h"
 
 #include "core/ThumbnailLayout.h"
 #include "platform/Ownership.h"
@@ -57,7 +57,7 @@ ThumbnailLoader::~ThumbnailLoader() = default;
 
 ThumbnailLoader::Read ThumbnailLoader::read(const Job& job)
 {
-    return pictures::loadPictureScaledIdentified(job.path, job.bound);
+    return pictures::loadPicture({ job.path, job.bound });
 }
 
 ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)
@@ -97,6 +97,7 @@ void ThumbnailLoader::readAhead(const QStringList& paths, const QSize& bound)
             ahead_.push_back(job);
     }
     startWaiting();
+    reportIfIdle();
 }
 
 void ThumbnailLoader::startWaiting()
@@ -125,11 +126,18 @@ void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
     running_.remove(job);
     watcher->deleteLater();
     const Read result = watcher->result();
-    cache_.insert(job.path, job.bound, result.identity, result.load);
+    cache_.insert(job.path, job.bound, result.identity, result);
     // Start the next before reporting: what the report leads to may ask for more.
     startWaiting();
     if (job.bound == wantedBound_ && wanted_.remove(job.path))
-        emit loaded(job.path, result.load);
+        emit loaded(job.path, result);
+    reportIfIdle();
+}
+
+void ThumbnailLoader::reportIfIdle()
+{
+    if (idle())
+        emit becameIdle();
 }
 
 } // namespace thumbs

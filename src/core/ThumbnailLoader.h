@@ -51,15 +51,18 @@ public:
 signals:
     // path, one of the page asked for last, has been decoded.
     void loaded(const QString& path, const pictures::PictureLoad& load);
+    // The loader has become idle(), or stayed so after a read-ahead that needed nothing.
+    void becameIdle();
 
 private:
     using Job = ThumbnailKey;
-    using Read = pictures::IdentifiedLoad;
+    using Read = pictures::PictureLoad;
     static Read read(const Job& job);
 
     void startWaiting();
     void start(const Job& job);
     void onFinished(const Job& job, QFutureWatcher<Read>* watcher);
+    void reportIfIdle();
 
     ThumbnailCache cache_;
     std::deque<Job> requested_;

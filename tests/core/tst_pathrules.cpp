@@ -1,6 +1,4 @@
-#include "core/ViewerState.h"
-#include "support/TestPlatform.h"
-#include "windows/controls/Messages.h"
+#include "core/PathRules.h"
 
 #include <QtTest>
 
@@ -23,7 +21,7 @@ QString deepFolder(int levels, QChar sep)
 
 } // namespace
 
-class TestViewerState : public QObject
+class TestPathRules : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,13 +29,11 @@ private slots:
     void folderOfPathRule();
     void folderOfPathNative_data();
     void folderOfPathNative();
-    void thumbPathsHaveTenCheckedSlots();
-    void notBmpMessage();
     void bitmapName_data();
     void bitmapName();
 };
 
-void TestViewerState::folderOfPathRule_data()
+void TestPathRules::folderOfPathRule_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("result");
@@ -76,16 +72,18 @@ void TestViewerState::folderOfPathRule_data()
                                    << R"(d19\d20\d21\d22\cat.bmp)";
 }
 
-void TestViewerState::folderOfPathRule()
+void TestPathRules::folderOfPathRule()
 {
     QFETCH(QString, path);
     QFETCH(QString, result);
     QFETCH(QString, rest);
     QCOMPARE(folderOfPath(path, QLatin1Char('\\')), result);
-    QCOMPARE(path, rest);
+    // The folder and what follows it make up the path.
+    if (result != folderOfPathError)
+        QCOMPARE(result + rest, path);
 }
 
-void TestViewerState::folderOfPathNative_data()
+void TestPathRules::folderOfPathNative_data()
 {
     const QChar sep = platform::nativeSeparator();
     QTest::addColumn<QString>("path");
@@ -106,40 +104,17 @@ void TestViewerState::folderOfPathNative_data()
                                    << "cat.bmp";
 }
 
-void TestViewerState::folderOfPathNative()
+void TestPathRules::folderOfPathNative()
 {
     QFETCH(QString, path);
     QFETCH(QString, result);
     QFETCH(QString, rest);
     QCOMPARE(folderOfPath(path), result);
-    QCOMPARE(path, rest);
+    if (result != folderOfPathError)
+        QCOMPARE(result + rest, path);
 }
 
-void TestViewerState::thumbPathsHaveTenCheckedSlots()
-{
-    ViewerState module;
-    QCOMPARE(module.thumbPaths.size(), std::size_t(10));
-    for (const QString& slot : module.thumbPaths)
-        QVERIFY(slot.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, module.thumbPaths.at(10));
-    QCOMPARE(module.pageStart, qint16(0));
-    QVERIFY(module.selectedFile.isEmpty());
-    QVERIFY(module.currentFolder.isEmpty());
-}
-
-void TestViewerState::notBmpMessage()
-{
-    TestPlatform platform;
-    messages::showNotBitmap(platform, nullptr);
-    QCOMPARE(platform.messages.size(), 1);
-    const TestPlatform::Message& message = platform.messages.first();
-    QCOMPARE(message.text, QStringLiteral("BMPファイルではありません"));
-    QCOMPARE(message.title, QStringLiteral("ピコミル"));
-    QCOMPARE(message.icon, platform::MessageIcon::Critical);
-    QCOMPARE(message.buttons, platform::MessageButtons::Ok);
-}
-
-void TestViewerState::bitmapName_data()
+void TestPathRules::bitmapName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("bitmap");
@@ -155,12 +130,12 @@ void TestViewerState::bitmapName_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestViewerState::bitmapName()
+void TestPathRules::bitmapName()
 {
     QFETCH(QString, path);
     QFETCH(bool, bitmap);
     QCOMPARE(isBitmapName(path), bitmap);
 }
 
-QTEST_MAIN(TestViewerState)
-#include "tst_viewerstate.moc"
+QTEST_MAIN(TestPathRules)
+#include "tst_pathrules.moc"

@@ -1,4 +1,4 @@
-#include "core/registry/ExportFile.h"
+#include "platform/registry/ExportFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace core::registry {
-
-using namespace platform::registry;
+namespace platform::registry {
 
 namespace {
 
@@ -245,6 +243,66 @@ const ExportValue* ExportContent::value(const QString& keyPath, const QString& n
     return value == key->second.end() ? nullptr : &value->second;
 }
 
+namespace {
+
+// A key line ("[path]", or "[-path]" to remove the key and all below it). Returns the key that the
+// value lines after it add to; empty when they add to none.
+QString readKeyLine(ExportContent& content, const QString& line)
+{
+    if (!line.endsWith(QLatin1Char(']')))
+        return {};
+    QString path = line.mid(1, line.size() - 2).trimmed();
+    const bool remove = path.startsWith(QLatin1Char('-'));
+    if (remove)
+        path.remove(0, 1);
+    const QString key = keyPath(path);
+    if (key.isEmpty())
+        return {};
+    if (!remove) {
+        content.keys[key];
+        return key;
+    }
+    // Only the key and the run of keys below it, found in the sorted map: a file of many removals
+    // must not scan every key for each.
+    content.keys.erase(key);
+    const QString below = key + Backslash;
+    auto end = content.keys.lower_bound(below);
+    const auto begin = end;
+    while (end != content.keys.end() && end->first.startsWith(below))
+        ++end;
+    content.keys.erase(begin, end);
+    return {};
+}
+
+// A value line of key: "name"=data or @=data; data "-" deletes the value.
+void readValueLine(ExportContent& content, const QString& key, const QString& line, bool unicode)
+{
+    int pos = 0;
+    QString name;
+    if (line.startsWith(QLatin1Char('@'))) {
+        pos = 1;
+    } else {
+        const std::optional<QString> quotedName = quoted(line, pos);
+        if (!quotedName)
+            return;
+        name = *quotedName;
+    }
+    skipSpaces(line, pos);
+    if (pos >= line.size() || line[pos] != QLatin1Char('='))
+        return;
+    ++pos;
+    skipSpaces(line, pos);
+    bool deleted = false;
+    const std::optional<ExportValue> value = valueData(line.mid(pos), unicode, deleted);
+    auto& values = content.keys[key];
+    if (deleted)
+        values.erase(folded(name));
+    else if (value)
+        values[folded(name)] = *value;
+}
+
+} // namespace
+
 ExportContent parseRegistryExport(const QString& text)
 {
     ExportContent content;
@@ -268,57 +326,10 @@ ExportContent parseRegistryExport(const QString& text)
         const QString& line = lines[i];
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            current.clear();
-            if (!line.endsWith(QLatin1Char(']')))
-                continue;
-            QString path = line.mid(1, line.size() - 2).trimmed();
-            const bool remove = path.startsWith(QLatin1Char('-'));
-            if (remove)
-                path.remove(0, 1);
-            const QString key = keyPath(path);
-            if (key.isEmpty())
-                continue;
-            if (remove) {
-                // Only the key and the run of keys below it, found in the sorted map: a file of many
-                // removals must not scan every key for each.
-                content.keys.erase(key);
-                const QString below = key + Backslash;
-                auto end = content.keys.lower_bound(below);
-                const auto first = end;
-                while (end != content.keys.end() && end->first.startsWith(below))
-                    ++end;
-                content.keys.erase(first, end);
-                continue;
-            }
-            content.keys[key];
-            current = key;
-            continue;
-        }
-        if (current.isEmpty())
-            continue;
-        int pos = 0;
-        QString name;
-        if (line.startsWith(QLatin1Char('@'))) {
-            pos = 1;
-        } else {
-            const std::optional<QString> quotedName = quoted(line, pos);
-            if (!quotedName)
-                continue;
-            name = *quotedName;
-        }
-        skipSpaces(line, pos);
-        if (pos >= line.size() || line[pos] != QLatin1Char('='))
-            continue;
-        ++pos;
-        skipSpaces(line, pos);
-        bool deleted = false;
-        const std::optional<ExportValue> value = valueData(line.mid(pos), unicode, deleted);
-        auto& values = content.keys[current];
-        if (deleted)
-            values.erase(folded(name));
-        else if (value)
-            values[folded(name)] = *value;
+        if (line.startsWith(QLatin1Char('[')))
+            current = readKeyLine(content, line);
+        else if (!current.isEmpty())
+            readValueLine(content, current, line, unicode);
     }
     return content;
 }
@@ -408,4 +419,4 @@ void ExportFileRegistry::closeKey(Key key)
     open_.erase(key);
 }
 
-} // namespace core::registry
+} // namespace platform::registry

@@ -1,18 +1,17 @@
-#include "core/ViewerState.h"
+#include "core/PathRules.h"
 
-QString folderOfPath(QString& path, QChar separator)
+QString folderOfPath(const QString& path, QChar separator)
 {
-    QString result;
+    qsizetype from = 0;
     qint16 taken = 0;
     for (;;) {
         // Checked before searching again: the 20th separator is refused even when it is the last.
         if (taken >= 20)
             return folderOfPathError;
-        const qsizetype at = path.indexOf(separator);
+        const qsizetype at = path.indexOf(separator, from);
         if (at < 0)
-            return result;
-        result += path.left(at + 1);
-        path = path.mid(at + 1);
+            return path.left(from);
+        from = at + 1;
         ++taken;
     }
 }

@@ -1,9 +1,9 @@
-#include "core/PlatformSetup.h"
+#include "app/PlatformSetup.h"
 
+#include "core/SettingsKeys.h"
 #include "core/Version.h"
-#include "core/ViewerState.h"
-#include "core/registry/ExportFile.h"
 #include "platform/Platform.h"
+#include "platform/registry/ExportFile.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ void setUpPlatform(platform::Platform& platform)
         return;
     // The settings live in the platform, which owns the registry too: the reference outlives it.
     const platform::SettingsStore& settings = platform.settings();
-    namespace registry = core::registry;
+    namespace registry = platform::registry;
     platform.setRegistry(std::make_unique<registry::ExportFileRegistry>([&settings] {
         return settings.get(settings::Application, registry::ExportFileSection, registry::ExportFileKey,
             registry::defaultExportFilePath());

@@ -1,11 +1,10 @@
-#include "core/registry/ExportFile.h"
+#include "platform/registry/ExportFile.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace platform::registry;
-using namespace core::registry;
 
 namespace {
 

@@ -1,0 +1,161 @@
+#include "decoder/detail/Bands.h"
+
+#include "decoder/BandPipeline.h"
+#include "decoder/detail/Embedded.h"
+#include "decoder/detail/RowConverter.h"
+#include "decoder/detail/RunLength.h"
+#include "decoder/detail/Source.h"
+
+#include <atomic>
+
+namespace bmp::detail {
+namespace {
+
+// Rows are handed out in bands of about this many bytes of the picture, several per thread, so threads
+// that finish early take more.
+constexpr qint64 bandBytes = qint64(2) << 20;
+constexpr int bandsPerThread = 4;
+// Uncompressed rows of a file are read by each thread in pieces of about this many bytes.
+constexpr qint64 pieceBytes = qint64(256) << 10;
+// Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
+constexpr qint64 widestBandRow = qint64(4) << 20;
+
+// Rows straight into the picture, bottom-up.
+class ImageRows : public RowTarget
+{
+public:
+    explicit ImageRows(QImage& image)
+        : rows_(image)
+        , height_(image.height())
+    {
+    }
+    QRgb* begin(int storedRow) override { return rows_[height_ - 1 - storedRow]; }
+    void end(int, const QRgb*) override { }
+
+private:
+    PictureRows rows_;
+    int height_;
+};
+
+} // namespace
+
+int rowsPerBand(qint64 height, qint64 rowBytes, int threads)
+{
+    const qint64 byBytes = bandBytes / std::max<qint64>(1, rowBytes);
+    const qint64 byThreads = (height + threads * bandsPerThread - 1) / (threads * bandsPerThread);
+    return int(std::max<qint64>(1, std::min(byBytes, byThreads)));
+}
+
+Band bandRows(int band, int rows, qint64 height)
+{
+    const qint64 first = qint64(band) * rows;
+    return { first, int(std::min<qint64>(rows, height - first)) };
+}
+
+// An uncompressed picture's rows into image; false when the file no longer holds them. Bands of rows
+// are read and converted by the same thread, so the bytes read are in its cache when it converts them.
+bool decodeRows(const Header& h, Source& source, QImage& image, const Options& options)
+{
+    const RowConverter converter(h);
+    const int width = int(h.width);
+    const PictureRows picture(image);
+    auto line = [&](qint64 stored) { return picture[h.topDown ? stored : h.height - 1 - stored]; };
+    const int threads = h.stride > widestBandRow
+        ? 1
+        : threadsFor(options.threads, h.width * h.height, parallelPixels, int(h.height));
+    if (threads == 1) {
+        // Rows in the order the file holds them, so the file is read once, forward.
+        for (qint64 r = 0; r < h.height; ++r)
+            if (!readRow(h, converter, source, r, line(r), source.capacity()))
+                return false;
+        return true;
+    }
+    const int rows = rowsPerBand(h.height, qint64(width) * 4, threads);
+    const int bands = int((h.height + rows - 1) / rows);
+    const bool forced = options.threads > 0;
+    // A band is read a piece at a time into a buffer of its thread's own, made when the thread first
+    // takes a band and small enough to stay in its cache while the piece is converted.
+    SharedDevice shared;
+    source.share(shared);
+    std::vector<std::vector<uchar>> buffers(static_cast<size_t>(threads));
+    const qint64 pieceRows = std::max<qint64>(1, pieceBytes / h.stride);
+    std::atomic<bool> complete { true };
+    const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
+    BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int worker) {
+        const Band b = bandRows(band, rows, h.height);
+        std::vector<uchar>& buffer = buffers[size_t(worker)];
+        buffer.resize(size_t(std::min<qint64>(pieceRows, b.count) * h.stride));
+        for (qint64 r = b.first; r < b.first + b.count && complete; r += pieceRows) {
+            const qint64 n = std::min(pieceRows, b.first + b.count - r);
+            // The last row's padding may be missing.
+            const qint64 needed = (n - 1) * h.stride + rowBytes;
+            if (source.readInto(h.dataOffset + r * h.stride, buffer.data(), n * h.stride) < needed) {
+                complete = false;
+                return;
+            }
+            for (qint64 i = 0; i < n; ++i)
+                converter.convert(buffer.data() + i * h.stride, line(r + i), width);
+        }
+    });
+    pipeline.finish();
+    return complete;
+}
+
+// A run-length picture into image. With more than one thread, this thread first follows the stream
+// without writing pixels to find where each band of rows begins (codes are few next to pixels), and the
+// bands are then decoded on their own, each as soon as its start is known.
+void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const Options& options)
+{
+    const int width = int(h.width), height = int(h.height);
+    ImageRows target(image);
+    const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
+    if (threads == 1) {
+        RunWriter out(target, width, 0, height);
+        decodeRunLength(h, source, RunState {}, out);
+        return;
+    }
+    const int rows = rowsPerBand(height, qint64(width) * 4, threads);
+    const int bands = (height + rows - 1) / rows;
+    std::vector<RunState> starts(static_cast<size_t>(bands));
+    SharedDevice shared;
+    source.share(shared);
+    // Each band reads the stream through a source of its own, which starts with the stream's bytes this
+    // one has read already.
+    const qint64 bufferBytes = std::min<qint64>(source.capacity(), qint64(64) << 10);
+    const Source::Held held = source.held(h.dataOffset, bufferBytes);
+    BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
+        const Band b = bandRows(band, rows, height);
+        RunWriter out(target, width, int(b.first), int(b.first) + b.count);
+        if (starts[size_t(band)].y >= b.first + b.count) {
+            out.finish(); // the stream ended before the band
+            return;
+        }
+        Source own = source.sibling(bufferBytes, held);
+        decodeRunLength(h, own, starts[size_t(band)], out);
+    });
+    RunScanner scanner(width, height, rows, starts, pipeline);
+    decodeRunLength(h, source, RunState {}, scanner);
+    pipeline.finish();
+}
+
+Decoded decodeFull(const Header& h, Source& source, const Options& options)
+{
+    if (h.embedded()) {
+        Decoded embedded = decodeEmbedded(h, source, options.pixelLimit);
+        applyProfile(h, embedded.image);
+        return embedded;
+    }
+    QImage image = allocate(h, h.width, h.height);
+    if (image.isNull())
+        return { {}, noMemory() };
+    if (h.uncompressed()) {
+        if (!decodeRows(h, source, image, options))
+            return { {}, truncatedWhileRead() };
+    } else {
+        decodeRunLengthRows(h, source, image, options);
+    }
+    applyProfile(h, image);
+    return { image, {} };
+}
+
+} // namespace bmp::detail

@@ -1,0 +1,247 @@
+#include "decoder/detail/Reduce.h"
+
+#include "decoder/BandPipeline.h"
+#include "decoder/detail/Bands.h"
+#include "decoder/detail/Embedded.h"
+#include "decoder/detail/RowConverter.h"
+#include "decoder/detail/RunLength.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace bmp::detail {
+namespace {
+
+// The box filter of a reduction: over the columns, every source pixel; over the rows, up to four rows
+// sampled evenly within each output row's span, so a thumbnail reads only a fraction of a large file.
+class ReducePlan
+{
+public:
+    ReducePlan(qint64 srcW, qint64 srcH, int dstW, int dstH)
+        : dstW_(dstW)
+        , colStart_(size_t(dstW) + 1)
+        , firstSample_(size_t(dstH) + 1)
+    {
+        for (int i = 0; i <= dstW; ++i)
+            colStart_[size_t(i)] = int(srcW * i / dstW);
+        for (int oy = 0; oy < dstH; ++oy) {
+            firstSample_[size_t(oy)] = int(samples_.size());
+            const qint64 y0 = srcH * oy / dstH;
+            const qint64 span = std::max<qint64>(1, srcH * (oy + 1) / dstH - y0);
+            const int samples = int(std::min<qint64>(span, 4));
+            for (int k = 0; k < samples; ++k)
+                samples_.push_back({ y0 + (2 * k + 1) * span / (2 * samples), oy });
+        }
+        firstSample_[size_t(dstH)] = int(samples_.size());
+    }
+
+    struct Sample
+    {
+        qint64 y;
+        int oy;
+    };
+    // Every sampled row, top to bottom, with the output row it counts for.
+    const std::vector<Sample>& samples() const { return samples_; }
+    // The samples of output row oy: indices [first, end) into samples().
+    int firstSample(int oy) const { return firstSample_[size_t(oy)]; }
+    int endSample(int oy) const { return firstSample_[size_t(oy) + 1]; }
+
+    // Adds a source row to an output row's sums (alpha, red, green, blue per output pixel).
+    void add(const QRgb* row, quint64* sums) const
+    {
+        for (int ox = 0; ox < dstW_; ++ox) {
+            quint64 a = 0, r = 0, g = 0, b = 0;
+            for (int x = colStart_[size_t(ox)]; x < colStart_[size_t(ox) + 1]; ++x) {
+                const QRgb c = row[x];
+                a += qAlpha(c);
+                r += qRed(c);
+                g += qGreen(c);
+                b += qBlue(c);
+            }
+            quint64* acc = sums + size_t(ox) * 4;
+            acc[0] += a;
+            acc[1] += r;
+            acc[2] += g;
+            acc[3] += b;
+        }
+    }
+
+    // The averages of `rows` added rows.
+    void store(const quint64* sums, int rows, QRgb* dst) const
+    {
+        for (int ox = 0; ox < dstW_; ++ox) {
+            const quint64 count = quint64(colStart_[size_t(ox) + 1] - colStart_[size_t(ox)]) * quint64(rows);
+            const quint64* acc = sums + size_t(ox) * 4;
+            auto avg = [count](quint64 v) { return int((v + count / 2) / count); };
+            dst[ox] = qRgba(avg(acc[1]), avg(acc[2]), avg(acc[3]), avg(acc[0]));
+        }
+    }
+
+private:
+    int dstW_;
+    std::vector<int> colStart_;
+    std::vector<int> firstSample_;
+    std::vector<Sample> samples_;
+};
+
+// A reduction fed with rows in one direction (top to bottom or bottom to top); rows that are not
+// sampled are passed over. Scratch: one output row of sums.
+class Reducer
+{
+public:
+    Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
+        : plan_(srcW, srcH, dstW, dstH)
+        , topToBottom_(topToBottom)
+        , out_(allocatePicture(dstW, dstH, alpha))
+        , sums_(size_t(dstW) * 4)
+    {
+        next_ = topToBottom ? 0 : qint64(plan_.samples().size()) - 1;
+    }
+
+    bool ok() const { return !out_.isNull(); }
+    const ReducePlan& plan() const { return plan_; }
+    // Whether feed() takes row y now.
+    bool wants(qint64 y) const
+    {
+        const auto& samples = plan_.samples();
+        return next_ >= 0 && next_ < qint64(samples.size()) && samples[size_t(next_)].y == y;
+    }
+
+    void feed(qint64 y, const QRgb* row)
+    {
+        if (!wants(y))
+            return;
+        const int oy = plan_.samples()[size_t(next_)].oy;
+        next_ += topToBottom_ ? 1 : -1;
+        if (oy != rowOpen_) {
+            flush();
+            rowOpen_ = oy;
+        }
+        ++count_;
+        plan_.add(row, sums_.data());
+    }
+
+    QImage finish()
+    {
+        flush();
+        return out_;
+    }
+
+private:
+    void flush()
+    {
+        if (rowOpen_ < 0)
+            return;
+        plan_.store(sums_.data(), count_, reinterpret_cast<QRgb*>(out_.scanLine(rowOpen_)));
+        std::fill(sums_.begin(), sums_.end(), 0);
+        count_ = 0;
+        rowOpen_ = -1;
+    }
+
+    ReducePlan plan_;
+    bool topToBottom_;
+    QImage out_;
+    std::vector<quint64> sums_;
+    qint64 next_ = 0;
+    int rowOpen_ = -1;
+    int count_ = 0;
+};
+
+// Run-length rows into one row of scratch, handed to the reducer as each is finished.
+class ReducedRows : public RowTarget
+{
+public:
+    ReducedRows(Reducer& reducer, const RowProfile& profile, qint64 width, qint64 height)
+        : reducer_(reducer)
+        , profile_(profile)
+        , row_(size_t(width))
+        , height_(height)
+    {
+    }
+    QRgb* begin(int) override { return row_.data(); }
+    void end(int storedRow, const QRgb*) override
+    {
+        const qint64 y = height_ - 1 - storedRow;
+        if (!reducer_.wants(y))
+            return;
+        profile_.apply(row_.data(), int(row_.size()));
+        reducer_.feed(y, row_.data());
+    }
+
+private:
+    Reducer& reducer_;
+    const RowProfile& profile_;
+    std::vector<QRgb> row_;
+    qint64 height_;
+};
+
+} // namespace
+
+QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads)
+{
+    const ReducePlan plan(image.width(), image.height(), dstW, dstH);
+    QImage out = allocatePicture(dstW, dstH, image.hasAlphaChannel());
+    if (out.isNull())
+        return out;
+    const PictureRows outRows(out);
+    const qint64 work = qint64(plan.samples().size()) * image.width();
+    const int threads = threadsFor(requestedThreads, work, parallelPixels, dstH);
+    const int rows = rowsPerBand(dstH, 0, threads);
+    BandPipeline pipeline((dstH + rows - 1) / rows, dstH, threads, requestedThreads > 0, [&](int band, int) {
+        std::vector<quint64> sums(size_t(dstW) * 4);
+        const Band b = bandRows(band, rows, dstH);
+        for (int oy = int(b.first); oy < b.first + b.count; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int i = plan.firstSample(oy); i < plan.endSample(oy); ++i) {
+                const int y = int(plan.samples()[size_t(i)].y);
+                plan.add(reinterpret_cast<const QRgb*>(image.constScanLine(y)), sums.data());
+            }
+            plan.store(sums.data(), plan.endSample(oy) - plan.firstSample(oy), outRows[oy]);
+        }
+    });
+    pipeline.finish();
+    return out;
+}
+
+Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const Options& options)
+{
+    const int dstW = int(std::clamp<qint64>(bound.width(), 1, h.width));
+    const int dstH = int(std::clamp<qint64>(bound.height(), 1, h.height));
+    const bool smaller = dstW < h.width || dstH < h.height;
+    if (smaller && !h.embedded()) {
+        const RowProfile profile(h);
+        QImage out;
+        if (h.uncompressed()) {
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, true);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            const RowConverter converter(h);
+            std::vector<QRgb> row(size_t(h.width));
+            // Only the sampled rows are read, each on its own: a thumbnail of a large file reads little.
+            for (const ReducePlan::Sample& sample : reducer.plan().samples()) {
+                const qint64 stored = h.topDown ? sample.y : h.height - 1 - sample.y;
+                if (!readRow(h, converter, source, stored, row.data(), 0))
+                    return { {}, truncatedWhileRead() };
+                profile.apply(row.data(), int(h.width));
+                reducer.feed(sample.y, row.data());
+            }
+            out = reducer.finish();
+        } else {
+            // Run-length rows arrive bottom to top; only the sampled ones reach the reducer.
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, false);
+            if (!reducer.ok())
+                return { {}, noMemory() };
+            ReducedRows rows(reducer, profile, h.width, h.height);
+            RunWriter writer(rows, int(h.width), 0, int(h.height));
+            decodeRunLength(h, source, RunState {}, writer);
+            out = reducer.finish();
+        }
+        return { out, {} };
+    }
+    Decoded full = decodeFull(h, source, options);
+    if (!full.ok())
+        return full;
+    return reduce(full.image, bound, options.threads);
+}
+
+} // namespace bmp::detail

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "decoder/detail/Header.h"
+
+#include <QRgb>
+#include <array>
+#include <vector>
+
+namespace bmp::detail {
+
+class Source;
+
+// Turns one stored row of an uncompressed picture into 32-bit pixels.
+class RowConverter
+{
+public:
+    explicit RowConverter(const Header& h);
+
+    // w pixels from s on; for fewer than 8 bits a pixel, s holds whole bytes of them.
+    void convert(const uchar* s, QRgb* dst, int w) const;
+
+private:
+    enum class Kind { Palette, Table16, Bgr24, Xrgb32, Argb32, Shift32, Tables32, Masks32, Rgba64 };
+
+    static Kind kind32(const Header& h);
+    void makeChannelTables();
+    QRgb pixel(quint32 v) const;
+
+    void palette(const uchar* s, QRgb* dst, int w) const;
+    void table16(const uchar* s, QRgb* dst, int w) const;
+    static void bgr24(const uchar* s, QRgb* dst, int w);
+    static void xrgb32(const uchar* s, QRgb* dst, int w);
+    void shift32(const uchar* s, QRgb* dst, int w) const;
+    void tables32(const uchar* s, QRgb* dst, int w) const;
+    void masks32(const uchar* s, QRgb* dst, int w) const;
+    static void rgba64(const uchar* s, QRgb* dst, int w);
+
+    const Header& h_;
+    Kind kind_ = Kind::Palette;
+    std::vector<QRgb> table16_;
+    std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
+};
+
+// Stored row `stored` of an uncompressed picture into dst; false when the file no longer holds it.
+// A read takes up to `ahead` bytes at once.
+bool readRow(
+    const Header& h, const RowConverter& converter, Source& source, qint64 stored, QRgb* dst, qint64 ahead);
+
+} // namespace bmp::detail

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "windows/chooser/ChooserLists.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <QtGlobal>
+
+// The control a test reaches for by its object name, as a user reaches it by sight. A missing one
+// ends the test program at once, naming it, rather than failing later on a null pointer.
+template <typename T> T* child(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("%s has no child named %s of the type asked for", qPrintable(window.objectName()),
+            qPrintable(name));
+    return found;
+}
+template <typename T> T* child(const QObject& window, const char* name)
+{
+    return child<T>(window, QString::fromLatin1(name));
+}
+
+struct DropOutcome
+{
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag that enters the surface and is released on it, as a source program proposes it: move
+// preferred, copy allowed. Returns once the window has handled the drop.
+inline DropOutcome dropOn(QWidget& surface, const QMimeData& mime)
+{
+    const QPointF at(surface.width() / 2.0, surface.height() / 2.0);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, {});
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &enter);
+    DropOutcome outcome;
+    if (!enter.isAccepted())
+        return outcome;
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, {});
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(&surface, &drop);
+    outcome.accepted = drop.isAccepted();
+    outcome.action = drop.dropAction();
+    // The handler runs once the drag has ended.
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+// Files dragged from a file manager and dropped on the surface.
+inline DropOutcome dropFiles(QWidget& surface, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    return dropOn(surface, mime);
+}
+
+// What the user does in the chooser to choose file: its folder opened in the folder list, its line
+// clicked in the file list, then 決定. An empty file: 取消.
+inline void chooseInChooser(QDialog& chooser, const QString& file)
+{
+    if (file.isEmpty()) {
+        child<QPushButton>(chooser, "Command1")->click();
+        return;
+    }
+    const QFileInfo info(file);
+    child<FolderList>(chooser, "Dir1")->setPath(info.path());
+    auto* files = child<FileListBox>(chooser, "File1");
+    const QList<QListWidgetItem*> found = files->findItems(info.fileName(), Qt::MatchExactly);
+    if (found.size() != 1)
+        qFatal("the chooser lists %s %d times", qPrintable(file), int(found.size()));
+    files->setCurrentItem(found.first());
+    child<QPushButton>(chooser, "Command2")->click();
+}
