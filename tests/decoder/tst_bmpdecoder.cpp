@@ -231,6 +231,39 @@ private:
     qint64 readBeforeCut_ = -1;
 };
 
+// Bytes in memory that count how the decoder reads them: calls, bytes and seeks that move the position.
+class CountingDevice : public QBuffer
+{
+public:
+    explicit CountingDevice(const QByteArray& bytes)
+        : bytes_(bytes)
+    {
+        setBuffer(&bytes_);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool seek(qint64 pos) override
+    {
+        if (pos != QBuffer::pos())
+            ++seeks;
+        return QBuffer::seek(pos);
+    }
+    qint64 reads = 0;
+    qint64 bytesRead = 0;
+    qint64 seeks = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QBuffer::readData(data, maxSize);
+        ++reads;
+        bytesRead += std::max<qint64>(got, 0);
+        return got;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
 bmp::Options scaledTo(
     const QSize& bound, qint64 pixelLimit = bmp::maxPixels, qint64 bufferBytes = bmp::readBufferBytes)
 {
@@ -1152,6 +1185,65 @@ private slots:
             const bmp::Decoded reduced = bmp::reduce(full.image, bound, threads);
             QVERIFY2(reduced.ok(), qPrintable(reduced.error));
             QCOMPARE(reduced.image, scaled.image);
+        }
+    }
+
+    // A reduced decode reads the file forward in whole buffers, whichever way its rows are stored: a
+    // disk reads ahead only what is read in order. It seeks only over gaps of a whole buffer or more.
+    void reducedDecodeReadsInRuns_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<bool>("topDown");
+        QTest::addColumn<QSize>("bound");
+        QTest::addColumn<qint64>("bufferBytes");
+        QTest::addColumn<bool>("gapsOfAWholeBuffer");
+        const qint64 big = bmp::readBufferBytes, small = qint64(64) << 10;
+        QTest::newRow("4000 x 3000 24-bit to a thumbnail")
+            << QSize(4000, 3000) << 24 << false << QSize(256, 192) << big << false;
+        QTest::newRow("4000 x 3000 24-bit top-down to a thumbnail")
+            << QSize(4000, 3000) << 24 << true << QSize(256, 192) << big << false;
+        QTest::newRow("2000 x 1500 8-bit to a thumbnail")
+            << QSize(2000, 1500) << 8 << false << QSize(256, 192) << big << false;
+        QTest::newRow("3001 x 2000 1-bit to a thumbnail")
+            << QSize(3001, 2000) << 1 << false << QSize(256, 192) << big << false;
+        QTest::newRow("rows wider than the buffer")
+            << QSize(30000, 200) << 24 << false << QSize(256, 100) << small << false;
+        QTest::newRow("few rows of many, small buffer")
+            << QSize(4000, 1200) << 24 << false << QSize(64, 8) << small << true;
+        QTest::newRow("few rows of many, top-down")
+            << QSize(4000, 1200) << 24 << true << QSize(64, 8) << small << true;
+    }
+
+    void reducedDecodeReadsInRuns()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, bpp);
+        QFETCH(bool, topDown);
+        QFETCH(QSize, bound);
+        QFETCH(qint64, bufferBytes);
+        QFETCH(bool, gapsOfAWholeBuffer);
+        Bmp b { 40, size.width(), size.height(), bpp, 0, bpp <= 8 ? greyPalette(1 << bpp) : QVector<QRgb>(),
+            {}, rows(size.width(), size.height(), bpp, [](int x, int y) { return quint32(x * 7 + y * 0x10305); }) };
+        if (topDown)
+            b.height = -size.height();
+        const QByteArray file = b.bytes();
+        CountingDevice device(file);
+        const bmp::Decoded reduced = bmp::decode(device, scaledTo(bound, bmp::maxPixels, bufferBytes));
+        QVERIFY2(reduced.ok(), qPrintable(reduced.error));
+        const bmp::Decoded full = decodeBytes(file);
+        QCOMPARE(reduced.image, bmp::reduce(full.image, bound).image);
+        // Header reads aside, every read but the last of a run fills at least half the buffer.
+        const qint64 runs = device.seeks + 1;
+        QVERIFY2(device.reads <= 2 * device.bytesRead / bufferBytes + runs + 2,
+            qPrintable(QStringLiteral("%1 reads of %2 bytes, %3 seeks")
+                           .arg(device.reads)
+                           .arg(device.bytesRead)
+                           .arg(device.seeks)));
+        if (gapsOfAWholeBuffer) {
+            QVERIFY2(device.bytesRead < file.size() / 2, qPrintable(QString::number(device.bytesRead)));
+        } else {
+            QVERIFY2(device.seeks <= 1, qPrintable(QString::number(device.seeks)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "decoder/detail/Embedded.h"
 #include "decoder/detail/RowConverter.h"
 #include "decoder/detail/RunLength.h"
+#include "decoder/detail/Source.h"
 
 #include <algorithm>
 #include <vector>
@@ -212,15 +213,34 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const
         const RowProfile profile(h);
         QImage out;
         if (h.uncompressed()) {
-            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, true);
+            // Sampled rows in the order the file holds them, read in whole buffers: rows between them
+            // are read through unless a whole buffer's worth lies between, for a disk reads ahead only
+            // what is read in order, and a seek and a short read for each row cost far more.
+            Reducer reducer(h.width, h.height, dstW, dstH, h.hasAlpha, h.topDown);
             if (!reducer.ok())
                 return { {}, noMemory() };
             const RowConverter converter(h);
             std::vector<QRgb> row(size_t(h.width));
-            // Only the sampled rows are read, each on its own: a thumbnail of a large file reads little.
-            for (const ReducePlan::Sample& sample : reducer.plan().samples()) {
-                const qint64 stored = h.topDown ? sample.y : h.height - 1 - sample.y;
-                if (!readRow(h, converter, source, stored, row.data(), 0))
+            const qint64 gap = source.capacity();
+            source.readThrough(gap);
+            const auto& samples = reducer.plan().samples();
+            const qint64 count = qint64(samples.size());
+            auto storedRow = [&](qint64 i) {
+                const qint64 y = samples[size_t(h.topDown ? i : count - 1 - i)].y;
+                return h.topDown ? y : h.height - 1 - y;
+            };
+            // Where the run of each sampled row ends: a read goes no further than its run needs.
+            std::vector<qint64> runEnd(static_cast<size_t>(count));
+            for (qint64 i = count - 1; i >= 0; --i) {
+                const qint64 end = h.dataOffset + storedRow(i) * h.stride + h.stride;
+                const bool joined = i + 1 < count && h.dataOffset + storedRow(i + 1) * h.stride - end < gap;
+                runEnd[size_t(i)] = joined ? runEnd[size_t(i + 1)] : end;
+            }
+            for (qint64 i = 0; i < count; ++i) {
+                const ReducePlan::Sample& sample = samples[size_t(h.topDown ? i : count - 1 - i)];
+                const qint64 stored = storedRow(i);
+                const qint64 ahead = runEnd[size_t(i)] - (h.dataOffset + stored * h.stride);
+                if (!readRow(h, converter, source, stored, row.data(), ahead))
                     return { {}, truncatedWhileRead() };
                 profile.apply(row.data(), int(h.width));
                 reducer.feed(sample.y, row.data());

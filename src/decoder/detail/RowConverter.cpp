@@ -24,10 +24,11 @@ const std::array<quint8, 8193>& linearToSrgb()
     return table;
 }
 
-// Pixels converted at once: as many as the source returns whole, in whole bytes.
+// Pixels converted at once, in whole bytes: half of what the source returns whole, so that what a row
+// leaves in the buffer is never more than half of it and each read of a wide row takes at least half.
 qint64 chunkPixels(const Header& h, const Source& source)
 {
-    return std::max<qint64>(8, source.capacity() * 8 / h.bpp / 8 * 8);
+    return std::max<qint64>(8, source.capacity() / 2 * 8 / h.bpp / 8 * 8);
 }
 
 } // namespace

@@ -53,6 +53,7 @@ public:
     const uchar* at(qint64 offset, qint64 n, qint64 ahead, qint64& available)
     {
         uchar* buffer = buffer_.data();
+        const qint64 wanted = offset;
         if (offset >= size_) {
             available = 0;
             return buffer;
@@ -68,14 +69,24 @@ public:
         if (offset >= start_ && offset < start_ + length_) {
             kept = start_ + length_ - offset;
             std::memmove(buffer, buffer + (offset - start_), size_t(kept));
+        } else if (const qint64 end = start_ + length_; offset > end && offset - end < readThrough_) {
+            // Read on through the gap rather than seek over it, as far as the bytes wanted still fit.
+            offset = std::max(end, offset + want - qint64(buffer_.size()));
         }
         start_ = offset;
         length_ = kept;
-        const qint64 goal = std::min({ qint64(buffer_.size()), std::max(want, ahead), size_ - offset });
+        const qint64 skipped = wanted - offset;
+        const qint64 goal
+            = std::min({ qint64(buffer_.size()), std::max(skipped + want, ahead), size_ - offset });
         length_ += readDevice(start_ + length_, buffer + length_, goal - length_);
-        available = length_;
-        return buffer;
+        available = std::max<qint64>(0, length_ - skipped);
+        return buffer + std::min(skipped, length_);
     }
+
+    // From now on, bytes asked for less than `gap` past what the buffer holds are reached by reading on
+    // rather than by a seek: a disk reads ahead only what is read in order, and one long read costs less
+    // than many short ones with seeks between. 0 (the default) always seeks.
+    void readThrough(qint64 gap) { readThrough_ = gap; }
 
     // Up to n bytes from offset straight into dst, past the buffer; how many the file still held.
     // Safe on several threads at once once share() was called.
@@ -99,6 +110,7 @@ private:
     qint64 start_ = 0; // file offset of buffer_[0]
     qint64 length_ = 0; // bytes buffer_ holds
     qint64 devicePos_ = -1; // where the device reads next; -1 when unknown
+    qint64 readThrough_ = 0;
 };
 
 } // namespace bmp::detail
