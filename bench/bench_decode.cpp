@@ -1,8 +1,9 @@
 // Decoding speed, on 8000 x 6000 pictures of each kind:
 // - ours against Qt's QImageReader (allocation limit lifted) with its result converted to the format we
 //   deliver, the two alternated in pairs;
-// - ours on one thread against a floor: the file read once with plain reads, each chunk copied straight
-//   into a picture allocated as ours is, so every pixel byte is written once in the same pass;
+// - ours against a floor on the same threads (one, and all cores): the file read once with positioned
+//   reads in pieces, each piece's pixels shuffled into 32 bits the cheapest way (bits moved into place,
+//   no palette) into a picture allocated as ours is, by the thread that read it, while it is in cache;
 // - a 64 Mpx 24-bit picture on all cores against one thread;
 // - thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled to the same size,
 //   and a window-sized reduction of a full decode against decoding the file again reduced.
@@ -19,9 +20,12 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -222,30 +226,132 @@ QImage qtRead(const QString& path, QImage::Format format)
     return reader.read().convertToFormat(format);
 }
 
-// The floor: the file read once in chunks of the decoder's buffer size, and the picture's bytes written
-// once, each chunk copied into the next share of them while it is still in cache.
-void floorWork(const QString& path, int w, int h)
+// A stored row widened to 32-bit pixels in the cheapest way its depth allows: each pixel's bits moved
+// into place, no palette, masks or tables; what any decoder must at least do to the bytes.
+template <int Bpp> void shuffleRow(const uchar* s, quint32* d, int w)
+{
+    if constexpr (Bpp == 32) {
+        std::memcpy(d, s, size_t(w) * 4);
+    } else if constexpr (Bpp == 24) {
+        // Four pixels from three words: fewer loads than three bytes a pixel.
+        int x = 0;
+        for (; x + 4 <= w; x += 4, s += 12) {
+            const quint32 a = qFromLittleEndian<quint32>(s), b = qFromLittleEndian<quint32>(s + 4),
+                          c = qFromLittleEndian<quint32>(s + 8);
+            d[x] = 0xff000000u | (a & 0xffffffu);
+            d[x + 1] = 0xff000000u | (a >> 24) | ((b & 0xffffu) << 8);
+            d[x + 2] = 0xff000000u | (b >> 16) | ((c & 0xffu) << 16);
+            d[x + 3] = 0xff000000u | (c >> 8);
+        }
+        for (; x < w; ++x, s += 3)
+            d[x] = 0xff000000u | s[0] | quint32(s[1]) << 8 | quint32(s[2]) << 16;
+    } else if constexpr (Bpp == 16) {
+        for (int x = 0; x < w; ++x) {
+            const quint32 v = s[2 * x] | quint32(s[2 * x + 1]) << 8;
+            d[x] = 0xff000000u | v | v << 8;
+        }
+    } else if constexpr (Bpp == 8) {
+        for (int x = 0; x < w; ++x)
+            d[x] = 0xff000000u | s[x] * 0x010101u;
+    } else {
+        // A byte's pixels at once, from a table of every byte's (a few KiB, in the first-level cache).
+        constexpr int perByte = 8 / Bpp;
+        constexpr quint32 mask = (1u << Bpp) - 1;
+        constexpr quint32 spread = 0xffffffu / mask;
+        static const auto table = [] {
+            std::array<std::array<quint32, perByte>, 256> t {};
+            for (quint32 byte = 0; byte < 256; ++byte)
+                for (int k = 0; k < perByte; ++k)
+                    t[byte][size_t(k)] = 0xff000000u | ((byte >> (8 - Bpp * (k + 1))) & mask) * spread;
+            return t;
+        }();
+        const int whole = w / perByte;
+        for (int i = 0; i < whole; ++i)
+            std::memcpy(d + i * perByte, table[s[i]].data(), sizeof(quint32) * perByte);
+        for (int x = whole * perByte; x < w; ++x)
+            d[x] = table[s[whole]][size_t(x - whole * perByte)];
+    }
+}
+
+void shuffleRow(int bpp, const uchar* s, quint32* d, int w)
+{
+    switch (bpp) {
+    case 1: return shuffleRow<1>(s, d, w);
+    case 2: return shuffleRow<2>(s, d, w);
+    case 4: return shuffleRow<4>(s, d, w);
+    case 8: return shuffleRow<8>(s, d, w);
+    case 16: return shuffleRow<16>(s, d, w);
+    case 24: return shuffleRow<24>(s, d, w);
+    default: return shuffleRow<32>(s, d, w);
+    }
+}
+
+// Up to n bytes at offset with positioned reads, so threads share the descriptor without taking turns.
+qint64 readAt(int fd, uchar* dst, qint64 n, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, dst + done, size_t(n - done), off_t(offset + done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The floor for an uncompressed picture: on each of `threads` threads, a band of rows read in pieces of
+// 256 KiB (as ours reads a band) into a buffer of its own and each piece shuffled into the picture while
+// it is still in cache. A run-length file is read once on one thread and each pixel of the picture
+// written once from its bytes, in the same pass.
+void floorWork(const QString& path, int w, int h, int bpp, int threads)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const int fd = file.handle();
     const qint64 fileBytes = file.size();
     QImage image = bmp::allocatePicture(w, h, false);
     uchar* out = image.bits();
     const qint64 outBytes = image.sizeInBytes();
-    std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
-    qint64 read = 0, written = 0;
-    for (;;) {
-        const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()));
-        if (got <= 0)
-            break;
-        read += got;
-        const qint64 share = (read == fileBytes ? outBytes : read * outBytes / fileBytes) - written;
-        for (qint64 done = 0; done < share;) {
-            const qint64 n = std::min(share - done, got);
-            std::memcpy(out + written + done, buffer.data(), size_t(n));
-            done += n;
+    uchar head[14];
+    readAt(fd, head, 14, 0);
+    const qint64 dataOffset = qFromLittleEndian<quint32>(head + 10);
+    if (bpp == 0) {
+        std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
+        auto* pixels = reinterpret_cast<quint32*>(out);
+        qint64 read = 0, written = 0;
+        const qint64 outPixels = outBytes / 4;
+        for (;;) {
+            const qint64 got = readAt(fd, buffer.data(), qint64(buffer.size()), read);
+            if (got <= 0)
+                break;
+            read += got;
+            const qint64 share = (read == fileBytes ? outPixels : read * outPixels / fileBytes) - written;
+            for (qint64 i = 0, j = 0; i < share; ++i) {
+                pixels[written + i] = 0xff000000u | buffer[size_t(j)] * 0x010101u;
+                if (++j == got)
+                    j = 0;
+            }
+            written += share;
         }
-        written += share;
+    } else {
+        const qint64 stride = (qint64(w) * bpp + 31) / 32 * 4;
+        const qint64 pieceRows = std::max<qint64>(1, (qint64(256) << 10) / stride);
+        const int bandRows = (h + threads - 1) / threads;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                std::vector<uchar> buffer(size_t(pieceRows * stride));
+                const int first = t * bandRows, end = std::min(h, first + bandRows);
+                for (int r = first; r < end; r += int(pieceRows)) {
+                    const int n = int(std::min<qint64>(pieceRows, end - r));
+                    readAt(fd, buffer.data(), n * stride, dataOffset + r * stride);
+                    for (int i = 0; i < n; ++i)
+                        shuffleRow(bpp, buffer.data() + i * stride,
+                            reinterpret_cast<quint32*>(out + qint64(h - 1 - r - i) * image.bytesPerLine()), w);
+                }
+            });
+        for (std::thread& thread : pool)
+            thread.join();
     }
     sink += image.constBits()[outBytes - 1];
 }
@@ -259,7 +365,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 void ratioLine(const char* what, const char* a, double x, const char* b, double y)
 {
-    std::printf("  ratio %-34s %s/%s = %7.1f / %7.1f = %5.2f\n", what, a, b, x, y, x / y);
+    std::printf("  ratio %-42s %s/%s = %7.1f / %7.1f = %5.2f\n", what, a, b, x, y, x / y);
 }
 
 } // namespace
@@ -271,20 +377,21 @@ int main()
     {
         const char* name;
         QString path;
+        int bpp; // 0: run-length
     };
     std::vector<Kind> kinds;
-    auto make = [&](const char* name, const QByteArray& bytes) {
+    auto make = [&](const char* name, const QByteArray& bytes, int bpp) {
         const QString path = dir.filePath(QString::fromLatin1(name) + ".bmp");
         writeFile(path, bytes);
-        kinds.push_back({ name, path });
+        kinds.push_back({ name, path, bpp });
     };
-    make("1 bpp", uncompressed(1));
-    make("4 bpp", uncompressed(4));
-    make("8 bpp", uncompressed(8));
-    make("8 bpp RLE8", rle8());
-    make("16 bpp 565", uncompressed(16));
-    make("24 bpp", uncompressed(24));
-    make("32 bpp", uncompressed(32));
+    make("1 bpp", uncompressed(1), 1);
+    make("4 bpp", uncompressed(4), 4);
+    make("8 bpp", uncompressed(8), 8);
+    make("8 bpp RLE8", rle8(), 0);
+    make("16 bpp 565", uncompressed(16), 16);
+    make("24 bpp", uncompressed(24), 24);
+    make("32 bpp", uncompressed(32), 32);
 
     bmp::Options oneThread;
     oneThread.threads = 1;
@@ -293,14 +400,15 @@ int main()
     std::printf("bench_decode: %d x %d pictures, medians of %d alternated rounds (ms); %d cores\n", width,
         height, pairs, cores);
     std::printf("Qt = QImageReader::read (allocation limit lifted) converted to the format ours delivers\n");
-    std::printf("floor = one pass: file read in %lld KiB chunks, each copied into the picture's bytes\n",
-        bmp::readBufferBytes >> 10);
-    std::printf("%-12s %8s %9s %9s %8s %8s %9s %10s\n", "kind", "file MB", "ours", "ours 1t", "Qt", "floor",
-        "ours/Qt", "1t/floor");
+    std::printf("floor = one pass on the same threads as ours: each thread reads its band in 256 KiB pieces\n"
+                "        and shuffles each piece's pixels into 32 bits (no palette, no masks) while in cache;\n"
+                "        RLE8: the file read once on one thread, each pixel written once from its bytes\n");
+    std::printf("%-12s %8s %9s %9s %8s %8s %8s %9s %10s %10s\n", "kind", "file MB", "ours", "ours 1t", "Qt",
+        "floor", "floor 1t", "ours/Qt", "ours/floor", "1t/floor1t");
     struct Row
     {
         const char* name;
-        double ours, single, qt, floor;
+        double ours, single, qt, floor, floorSingle;
     };
     std::vector<Row> rows;
     for (const Kind& k : kinds) {
@@ -309,16 +417,18 @@ int main()
             [&] { sink += decodeFile(k.path).image.width(); },
             [&] { sink += decodeFile(k.path, oneThread).image.width(); },
             [&] { sink += qtRead(k.path, format).width(); },
-            [&] { floorWork(k.path, width, height); },
+            [&] { floorWork(k.path, width, height, k.bpp, k.bpp ? cores : 1); },
+            [&] { floorWork(k.path, width, height, k.bpp, 1); },
         });
-        rows.push_back({ k.name, m[0], m[1], m[2], m[3] });
-        std::printf("%-12s %8.1f %9.1f %9.1f %8.1f %8.1f %9.2f %10.2f\n", k.name,
-            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[0] / m[2], m[1] / m[3]);
+        rows.push_back({ k.name, m[0], m[1], m[2], m[3], m[4] });
+        std::printf("%-12s %8.1f %9.1f %9.1f %8.1f %8.1f %8.1f %9.2f %10.2f %10.2f\n", k.name,
+            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[4], m[0] / m[2], m[0] / m[3], m[1] / m[4]);
     }
     for (const Row& r : rows) {
         const QByteArray kind = QByteArray(r.name);
         ratioLine(("ours/Qt " + kind).constData(), "ours", r.ours, "Qt", r.qt);
-        ratioLine(("ours 1 thread/floor " + kind).constData(), "1t", r.single, "floor", r.floor);
+        ratioLine(("ours/floor, all cores, " + kind).constData(), "ours", r.ours, "floor", r.floor);
+        ratioLine(("ours 1 thread/floor 1 thread " + kind).constData(), "1t", r.single, "fl1t", r.floorSingle);
     }
 
     // 64 Mpx, 24 bits: all cores against one thread, in the same process, alternated.

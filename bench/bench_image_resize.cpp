@@ -1,6 +1,8 @@
 // How long a stretched 8000 x 6000 picture takes to follow a window resize, one size step at a
-// time, against rescaling the full picture on every paint (the baseline). The two sides run in
-// alternated rounds; each figure is the median over the rounds, each ratio line names its two medians.
+// time, against a plain stretching widget that scales the full picture on every paint (the baseline).
+// Both are painted through render() at the same steps with the same filters: fast while the size
+// changes, smooth once it has settled. The sides run in alternated rounds; each figure is the median
+// over the rounds, each ratio line names its two medians.
 #include "windows/controls/ImageControl.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -36,6 +39,31 @@ QList<QSize> resizeSteps()
 }
 
 constexpr int rounds = 5;
+
+// The plain way to stretch a picture: the full picture scaled to the widget on every paint, then drawn
+// as the control draws its copy.
+class FullPictureStretch : public QWidget
+{
+public:
+    explicit FullPictureStretch(const QImage& picture)
+        : picture_(picture)
+    {
+    }
+    void setSmooth(bool smooth) { smooth_ = smooth; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0,
+            QPixmap::fromImage(picture_.scaled(size(), Qt::IgnoreAspectRatio,
+                smooth_ ? Qt::SmoothTransformation : Qt::FastTransformation)));
+    }
+
+private:
+    QImage picture_;
+    bool smooth_ = false;
+};
 
 double median(std::vector<double> v)
 {
@@ -81,26 +109,30 @@ int main(int argc, char* argv[])
     control.show();
     const QImage kept = control.picture();
 
-    // Baseline: every paint scales the full picture smoothly to the control's size.
-    const auto baselineStep = [&](const QSize& size) {
-        target = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
+    FullPictureStretch plain(picture);
+    plain.show();
     const auto paintAt = [&](const QSize& size) {
         control.resize(size);
         QImage canvas(size, QImage::Format_RGB32);
         control.render(&canvas);
     };
+    const auto baselineStep = [&](const QSize& size) {
+        plain.resize(size);
+        QImage canvas(size, QImage::Format_RGB32);
+        plain.render(&canvas);
+    };
     const auto paintUnchanged = [&] {
         QImage canvas(control.size(), QImage::Format_RGB32);
         control.render(&canvas);
     };
-    std::vector<double> baseline, live, settled, repaint, keptScale, keptFast;
+    std::vector<double> baseline, live, settled, baselineSettled, repaint, keptScale, keptFast;
     for (int round = 0; round < rounds; ++round) {
         // Each control pass starts settled, so its first step is drawn smoothly as a user's first is.
         const auto livePass = [&] {
             QTest::qWait(400);
             live.push_back(perStep(paintAt));
         };
+        plain.setSmooth(false);
         if (round % 2) {
             livePass();
             baseline.push_back(perStep(baselineStep));
@@ -114,6 +146,10 @@ int main(int argc, char* argv[])
         settle.start();
         paintUnchanged();
         settled.push_back(double(settle.nsecsElapsed()) / 1e6);
+        plain.setSmooth(true);
+        settle.start();
+        baselineStep(control.size());
+        baselineSettled.push_back(double(settle.nsecsElapsed()) / 1e6);
         repaint.push_back(perStep([&](const QSize&) { paintUnchanged(); }));
 
         const auto smoothKept = [&](const QSize& size) {
@@ -131,22 +167,25 @@ int main(int argc, char* argv[])
         }
     }
     const double baselineMs = median(baseline), liveMs = median(live), keptScaleMs = median(keptScale),
-                 keptFastMs = median(keptFast);
+                 keptFastMs = median(keptFast), settledMs = median(settled),
+                 baselineSettledMs = median(baselineSettled);
 
     std::printf(
         "bench_image_resize: 8000x6000 picture, kept copy %dx%d, 60 resize steps 600x450 -> 1308x981, "
         "medians of %d alternated rounds\n",
         control.picture().width(), control.picture().height(), rounds);
-    std::printf("  baseline  full picture scaled smoothly on every paint : %8.2f ms per step\n", baselineMs);
+    std::printf("  baseline  live resize step (fast scale of the full)   : %8.2f ms per step\n", baselineMs);
+    std::printf("  baseline  settled: smooth scale of the full picture   : %8.2f ms once\n", baselineSettledMs);
     std::printf("  Image1    setPicture (one reduction to the screen)    : %8.2f ms once\n", setPictureMs);
     std::printf("  Image1    live resize step (fast scale, once per size): %8.2f ms per step\n", liveMs);
-    std::printf(
-        "  Image1    settled: smooth scale at the final size      : %8.2f ms once\n", median(settled));
+    std::printf("  Image1    settled: smooth scale at the final size      : %8.2f ms once\n", settledMs);
     std::printf("  Image1    repaint at an unchanged size                : %8.2f ms\n", median(repaint));
     std::printf("  without   smooth scale of the kept copy per step      : %8.2f ms per step\n", keptScaleMs);
     std::printf("  alone     fast scale of the kept copy                 : %8.2f ms per step\n", keptFastMs);
     std::printf("  ratio live resize step/baseline      live/baseline = %7.2f / %7.2f = %5.3f\n", liveMs,
         baselineMs, liveMs / baselineMs);
+    std::printf("  ratio settled smooth scale/baseline  settled/baseline = %7.2f / %7.2f = %5.3f\n", settledMs,
+        baselineSettledMs, settledMs / baselineSettledMs);
     std::printf("  ratio fast/smooth scale of the kept copy fast/smooth = %7.2f / %7.2f = %5.3f\n",
         keptFastMs, keptScaleMs, keptFastMs / keptScaleMs);
     return 0;

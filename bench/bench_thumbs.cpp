@@ -1,17 +1,24 @@
-// A page of the thumbnail window against the plain way of making the same ten thumbnails: each file
-// read whole by QImageReader, one after another, and scaled smoothly to the same bound as ours.
+// A page of the thumbnail window against the plain way of making the same ten thumbnails (each file
+// read whole by QImageReader and scaled smoothly to the same bound as ours, as many files at once as
+// there are cores) and, where it is installed, against ten runs of gdk-pixbuf-thumbnailer -s 256 on the
+// same cores.
 //
 // Ours is measured as a user meets it, in one process: the window's Load until its page is complete
-// (the cold page), then 次 pressed at once, then, once the background work has settled, 次 again
-// (the warm 次, whose page was read ahead while the previous one was on screen). The folder is warm in
-// the system's file cache throughout; later pages are hard links to the first page's files, so every
-// page costs the same to decode and no page is cached by the program before it is asked for.
+// (the program-cold page: nothing in the program's cache), then 次 pressed at once, then, once the
+// background work has settled, 次 again (the warm 次, whose page was read ahead while the previous one
+// was on screen). Later pages are hard links to the first page's files, so every page costs the same to
+// decode and no page is cached by the program before it is asked for.
 //
-// Each measurement runs in a child process of its own, so that its peak memory is its own; ours and
-// naive alternate in pairs, each pair in the other order from the last, and the figures are medians.
+// Each page is measured twice: with the files warm in the system's file cache, and disk-cold, each file
+// dropped from the page cache (posix_fadvise POSIX_FADV_DONTNEED) just before the clock starts. What
+// stays resident is checked with mincore() and printed when the cache could not be dropped.
 //
-// bench_thumbs                            the table, for two cores and for all of them
-// bench_thumbs --child MODE CORES FOLDER  one measurement (MODE: ours or naive)
+// Each measurement runs in a child process of its own, so that its peak memory is its own; the sides
+// alternate in rounds, each round in another order, and the figures are medians.
+//
+// bench_thumbs                                 the table, for two cores and for all of them
+// bench_thumbs --child MODE CORES FOLDER DISK  one measurement (MODE: ours, naive or gdk;
+//                                              DISK: warm or cold)
 #include "bmpwrite/BmpWriter.h"
 #include "core/ThumbnailLoader.h"
 #include "platform/Platform.h"
@@ -26,6 +33,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -34,7 +42,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -124,21 +135,105 @@ QStringList pageNames(const QString& folder)
     return names.mid(0, PageFiles);
 }
 
-// The plain way: every file of the first page read whole by Qt's reader, one after another, then scaled.
-bool loadNaive(const QString& folder)
+// Runs work(i) for i in [0, count) on `threads` threads, each taking the next i when it is free.
+template <typename Work> void onThreads(int threads, int count, Work work)
+{
+    std::atomic<int> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::min(threads, count); ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+// The plain way: every file of the first page read whole by Qt's reader and scaled, on as many threads
+// as ours may use.
+bool loadNaive(const QString& folder, int cores)
 {
     const QSize bound = thumbnailSize();
-    std::vector<QImage> thumbnails;
-    for (const QString& name : pageNames(folder)) {
-        QImageReader reader(folder + name);
+    const QStringList names = pageNames(folder);
+    std::vector<QImage> thumbnails(size_t(names.size()));
+    onThreads(cores, int(names.size()), [&](int i) {
+        QImageReader reader(folder + names[i]);
         const QImage full = reader.read();
-        if (full.isNull())
-            return false;
-        thumbnails.push_back(full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+        if (!full.isNull())
+            thumbnails[size_t(i)] = full.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
     return thumbnails.size() == PageFiles
         && std::all_of(
             thumbnails.begin(), thumbnails.end(), [&](const QImage& t) { return t.size() == bound; });
+}
+
+const char GdkThumbnailer[] = "gdk-pixbuf-thumbnailer";
+
+QString gdkThumbnailer()
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(GdkThumbnailer));
+}
+
+// The page as a file manager makes it: one gdk-pixbuf-thumbnailer -s 256 per file, as many at once as
+// there are cores.
+bool loadGdk(const QString& folder, int cores)
+{
+    const QString program = gdkThumbnailer();
+    QTemporaryDir out;
+    const QStringList names = pageNames(folder);
+    std::atomic<int> made { 0 };
+    onThreads(cores, int(names.size()), [&](int i) {
+        const QString png = out.filePath(QStringLiteral("%1.png").arg(i));
+        QProcess run;
+        run.start(program, { QStringLiteral("-s"), QStringLiteral("256"), folder + names[i], png });
+        if (run.waitForFinished(GiveUpMs) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0
+            && QFile::exists(png))
+            ++made;
+    });
+    return made == PageFiles;
+}
+
+// Bytes of the file the page cache holds, by mincore() (what fincore reports); -1 when unknown.
+qint64 residentBytes(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    qint64 resident = -1;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> pages(size_t((st.st_size + page - 1) / page));
+            if (::mincore(map, size_t(st.st_size), pages.data()) == 0)
+                resident = qint64(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
+                    * page;
+            ::munmap(map, size_t(st.st_size));
+        }
+    }
+    ::close(fd);
+    return resident;
+}
+
+// Drops the page's files from the page cache (the later pages are links to them); the bytes that stay.
+qint64 dropFromPageCache(const QString& folder)
+{
+    qint64 left = 0;
+    for (const QString& name : pageNames(folder)) {
+        const QString path = folder + name;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        ::fdatasync(fd); // dirty pages are never dropped
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        const qint64 resident = residentBytes(path);
+        if (resident < 0)
+            return -1;
+        left += resident;
+    }
+    return left;
 }
 
 // Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.
@@ -192,6 +287,7 @@ struct ChildFigures
     long anonPeakKb = 0; // whole-process private peak until the cold page is complete
     long hwmAfterKb = 0; // whole-process resident peak by the end, read-ahead and cache included
     bool peakReset = false;
+    qint64 residentAfterDrop = -1; // page bytes still cached when the clock started; -1: not dropped
 };
 
 int child(int argc, char* argv[])
@@ -199,6 +295,7 @@ int child(int argc, char* argv[])
     const QByteArray mode = argv[2];
     const int cores = atoi(argv[3]);
     const QString folder = QString::fromLocal8Bit(argv[4]);
+    const bool diskCold = QByteArray(argv[5]) == "cold";
     pinToCores(cores);
     QApplication app(argc, argv);
 
@@ -210,6 +307,8 @@ int child(int argc, char* argv[])
     f.startKb = statusKb("VmRSS");
     f.startAnonKb = statusKb("RssAnon");
     f.peakReset = resetPeak();
+    if (diskCold)
+        f.residentAfterDrop = dropFromPageCache(folder);
     AnonymousPeak anonymous;
     QElapsedTimer timer;
     bool ok = false;
@@ -238,15 +337,15 @@ int child(int argc, char* argv[])
         f.hwmAfterKb = statusKb("VmHWM");
     } else {
         timer.start();
-        ok = loadNaive(folder);
+        ok = mode == "gdk" ? loadGdk(folder, cores) : loadNaive(folder, cores);
         f.coldNs = timer.nsecsElapsed();
         f.hwmKb = statusKb("VmHWM");
         f.anonPeakKb = anonymous.stop();
         f.hwmAfterKb = f.hwmKb;
     }
-    std::printf("%lld %lld %lld %ld %ld %ld %ld %ld %d %d %dx%d\n", f.coldNs, f.atOnceNs, f.warmNs, f.startKb,
-        f.hwmKb, f.startAnonKb, f.anonPeakKb, f.hwmAfterKb, int(f.peakReset), QThread::idealThreadCount(),
-        thumbnailSize().width(), thumbnailSize().height());
+    std::printf("%lld %lld %lld %ld %ld %ld %ld %ld %d %d %dx%d %lld\n", f.coldNs, f.atOnceNs, f.warmNs,
+        f.startKb, f.hwmKb, f.startAnonKb, f.anonPeakKb, f.hwmAfterKb, int(f.peakReset),
+        QThread::idealThreadCount(), thumbnailSize().width(), thumbnailSize().height(), f.residentAfterDrop);
     return ok ? 0 : 1;
 }
 
@@ -261,10 +360,11 @@ struct Measure
     double afterMb = 0;
     int threads = 0;
     QByteArray bound;
+    qint64 residentAfterDrop = -1;
     bool ok = false;
 };
 
-Measure measure(const QString& self, const char* mode, int cores, const QString& folder,
+Measure measure(const QString& self, const char* mode, int cores, const QString& folder, const char* disk,
     const QString& screen, const QString& runtime)
 {
     QProcess process;
@@ -274,11 +374,12 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(
-        self, { QStringLiteral("--child"), QString::fromLatin1(mode), QString::number(cores), folder });
+        self, { QStringLiteral("--child"), QString::fromLatin1(mode), QString::number(cores), folder,
+                  QString::fromLatin1(disk) });
     process.waitForFinished(-1);
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
     Measure m;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 11
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() != 12
         || fields[8].toInt() != 1)
         return m;
     m.coldMs = fields[0].toLongLong() / 1e6;
@@ -290,6 +391,7 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     m.afterMb = fields[7].toLong() / 1024.0;
     m.threads = fields[9].toInt();
     m.bound = fields[10];
+    m.residentAfterDrop = fields[11].toLongLong();
     m.ok = true;
     return m;
 }
@@ -318,7 +420,7 @@ QImage testPicture(int n)
 
 void ratioLine(const char* what, double ours, double baseline, const char* unit)
 {
-    std::printf("  %-44s %9.1f / %9.1f %-2s = %6.3f\n", what, ours, baseline, unit,
+    std::printf("  %-48s %9.1f / %9.1f %-2s = %6.3f\n", what, ours, baseline, unit,
         baseline > 0 ? ours / baseline : 0.0);
 }
 
@@ -361,50 +463,84 @@ int parent(const QString& self)
     if (allCores > 2)
         coreCounts.push_back(allCores);
 
-    std::printf("Thumbnail page: %d files of %d x %d, 24-bit, warm in the file cache; screen 1024 x 768\n",
-        PageFiles, PictureWidth, PictureHeight);
-    std::printf("naive = QImageReader full reads, one after another, each QImage::scaled (smooth) to the\n"
-                "        bound ours reduces to, measured in the same child\n");
-    std::printf(
-        "ours  = the thumbnail window's Load until its page is complete, reduced to the same bound\n");
+    const bool withGdk = !gdkThumbnailer().isEmpty();
+    std::printf("Thumbnail page: %d files of %d x %d, 24-bit; screen 1024 x 768\n", PageFiles, PictureWidth,
+        PictureHeight);
+    std::printf("ours  = the thumbnail window's Load until its page is complete, reduced to the bound\n");
+    std::printf("naive = QImageReader full reads, each QImage::scaled (smooth) to the same bound, as many\n"
+                "        files at once as there are cores, measured in the same kind of child\n");
+    if (withGdk)
+        std::printf("gdk   = ten runs of %s -s 256, as many at once as there are cores\n", GdkThumbnailer);
+    else
+        std::printf("gdk   = not measured: %s is not installed\n", GdkThumbnailer);
+    std::printf("program-cold page: nothing in the program's cache, the files warm in the file cache\n");
+    std::printf("disk-cold page:    the files also dropped from the page cache (POSIX_FADV_DONTNEED)\n");
     std::printf("peak  = whole process: VmHWM (resident, shared library pages included) and private\n");
     std::printf("        (anonymous resident, sampled every 0.5 ms), both from the start of the load\n");
-    std::printf("medians of %d pairs, ours and naive alternating\n", Pairs);
+    std::printf("medians of %d rounds, the sides alternating\n", Pairs);
 
+    std::vector<const char*> modes = { "ours", "naive" };
+    if (withGdk)
+        modes.push_back("gdk");
     bool allOk = true;
     for (int cores : coreCounts) {
-        std::vector<Measure> naiveRuns;
-        std::vector<Measure> ourRuns;
-        for (int r = 0; r < Pairs; ++r) {
-            const bool oursFirst = r % 2 == 0;
-            if (!oursFirst)
-                naiveRuns.push_back(measure(self, "naive", cores, folder, screen, runtime));
-            ourRuns.push_back(measure(self, "ours", cores, folder, screen, runtime));
-            if (oursFirst)
-                naiveRuns.push_back(measure(self, "naive", cores, folder, screen, runtime));
-        }
-        const bool ok = std::all_of(naiveRuns.begin(), naiveRuns.end(), [](const Measure& m) { return m.ok; })
-            && std::all_of(ourRuns.begin(), ourRuns.end(), [](const Measure& m) { return m.ok; });
+        // runs[disk][mode]
+        std::vector<std::vector<std::vector<Measure>>> runs(2, std::vector<std::vector<Measure>>(modes.size()));
+        for (int r = 0; r < Pairs; ++r)
+            for (int disk = 0; disk < 2; ++disk)
+                for (size_t k = 0; k < modes.size(); ++k) {
+                    const size_t mode = (k + size_t(r)) % modes.size();
+                    runs[size_t(disk)][mode].push_back(measure(
+                        self, modes[mode], cores, folder, disk ? "cold" : "warm", screen, runtime));
+                }
+        bool ok = true;
+        int notDropped = 0;
+        qint64 mostLeft = 0;
+        for (const auto& disk : runs)
+            for (const auto& side : disk)
+                for (const Measure& m : side)
+                    ok = ok && m.ok;
+        for (const auto& side : runs[1])
+            for (const Measure& m : side)
+                if (m.residentAfterDrop != 0) {
+                    ++notDropped;
+                    mostLeft = std::max(mostLeft, m.residentAfterDrop);
+                }
         if (!ok) {
             std::printf("\n%d cores: a measurement failed\n", cores);
             allOk = false;
             continue;
         }
+        const std::vector<Measure>& ourRuns = runs[0][0];
+        const std::vector<Measure>& naiveRuns = runs[0][1];
         const auto ours = [&ourRuns](double Measure::*field) { return medianOf(ourRuns, field); };
         const auto naive = [&naiveRuns](double Measure::*field) { return medianOf(naiveRuns, field); };
+        const auto cold = [&runs](size_t mode) { return medianOf(runs[1][mode], &Measure::coldMs); };
         std::printf("\n%d cores, %d pool threads, thumbnails of %s (naive: %s)       ours      baseline\n",
             cores, ourRuns.front().threads, ourRuns.front().bound.constData(),
             naiveRuns.front().bound.constData());
-        ratioLine("cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs), "ms");
-        ratioLine("cold page, peak VmHWM: ours / naive", ours(&Measure::processMb),
+        ratioLine("program-cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs),
+            "ms");
+        if (withGdk)
+            ratioLine("program-cold page, time: ours / gdk", ours(&Measure::coldMs),
+                medianOf(runs[0][2], &Measure::coldMs), "ms");
+        ratioLine("disk-cold page, time: ours / naive", cold(0), cold(1), "ms");
+        if (withGdk)
+            ratioLine("disk-cold page, time: ours / gdk", cold(0), cold(2), "ms");
+        ratioLine("  (disk-cold / program-cold page, ours)", cold(0), ours(&Measure::coldMs), "ms");
+        if (notDropped > 0)
+            std::printf("  the page cache could not be dropped in %d disk-cold runs: up to %.1f MB stayed\n",
+                notDropped, mostLeft < 0 ? 0.0 : mostLeft / 1e6);
+        ratioLine("program-cold page, peak VmHWM: ours / naive", ours(&Measure::processMb),
             naive(&Measure::processMb), "MB");
         ratioLine("  (floor: resident at start / naive)", naive(&Measure::startMb),
             naive(&Measure::processMb), "MB");
-        ratioLine("cold page, private peak: ours / naive", ours(&Measure::privateMb),
+        ratioLine("program-cold page, private peak: ours / naive", ours(&Measure::privateMb),
             naive(&Measure::privateMb), "MB");
-        ratioLine("warm 次 (read ahead) / cold page", ours(&Measure::warmMs), ours(&Measure::coldMs), "ms");
-        ratioLine(
-            "次 at once after the page / cold page", ours(&Measure::atOnceMs), ours(&Measure::coldMs), "ms");
+        ratioLine("warm 次 (read ahead) / program-cold page", ours(&Measure::warmMs), ours(&Measure::coldMs),
+            "ms");
+        ratioLine("次 at once after the page / program-cold page", ours(&Measure::atOnceMs),
+            ours(&Measure::coldMs), "ms");
         ratioLine("peak VmHWM after 3 pages: ours / naive page", ours(&Measure::afterMb),
             naive(&Measure::processMb), "MB");
     }
@@ -415,7 +551,7 @@ int parent(const QString& self)
 
 int main(int argc, char* argv[])
 {
-    if (argc == 5 && QByteArray(argv[1]) == "--child")
+    if (argc == 6 && QByteArray(argv[1]) == "--child")
         return child(argc, argv);
     QCoreApplication app(argc, argv);
     return parent(QCoreApplication::applicationFilePath());

@@ -30,6 +30,11 @@ class QIODevice;
 // uncompressed pixels, the file is refused as truncated; inside a compressed stream, the pixels not read
 // are opaque black, as for a file that was short from the start.
 //
+// A decode reduced to a bound reads only the rows it samples, but in the order the file holds them and
+// in whole buffers, reading through the rows between; it seeks only over a gap of a whole buffer or
+// more. A disk reads ahead what is read in order, where a seek and a short read for each row would wait
+// on it every time.
+//
 // A large picture's rows are split over the cores in bands. The thread that takes an uncompressed band
 // reads and converts it. A run-length stream is first followed on the calling thread, without writing
 // pixels, to find where each band begins; each band is then decoded on its own. The threads come from
