@@ -1,7 +1,7 @@
 // How long a stretched 8000 x 6000 picture takes to follow a window resize, one size step at a
 // time, against a plain stretching widget that scales the full picture on every paint (the baseline).
-// Both are painted through render() at the same steps with the same filters: fast while the size
-// changes, smooth once it has settled. The sides run in alternated rounds; each figure is the median
+// Both are painted through render() at the same steps with the same filter: fast while the size
+// changes. The sides run in alternated rounds; each figure is the median
 // over the rounds, each ratio line names its two medians.
 #include "windows/controls/ImageControl.h"
 
@@ -49,20 +49,17 @@ public:
         : picture_(picture)
     {
     }
-    void setSmooth(bool smooth) { smooth_ = smooth; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0,
-            QPixmap::fromImage(picture_.scaled(size(), Qt::IgnoreAspectRatio,
-                smooth_ ? Qt::SmoothTransformation : Qt::FastTransformation)));
+        painter.drawPixmap(
+            0, 0, QPixmap::fromImage(picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
 
 private:
     QImage picture_;
-    bool smooth_ = false;
 };
 
 double median(std::vector<double> v)
@@ -125,14 +122,13 @@ int main(int argc, char* argv[])
         QImage canvas(control.size(), QImage::Format_RGB32);
         control.render(&canvas);
     };
-    std::vector<double> baseline, live, settled, baselineSettled, repaint, keptScale, keptFast;
+    std::vector<double> baseline, live, settled, repaint, keptScale, keptFast;
     for (int round = 0; round < rounds; ++round) {
         // Each control pass starts settled, so its first step is drawn smoothly as a user's first is.
         const auto livePass = [&] {
             QTest::qWait(400);
             live.push_back(perStep(paintAt));
         };
-        plain.setSmooth(false);
         if (round % 2) {
             livePass();
             baseline.push_back(perStep(baselineStep));
@@ -146,10 +142,7 @@ int main(int argc, char* argv[])
         settle.start();
         paintUnchanged();
         settled.push_back(double(settle.nsecsElapsed()) / 1e6);
-        plain.setSmooth(true);
-        settle.start();
-        baselineStep(control.size());
-        baselineSettled.push_back(double(settle.nsecsElapsed()) / 1e6);
+
         repaint.push_back(perStep([&](const QSize&) { paintUnchanged(); }));
 
         const auto smoothKept = [&](const QSize& size) {
@@ -167,15 +160,13 @@ int main(int argc, char* argv[])
         }
     }
     const double baselineMs = median(baseline), liveMs = median(live), keptScaleMs = median(keptScale),
-                 keptFastMs = median(keptFast), settledMs = median(settled),
-                 baselineSettledMs = median(baselineSettled);
+                 keptFastMs = median(keptFast), settledMs = median(settled);
 
     std::printf(
         "bench_image_resize: 8000x6000 picture, kept copy %dx%d, 60 resize steps 600x450 -> 1308x981, "
         "medians of %d alternated rounds\n",
         control.picture().width(), control.picture().height(), rounds);
     std::printf("  baseline  live resize step (fast scale of the full)   : %8.2f ms per step\n", baselineMs);
-    std::printf("  baseline  settled: smooth scale of the full picture   : %8.2f ms once\n", baselineSettledMs);
     std::printf("  Image1    setPicture (one reduction to the screen)    : %8.2f ms once\n", setPictureMs);
     std::printf("  Image1    live resize step (fast scale, once per size): %8.2f ms per step\n", liveMs);
     std::printf("  Image1    settled: smooth scale at the final size      : %8.2f ms once\n", settledMs);
@@ -184,8 +175,6 @@ int main(int argc, char* argv[])
     std::printf("  alone     fast scale of the kept copy                 : %8.2f ms per step\n", keptFastMs);
     std::printf("  ratio live resize step/baseline      live/baseline = %7.2f / %7.2f = %5.3f\n", liveMs,
         baselineMs, liveMs / baselineMs);
-    std::printf("  ratio settled smooth scale/baseline  settled/baseline = %7.2f / %7.2f = %5.3f\n", settledMs,
-        baselineSettledMs, settledMs / baselineSettledMs);
     std::printf("  ratio fast/smooth scale of the kept copy fast/smooth = %7.2f / %7.2f = %5.3f\n",
         keptFastMs, keptScaleMs, keptFastMs / keptScaleMs);
     return 0;
