@@ -276,13 +276,20 @@ template <int Bpp> void shuffleRow(const uchar* s, quint32* d, int w)
 void shuffleRow(int bpp, const uchar* s, quint32* d, int w)
 {
     switch (bpp) {
-    case 1: return shuffleRow<1>(s, d, w);
-    case 2: return shuffleRow<2>(s, d, w);
-    case 4: return shuffleRow<4>(s, d, w);
-    case 8: return shuffleRow<8>(s, d, w);
-    case 16: return shuffleRow<16>(s, d, w);
-    case 24: return shuffleRow<24>(s, d, w);
-    default: return shuffleRow<32>(s, d, w);
+    case 1:
+        return shuffleRow<1>(s, d, w);
+    case 2:
+        return shuffleRow<2>(s, d, w);
+    case 4:
+        return shuffleRow<4>(s, d, w);
+    case 8:
+        return shuffleRow<8>(s, d, w);
+    case 16:
+        return shuffleRow<16>(s, d, w);
+    case 24:
+        return shuffleRow<24>(s, d, w);
+    default:
+        return shuffleRow<32>(s, d, w);
     }
 }
 
@@ -347,7 +354,8 @@ void floorWork(const QString& path, int w, int h, int bpp, int threads)
                     readAt(fd, buffer.data(), n * stride, dataOffset + r * stride);
                     for (int i = 0; i < n; ++i)
                         shuffleRow(bpp, buffer.data() + i * stride,
-                            reinterpret_cast<quint32*>(out + qint64(h - 1 - r - i) * image.bytesPerLine()), w);
+                            reinterpret_cast<quint32*>(out + qint64(h - 1 - r - i) * image.bytesPerLine()),
+                            w);
                 }
             });
         for (std::thread& thread : pool)
@@ -400,9 +408,10 @@ int main()
     std::printf("bench_decode: %d x %d pictures, medians of %d alternated rounds (ms); %d cores\n", width,
         height, pairs, cores);
     std::printf("Qt = QImageReader::read (allocation limit lifted) converted to the format ours delivers\n");
-    std::printf("floor = one pass on the same threads as ours: each thread reads its band in 256 KiB pieces\n"
-                "        and shuffles each piece's pixels into 32 bits (no palette, no masks) while in cache;\n"
-                "        RLE8: the file read once on one thread, each pixel written once from its bytes\n");
+    std::printf(
+        "floor = one pass on the same threads as ours: each thread reads its band in 256 KiB pieces\n"
+        "        and shuffles each piece's pixels into 32 bits (no palette, no masks) while in cache;\n"
+        "        RLE8: the file read once on one thread, each pixel written once from its bytes\n");
     std::printf("%-12s %8s %9s %9s %8s %8s %8s %9s %10s %10s\n", "kind", "file MB", "ours", "ours 1t", "Qt",
         "floor", "floor 1t", "ours/Qt", "ours/floor", "1t/floor1t");
     struct Row
@@ -422,13 +431,15 @@ int main()
         });
         rows.push_back({ k.name, m[0], m[1], m[2], m[3], m[4] });
         std::printf("%-12s %8.1f %9.1f %9.1f %8.1f %8.1f %8.1f %9.2f %10.2f %10.2f\n", k.name,
-            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[4], m[0] / m[2], m[0] / m[3], m[1] / m[4]);
+            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[4], m[0] / m[2], m[0] / m[3],
+            m[1] / m[4]);
     }
     for (const Row& r : rows) {
         const QByteArray kind = QByteArray(r.name);
         ratioLine(("ours/Qt " + kind).constData(), "ours", r.ours, "Qt", r.qt);
         ratioLine(("ours/floor, all cores, " + kind).constData(), "ours", r.ours, "floor", r.floor);
-        ratioLine(("ours 1 thread/floor 1 thread " + kind).constData(), "1t", r.single, "fl1t", r.floorSingle);
+        ratioLine(
+            ("ours 1 thread/floor 1 thread " + kind).constData(), "1t", r.single, "fl1t", r.floorSingle);
     }
 
     // 64 Mpx, 24 bits: all cores against one thread, in the same process, alternated.

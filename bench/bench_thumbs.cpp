@@ -199,7 +199,9 @@ qint64 residentBytes(const QString& path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {
+    };
     qint64 resident = -1;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
@@ -207,7 +209,8 @@ qint64 residentBytes(const QString& path)
             const long page = ::sysconf(_SC_PAGESIZE);
             std::vector<unsigned char> pages(size_t((st.st_size + page - 1) / page));
             if (::mincore(map, size_t(st.st_size), pages.data()) == 0)
-                resident = qint64(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
+                resident
+                    = qint64(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
                     * page;
             ::munmap(map, size_t(st.st_size));
         }
@@ -373,9 +376,9 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(
-        self, { QStringLiteral("--child"), QString::fromLatin1(mode), QString::number(cores), folder,
-                  QString::fromLatin1(disk) });
+    process.start(self,
+        { QStringLiteral("--child"), QString::fromLatin1(mode), QString::number(cores), folder,
+            QString::fromLatin1(disk) });
     process.waitForFinished(-1);
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
     Measure m;
@@ -485,13 +488,14 @@ int parent(const QString& self)
     bool allOk = true;
     for (int cores : coreCounts) {
         // runs[disk][mode]
-        std::vector<std::vector<std::vector<Measure>>> runs(2, std::vector<std::vector<Measure>>(modes.size()));
+        std::vector<std::vector<std::vector<Measure>>> runs(
+            2, std::vector<std::vector<Measure>>(modes.size()));
         for (int r = 0; r < Pairs; ++r)
             for (int disk = 0; disk < 2; ++disk)
                 for (size_t k = 0; k < modes.size(); ++k) {
                     const size_t mode = (k + size_t(r)) % modes.size();
-                    runs[size_t(disk)][mode].push_back(measure(
-                        self, modes[mode], cores, folder, disk ? "cold" : "warm", screen, runtime));
+                    runs[size_t(disk)][mode].push_back(
+                        measure(self, modes[mode], cores, folder, disk ? "cold" : "warm", screen, runtime));
                 }
         bool ok = true;
         int notDropped = 0;
@@ -519,8 +523,8 @@ int parent(const QString& self)
         std::printf("\n%d cores, %d pool threads, thumbnails of %s (naive: %s)       ours      baseline\n",
             cores, ourRuns.front().threads, ourRuns.front().bound.constData(),
             naiveRuns.front().bound.constData());
-        ratioLine("program-cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs),
-            "ms");
+        ratioLine(
+            "program-cold page, time: ours / naive", ours(&Measure::coldMs), naive(&Measure::coldMs), "ms");
         if (withGdk)
             ratioLine("program-cold page, time: ours / gdk", ours(&Measure::coldMs),
                 medianOf(runs[0][2], &Measure::coldMs), "ms");
@@ -537,8 +541,8 @@ int parent(const QString& self)
             naive(&Measure::processMb), "MB");
         ratioLine("program-cold page, private peak: ours / naive", ours(&Measure::privateMb),
             naive(&Measure::privateMb), "MB");
-        ratioLine("warm 次 (read ahead) / program-cold page", ours(&Measure::warmMs), ours(&Measure::coldMs),
-            "ms");
+        ratioLine(
+            "warm 次 (read ahead) / program-cold page", ours(&Measure::warmMs), ours(&Measure::coldMs), "ms");
         ratioLine("次 at once after the page / program-cold page", ours(&Measure::atOnceMs),
             ours(&Measure::coldMs), "ms");
         ratioLine("peak VmHWM after 3 pages: ours / naive page", ours(&Measure::afterMb),

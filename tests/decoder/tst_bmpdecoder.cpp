@@ -1223,8 +1223,10 @@ private slots:
         QFETCH(QSize, bound);
         QFETCH(qint64, bufferBytes);
         QFETCH(bool, gapsOfAWholeBuffer);
-        Bmp b { 40, size.width(), size.height(), bpp, 0, bpp <= 8 ? greyPalette(1 << bpp) : QVector<QRgb>(),
-            {}, rows(size.width(), size.height(), bpp, [](int x, int y) { return quint32(x * 7 + y * 0x10305); }) };
+        Bmp b {
+            40, size.width(), size.height(), bpp, 0, bpp <= 8 ? greyPalette(1 << bpp) : QVector<QRgb>(), {},
+            rows(size.width(), size.height(), bpp, [](int x, int y) { return quint32(x * 7 + y * 0x10305); })
+        };
         if (topDown)
             b.height = -size.height();
         const QByteArray file = b.bytes();
