@@ -8,7 +8,6 @@
 #include "core/Version.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
-#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
@@ -82,7 +81,7 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         std::function<void()> work_;
         bool exposed_ = false;
     };
-    platform::makeChild<Watcher>(window, std::move(work));
+    new Watcher(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.

@@ -71,7 +71,7 @@ private:
     void onVersionTriggered();
     void onPictureClicked();
     // Drops on either surface.
-    void onSurfaceDropped(const platform::DroppedData& data);
+    void onSurfaceDropped(const platform::DroppedData& dropped);
     // Shows the picture of a thumbnail the user clicked.
     void onThumbnailChosen(const QString& path);
 
