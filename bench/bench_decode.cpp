@@ -152,7 +152,7 @@ QByteArray rle8()
         int x = 0;
         while (x < width) {
             int run = 1;
-            while (x + run < width && run < 255 && row[size_t(x + run)] == row[size_t(x)])
+            while (x + run < width && run < 255 && row[size_t(x) + size_t(run)] == row[size_t(x)])
                 ++run;
             if (run >= 2) {
                 pixels.append(char(run)).append(char(row[size_t(x)]));
@@ -161,7 +161,7 @@ QByteArray rle8()
             }
             int literal = 1;
             while (x + literal < width && literal < 255
-                && row[size_t(x + literal)] != row[size_t(x + literal - 1)])
+                && row[size_t(x) + size_t(literal)] != row[size_t(x) + size_t(literal) - 1])
                 ++literal;
             if (literal < 3) {
                 pixels.append(char(1)).append(char(row[size_t(x)]));
@@ -232,7 +232,7 @@ void floorWork(const QString& path, int w, int h)
     QImage image = bmp::allocatePicture(w, h, false);
     uchar* out = image.bits();
     const qint64 outBytes = image.sizeInBytes();
-    std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
+    std::vector<uchar> buffer(static_cast<size_t>(bmp::readBufferBytes));
     qint64 read = 0, written = 0;
     for (;;) {
         const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()));

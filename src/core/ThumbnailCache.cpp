@@ -26,8 +26,8 @@ void ThumbnailCache::insert(
     const QString& path, const QSize& bound, const FileIdentity& identity, const pictures::PictureLoad& load)
 {
     Key key { path, bound };
-    const auto found = index_.find(key);
-    if (found != index_.end()) {
+    const auto found = index_.constFind(key);
+    if (found != index_.cend()) {
         cost_ -= found.value()->cost;
         entries_.erase(found.value());
         index_.erase(found);

@@ -19,7 +19,10 @@
 
 namespace {
 
-const QString notBmp = QStringLiteral("BMPファイルではありません");
+QString notBmp()
+{
+    return QStringLiteral("BMPファイルではありません");
+}
 
 QColor colourOf(const QImage& picture)
 {
@@ -182,7 +185,7 @@ void TestFileCommands::open()
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), messages);
     for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
-        QCOMPARE(message.text, notBmp);
+        QCOMPARE(message.text, notBmp());
         QCOMPARE(message.title, QStringLiteral("ピコミル"));
         QCOMPARE(message.icon, platform::MessageIcon::Critical);
     }
@@ -315,7 +318,7 @@ void TestFileCommands::exitWithThumbnails()
         else
             window.close();
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -36,7 +36,7 @@ constexpr struct
     QRectF systemInfo { 4260, 3075, 1310, 345 };
 } Design;
 
-const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+constexpr QStringView SysInfoUnavailable = u"現時点ではｼｽﾃﾑ情報を使用できません";
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRectF& twips, bool black)
 {
@@ -146,6 +146,6 @@ void AboutDialog::onSystemInfoClicked()
         platform_.registry(), [this](const QString& path) { return platform_.fileExists(path); });
     if (program && platform_.startProgram(*program))
         return;
-    platform_.messageBox(
-        SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
+    platform_.messageBox(SysInfoUnavailable.toString(), QString(), platform::MessageIcon::None,
+        platform::MessageButtons::Ok, this);
 }

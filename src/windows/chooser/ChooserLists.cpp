@@ -78,8 +78,8 @@ void FolderList::fill()
     QStringList names = platform::subFolderNames(path_);
     filenames::sortForUser(names);
     for (const QString& name : names) {
-        auto* item = new QListWidgetItem(
-            closedIcon, step.repeated(level) + platform::displayPath(name), this);
+        auto* item
+            = new QListWidgetItem(closedIcon, step.repeated(level) + platform::displayPath(name), this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
     }
     scrollToItem(currentItem());
@@ -97,7 +97,7 @@ FileListBox::FileListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedIndex() >= 0)
-            emit clicked();
+            emit fileSelected();
     });
 }
 

@@ -71,7 +71,7 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
 
     connect(driveList_, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
     connect(folderList_, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
-    connect(fileList_, &FileListBox::clicked, this, &FolderChooser::onFileListClicked);
+    connect(fileList_, &FileListBox::fileSelected, this, &FolderChooser::onFileListClicked);
     connect(cancelButton, &QPushButton::clicked, this, &FolderChooser::onCancelClicked);
     connect(okButton, &QPushButton::clicked, this, &FolderChooser::onOkClicked);
 
