@@ -209,6 +209,7 @@ std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
             times[side].push_back(msSince(timer));
         }
     std::vector<double> medians;
+    medians.reserve(times.size());
     for (const auto& t : times)
         medians.push_back(median(t));
     return medians;

@@ -32,6 +32,7 @@ bool haveDisplay()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const auto set = [](const char* name) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): asked once at start-up, before any thread exists
         const char* value = std::getenv(name);
         return value && *value;
     };
@@ -154,10 +155,10 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
 // when decoding is under way).
-void openWhenUp(MainWindow& main, const QString& file, QFuture<pictures::PictureLoad> decoding)
+void openWhenUp(MainWindow& main, const QString& file, const QFuture<pictures::PictureLoad>& decoding)
 {
     if (decoding.isValid())
-        main.openFileWhenDecoded(file, std::move(decoding));
+        main.openFileWhenDecoded(file, decoding);
     else if (!file.isEmpty())
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
 }

@@ -36,7 +36,7 @@ void ThumbnailCache::insert(
         return;
     const qint64 cost = load.picture.isNull() ? FailureCost : load.picture.sizeInBytes();
     entries_.push_front(Entry { key, identity, load, cost });
-    index_.insert(std::move(key), entries_.begin());
+    index_.insert(key, entries_.begin());
     cost_ += cost;
     trim();
 }

@@ -390,7 +390,7 @@ void TestRegistryExport::fileReadAfreshAtEachOpen()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("registry.reg");
-    ExportFileRegistry registry([&] { return path; });
+    ExportFileRegistry registry([&]() -> const QString& { return path; });
     Key key = 0;
     QCOMPARE(registry.openKey(LocalMachine, "A", KeyRead, key), FileNotFound);
     QVERIFY(writeFile(path, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"V\"=\"x\"\n"));

@@ -290,7 +290,7 @@ void MainWindow::openFile(const QString& path, const pictures::PictureLoad& deco
     openChosenFile(decoded.path == path ? &decoded : nullptr);
 }
 
-void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding)
+void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
     auto* watcher = new QFutureWatcher<pictures::PictureLoad>(this);
     const quint64 before = picturesShown_;
@@ -301,7 +301,7 @@ void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::Pict
         if (picturesShown_ == before)
             openFile(path, decoded);
     });
-    watcher->setFuture(std::move(decoding));
+    watcher->setFuture(decoding);
 }
 
 void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
