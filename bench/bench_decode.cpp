@@ -156,7 +156,7 @@ QByteArray rle8()
         int x = 0;
         while (x < width) {
             int run = 1;
-            while (x + run < width && run < 255 && row[size_t(x + run)] == row[size_t(x)])
+            while (x + run < width && run < 255 && row[size_t(x) + size_t(run)] == row[size_t(x)])
                 ++run;
             if (run >= 2) {
                 pixels.append(char(run)).append(char(row[size_t(x)]));
@@ -165,7 +165,7 @@ QByteArray rle8()
             }
             int literal = 1;
             while (x + literal < width && literal < 255
-                && row[size_t(x + literal)] != row[size_t(x + literal - 1)])
+                && row[size_t(x) + size_t(literal)] != row[size_t(x) + size_t(literal) - 1])
                 ++literal;
             if (literal < 3) {
                 pixels.append(char(1)).append(char(row[size_t(x)]));
@@ -213,6 +213,7 @@ std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
             times[side].push_back(msSince(timer));
         }
     std::vector<double> medians;
+    medians.reserve(times.size());
     for (const auto& t : times)
         medians.push_back(median(t));
     return medians;

@@ -53,7 +53,7 @@ void writeBitmap(const QString& path, int seed)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "bench_replace: cannot write %s\n", qPrintable(path));
-        std::exit(1);
+        std::exit(1); // NOLINT(concurrency-mt-unsafe): set-up, before any thread
     }
     file.write(head);
     QByteArray row(stride, '\0');
@@ -80,7 +80,7 @@ public:
         platform::MessageButtons, QWidget*) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        std::exit(1);
+        std::exit(1); // NOLINT(concurrency-mt-unsafe): on the GUI thread, where message boxes are
     }
 };
 
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
             { QStringLiteral("--child"), QString::fromLatin1(mode), first, second });
         if (!process.waitForFinished(600000) || process.exitCode() != 0) {
             std::fprintf(stderr, "bench_replace: the %s measurement failed\n", mode);
-            std::exit(1);
+            std::exit(1); // NOLINT(concurrency-mt-unsafe): the parent runs no threads of its own
         }
         return process.readAllStandardOutput().trimmed().toDouble();
     };

@@ -35,10 +35,12 @@ long residentKiB()
 class PaintMeter : public QObject
 {
 public:
+    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): readings, read off as they are
     int paints = 0;
     qint64 pixels = 0;
     qint64 largest = 0;
     qint64 nanoseconds = 0;
+    // NOLINTEND(misc-non-private-member-variables-in-classes)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -72,7 +74,7 @@ public:
         platform::MessageButtons, QWidget*) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        std::exit(1);
+        std::exit(1); // NOLINT(concurrency-mt-unsafe): on the GUI thread, where message boxes are
     }
 };
 

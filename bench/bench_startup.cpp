@@ -60,7 +60,7 @@ double median(std::vector<double> values)
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_startup: %s\n", what);
-    std::exit(1);
+    std::exit(1); // NOLINT(concurrency-mt-unsafe): the benchmark's one thread gives up
 }
 
 // The bitmap's centre, where both sides' stretched pictures show this colour.
@@ -266,6 +266,7 @@ public:
         usleep(100 * 1000);
         x_.settle();
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

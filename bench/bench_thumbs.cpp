@@ -402,6 +402,7 @@ Measure measure(const QString& self, const char* mode, int cores, const QString&
 double medianOf(const std::vector<Measure>& runs, double Measure::*field)
 {
     std::vector<double> values;
+    values.reserve(runs.size());
     for (const Measure& r : runs)
         values.push_back(r.*field);
     std::sort(values.begin(), values.end());

@@ -8,7 +8,6 @@
 #include "core/Version.h"
 #include "platform/Files.h"
 #include "platform/Icon.h"
-#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
@@ -33,6 +32,7 @@ bool haveDisplay()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const auto set = [](const char* name) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): asked once at start-up, before any thread exists
         const char* value = std::getenv(name);
         return value && *value;
     };
@@ -82,7 +82,7 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
         std::function<void()> work_;
         bool exposed_ = false;
     };
-    platform::makeChild<Watcher>(window, std::move(work));
+    new Watcher(window, std::move(work));
 }
 
 // The arguments with each one's bytes kept: a file name need not be UTF-8.
@@ -155,10 +155,10 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
 // when decoding is under way).
-void openWhenUp(MainWindow& main, const QString& file, QFuture<pictures::PictureLoad> decoding)
+void openWhenUp(MainWindow& main, const QString& file, const QFuture<pictures::PictureLoad>& decoding)
 {
     if (decoding.isValid())
-        main.openFileWhenDecoded(file, std::move(decoding));
+        main.openFileWhenDecoded(file, decoding);
     else if (!file.isEmpty())
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
 }

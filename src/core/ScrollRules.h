@@ -25,8 +25,8 @@ Extent viewportExtent(double inner, double picture);
 struct Layout
 {
     QSizeF viewport; // viewport's size; it sits at 0, 0
-    bool hscrollVisible;
-    bool vscrollVisible;
+    bool hscrollVisible = false;
+    bool vscrollVisible = false;
     // Both bars are placed whether shown or not.
     QRectF hscroll;
     QRectF vscroll;

@@ -6,11 +6,12 @@ using namespace platform::registry;
 
 namespace {
 
-const QString ProgramKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
-const QString ProgramValue = QStringLiteral("PATH");
-const QString FolderKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
-const QString FolderValue = QStringLiteral("MSINFO");
-const QString ProgramName = QStringLiteral("MSINFO32.EXE");
+// Views, not strings: nothing to construct before main().
+constexpr QStringView ProgramKey = uR"(SOFTWARE\Microsoft\Shared Tools\MSINFO)";
+constexpr QStringView ProgramValue = u"PATH";
+constexpr QStringView FolderKey = uR"(SOFTWARE\Microsoft\Shared Tools Location)";
+constexpr QStringView FolderValue = u"MSINFO";
+constexpr QStringView ProgramName = u"MSINFO32.EXE";
 
 } // namespace
 
@@ -40,17 +41,19 @@ RegistryText readRegistryText(Registry& registry, Key root, const QString& keyPa
 std::optional<QString> systemInfoProgram(
     Registry& registry, const std::function<bool(const QString&)>& fileExists, QChar separator)
 {
-    const RegistryText program = readRegistryText(registry, LocalMachine, ProgramKey, ProgramValue);
+    const RegistryText program
+        = readRegistryText(registry, LocalMachine, ProgramKey.toString(), ProgramValue.toString());
     // A path that was read is started even when it names no file: no fallback to the folder then.
     if (program.outcome == RegistryText::Outcome::Read)
         return program.text.value_or(QString());
     if (program.outcome == RegistryText::Outcome::Unreadable)
         return std::nullopt;
-    const RegistryText folder = readRegistryText(registry, LocalMachine, FolderKey, FolderValue);
+    const RegistryText folder
+        = readRegistryText(registry, LocalMachine, FolderKey.toString(), FolderValue.toString());
     if (folder.outcome != RegistryText::Outcome::Read)
         return std::nullopt;
     // Joined as they are, even when the folder already ends with a separator.
-    const QString inFolder = folder.text.value_or(QString()) + separator + ProgramName;
+    const QString inFolder = folder.text.value_or(QString()) + separator + ProgramName.toString();
     if (!fileExists(inFolder))
         return std::nullopt;
     return inFolder;

@@ -26,8 +26,8 @@ void ThumbnailCache::insert(
     const QString& path, const QSize& bound, const FileIdentity& identity, const pictures::PictureLoad& load)
 {
     Key key { path, bound };
-    const auto found = index_.find(key);
-    if (found != index_.end()) {
+    const auto found = index_.constFind(key);
+    if (found != index_.cend()) {
         cost_ -= found.value()->cost;
         entries_.erase(found.value());
         index_.erase(found);
@@ -36,7 +36,7 @@ void ThumbnailCache::insert(
         return;
     const qint64 cost = load.picture.isNull() ? FailureCost : load.picture.sizeInBytes();
     entries_.push_front(Entry { key, identity, load, cost });
-    index_.insert(std::move(key), entries_.begin());
+    index_.insert(key, entries_.begin());
     cost_ += cost;
     trim();
 }

@@ -1,7 +1,6 @@
 #include "core/ThumbnailLoader.h"
 
 #include "core/ThumbnailLayout.h"
-#include "platform/Ownership.h"
 #include "platform/Twips.h"
 
 #include <QFutureWatcher>
@@ -115,7 +114,7 @@ void ThumbnailLoader::startWaiting()
 
 void ThumbnailLoader::start(const Job& job)
 {
-    auto* watcher = platform::makeChild<QFutureWatcher<Read>>(this);
+    auto* watcher = new QFutureWatcher<Read>(this);
     running_.insert(job, watcher);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &ThumbnailLoader::read, job));

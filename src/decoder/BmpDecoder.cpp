@@ -85,7 +85,7 @@ QImage allocatePicture(int width, int height, bool alpha)
         return QImage(
             static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
             // The picture owns the buffer and frees it with its last copy.
-            [](void* p) { std::free(p); }, memory); // NOLINT(cppcoreguidelines-owning-memory)
+            [](void* p) { std::free(p); }, memory);
     }
 #endif
     return QImage(width, height, format);

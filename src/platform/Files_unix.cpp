@@ -22,6 +22,23 @@ bool statOf(const QString& path, struct stat& info)
 
 enum class Listed { Folders, Others };
 
+// strerror's text without its shared buffer: files are opened on the pool's threads. The GNU
+// strerror_r returns the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char* pickErrorText(const char* text, const char*)
+{
+    return text;
+}
+[[maybe_unused]] const char* pickErrorText(int failed, const char* buffer)
+{
+    return failed == 0 ? buffer : "Unknown error";
+}
+
+QByteArray errorText(int error)
+{
+    char buffer[256] = {};
+    return QByteArray(pickErrorText(strerror_r(error, buffer, sizeof buffer), buffer));
+}
+
 QStringList listFolder(const QString& folder, Listed which)
 {
     QStringList names;
@@ -29,6 +46,7 @@ QStringList listFolder(const QString& folder, Listed which)
     if (!dir)
         return names;
     const QByteArray base = pathToBytes(folder) + '/';
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own; readdir_r is deprecated
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name.startsWith('.'))
@@ -80,7 +98,7 @@ OpenedFile openRegularFile(const QString& path)
     // must not hold the program in open() or read().
     const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return { nullptr, QString::fromLocal8Bit(std::strerror(errno)) };
+        return { nullptr, QString::fromLocal8Bit(errorText(errno)) };
     struct stat info
     {
     };

@@ -64,7 +64,7 @@ QString readableName(const QString& name)
     const QByteArray bytes = pathToBytes(name);
     QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
     if (shiftJis.isValid()) {
-        const QString decoded = shiftJis.decode(bytes);
+        QString decoded = shiftJis.decode(bytes);
         if (!shiftJis.hasError() && !decoded.contains(QChar::ReplacementCharacter))
             return decoded;
     }

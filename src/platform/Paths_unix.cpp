@@ -20,6 +20,7 @@ QString localFilePath(const QUrl& url)
     return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
+// NOLINTBEGIN(concurrency-mt-unsafe): called once at start-up, before any thread exists
 void useUtf8Locale()
 {
     std::setlocale(LC_ALL, "");
@@ -29,5 +30,6 @@ void useUtf8Locale()
     ::setenv(std::getenv("LC_ALL") && *std::getenv("LC_ALL") ? "LC_ALL" : "LC_CTYPE", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "");
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/Window.h"
 
-#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 
@@ -101,7 +100,7 @@ void setOuterGeometry(QWidget& window, const QRectF& twips)
     const char watched[] = "pikomiru_frame_watched";
     if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
         window.setProperty(watched, true);
-        platform::makeChild<FrameWatcher>(window);
+        new FrameWatcher(window);
     }
 }
 

@@ -21,9 +21,18 @@ namespace registry = platform::registry;
 
 namespace {
 
-const QString FirstKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
-const QString SecondKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
-const QString Unavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+QString firstKey()
+{
+    return QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
+}
+QString secondKey()
+{
+    return QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
+}
+QString unavailable()
+{
+    return QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+}
 
 // The adapter with the fake registry, a program start that records what it is asked to start,
 // and a file system of listed files.
@@ -66,7 +75,7 @@ bool execPressing(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt
     std::function<void()> then = {})
 {
     bool returned = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &dialog, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
         // Access keys work in the active window only.
         QApplication::setActiveWindow(&dialog);
@@ -277,8 +286,8 @@ void TestAboutDialog::startSysInfo_data()
 
     const QString program = QStringLiteral("/opt/system tools/msinfo32");
     const QString folder = QStringLiteral("/opt/msinfo");
-    const QStringList both = { FirstKey, SecondKey };
-    const QStringList firstOnly = { FirstKey };
+    const QStringList both = { firstKey(), secondKey() };
+    const QStringList firstOnly = { firstKey() };
     const RegistryEntry none;
 
     QTest::newRow("first names a program: it starts, the second is not read")
@@ -336,8 +345,8 @@ void TestAboutDialog::startSysInfo()
     QFETCH(bool, message);
 
     AboutPlatform platform;
-    platform.fake.set(FirstKey, "PATH", first);
-    platform.fake.set(SecondKey, "MSINFO", second);
+    platform.fake.set(firstKey(), "PATH", first);
+    platform.fake.set(secondKey(), "MSINFO", second);
     platform.files = files;
     platform.programs = programs;
 
@@ -353,7 +362,7 @@ void TestAboutDialog::startSysInfo()
     QCOMPARE(platform.messages.size(), message ? 1 : 0);
     if (message) {
         const TestPlatform::Message& shown = platform.messages.first();
-        QCOMPARE(shown.text, Unavailable);
+        QCOMPARE(shown.text, unavailable());
         QCOMPARE(platform.rawTitles, QStringList({ QString() })); // the adapter gives the title
         QCOMPARE(shown.title, QStringLiteral("ピコミル"));
         QCOMPARE(shown.icon, platform::MessageIcon::None);
@@ -366,7 +375,7 @@ void TestAboutDialog::pressingTwiceStartsTwice()
 {
     AboutPlatform platform;
     const QString program = QStringLiteral("/opt/msinfo32");
-    platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
+    platform.fake.keys[firstKey()]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
     platform.programs = QStringList { program };
     AboutDialog about(platform);
     QSignalSpy finished(&about, &QDialog::finished);
@@ -384,7 +393,7 @@ void TestAboutDialog::pressingTwiceStartsTwice()
     QTest::mouseClick(systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(about.isVisible());
-    platform.fake.keys[FirstKey]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
+    platform.fake.keys[firstKey()]["PATH"] = { registry::TypeString, program.toStdString() + '\0' };
     QTest::mouseClick(systemInfoButton, Qt::LeftButton);
     QCOMPARE(platform.attempts.size(), 3);
 }

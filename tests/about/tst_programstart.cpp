@@ -26,7 +26,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, bool executable = f
 }
 
 // A program that notes that it ran and with how many arguments, then waits until released.
-const QByteArray Script
+constexpr char Script[]
     = "#!/bin/sh\n"
       "here=$(dirname \"$0\")\n"
       "echo \"$#\" > \"$here/started\"\n"

@@ -7,8 +7,14 @@ namespace registry = platform::registry;
 
 namespace {
 
-const QString FirstKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
-const QString SecondKey = QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
+QString firstKey()
+{
+    return QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)");
+}
+QString secondKey()
+{
+    return QStringLiteral(R"(SOFTWARE\Microsoft\Shared Tools Location)");
+}
 
 } // namespace
 
@@ -66,9 +72,9 @@ void TestSystemInfo::readRegistryText()
 
     FakeRegistry fake;
     if (keyExists)
-        fake.keys[FirstKey];
-    fake.set(FirstKey, "PATH", entry);
-    const RegistryText read = ::readRegistryText(fake, registry::LocalMachine, FirstKey, "PATH");
+        fake.keys[firstKey()];
+    fake.set(firstKey(), "PATH", entry);
+    const RegistryText read = ::readRegistryText(fake, registry::LocalMachine, firstKey(), "PATH");
     QCOMPARE(read.outcome, outcome);
     QCOMPARE(read.text.has_value(), hasText);
     QCOMPARE(read.text.value_or(QString()), text);
@@ -88,8 +94,8 @@ void TestSystemInfo::systemInfoProgram_data()
     QTest::addColumn<QStringList>("keysOpened");
     QTest::addColumn<QStringList>("filesTested");
 
-    const QStringList both = { FirstKey, SecondKey };
-    const QStringList firstOnly = { FirstKey };
+    const QStringList both = { firstKey(), secondKey() };
+    const QStringList firstOnly = { firstKey() };
     const RegistryEntry none;
     const RegistryEntry tools = stringEntry(R"(C:\Tools)");
     const QString inTools = QStringLiteral(R"(C:\Tools\MSINFO32.EXE)");
@@ -141,8 +147,8 @@ void TestSystemInfo::systemInfoProgram()
     QFETCH(QStringList, filesTested);
 
     FakeRegistry fake;
-    fake.set(FirstKey, "PATH", first);
-    fake.set(SecondKey, "MSINFO", second);
+    fake.set(firstKey(), "PATH", first);
+    fake.set(secondKey(), "MSINFO", second);
     QStringList tested;
     const auto exists = [&](const QString& path) {
         tested << path;

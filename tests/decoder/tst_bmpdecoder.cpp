@@ -360,7 +360,7 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<qint64>("pixelLimit");
         QTest::addColumn<QString>("reason");
-        auto bomb = [](Bmp b) {
+        auto bomb = [](const Bmp& b) {
             QByteArray bytes = b.bytes();
             bytes.resize(100, '\0');
             return bytes;

@@ -101,10 +101,11 @@ QString matchingReference(const QString& file, const QImage& picture, const QStr
 }
 
 // Where the suite's description lets a decoder refuse a questionable file.
-const QStringList mayRefuse = {
-    QStringLiteral("q/rgb24jpeg.bmp"), // embedded streams are meant for printers
-    QStringLiteral("q/rgb24png.bmp"),
-};
+bool mayRefuse(const QString& file)
+{
+    return file == QLatin1String("q/rgb24jpeg.bmp") // embedded streams are meant for printers
+        || file == QLatin1String("q/rgb24png.bmp");
+}
 
 } // namespace
 
@@ -155,7 +156,7 @@ private slots:
                 qPrintable(references.join(',')));
         } else if (file.startsWith("q/")) {
             if (!loaded)
-                QVERIFY2(mayRefuse.contains(file), qPrintable(load.error));
+                QVERIFY2(mayRefuse(file), qPrintable(load.error));
             else
                 QVERIFY2(!matchingReference(file, load.picture, references).isEmpty(),
                     qPrintable(references.join(',')));

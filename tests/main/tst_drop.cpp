@@ -20,6 +20,66 @@ QColor colourOf(const QImage& picture)
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
 }
 
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+// Every kind of file the drop table names, in folder; false when the folder named like a bitmap
+// could not be made.
+bool writeDropFiles(const QString& folder)
+{
+    const auto path = [&](const QString& name) { return inFolder(folder, name); };
+    fixtures::writeBitmap(path("red.bmp"), QSize(6, 4), Qt::red);
+    fixtures::writeBitmap(path("PHOTO.BMP"), QSize(3, 5), Qt::green);
+    fixtures::writeBitmap(path("photo.bmp.txt"), QSize(3, 3), Qt::red);
+    fixtures::writeBitmap(path("photo.dib"), QSize(3, 3), Qt::red);
+    fixtures::writeBitmap(path("before.bmp"), QSize(2, 2), Qt::blue);
+    fixtures::writeFile(path("x.bmp"), "just some text");
+    fixtures::writeFile(path("broken.bmp"), fixtures::bmpUnreadablePng(QSize(4, 4)));
+    fixtures::writeFile(path("notes.txt"), "notes");
+    if (!QDir(folder).mkdir("album.bmp"))
+        return false;
+    fixtures::writeBitmap(path(fixtures::rawName(fixtures::shiftJisBmpName)), QSize(3, 2), Qt::cyan);
+    fixtures::makeFifo(path("pipe.bmp"));
+    return true;
+}
+
+// All the settings files' bytes together.
+QByteArray settingsText(const QString& settingsFolder)
+{
+    QByteArray all;
+    QDirIterator it(settingsFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+// The dragged data for a row's names: "text:" and "web:" give other data than files.
+void fillDragData(QMimeData& mime, const QString& folder, const QStringList& dropped)
+{
+    const QString& first = dropped.first();
+    if (first.startsWith(QLatin1String("text:"))) {
+        mime.setText(first.mid(5));
+    } else if (first.startsWith(QLatin1String("web:"))) {
+        mime.setUrls({ QUrl(first.mid(4)) });
+    } else {
+        // As a file manager sends it: each name's bytes, percent-encoded; a path from a Windows drive
+        // ("C:/…") gets a slash before it.
+        QByteArray list;
+        for (const QString& name : dropped) {
+            QByteArray encoded = platform::pathToBytes(inFolder(folder, name)).toPercentEncoding("/:");
+            if (!encoded.startsWith('/'))
+                encoded.prepend('/');
+            list += "file://" + encoded + "\r\n";
+        }
+        mime.setData(QStringLiteral("text/uri-list"), list);
+    }
+}
+
 } // namespace
 
 // Files dropped on the visible surface, in both display modes.
@@ -68,18 +128,8 @@ void TestDrop::drop()
     QFETCH(int, messages);
 
     QTemporaryDir dir;
-    const auto path = [&](const QString& name) { return dir.path() + QLatin1Char('/') + name; };
-    fixtures::writeBitmap(path("red.bmp"), QSize(6, 4), Qt::red);
-    fixtures::writeBitmap(path("PHOTO.BMP"), QSize(3, 5), Qt::green);
-    fixtures::writeBitmap(path("photo.bmp.txt"), QSize(3, 3), Qt::red);
-    fixtures::writeBitmap(path("photo.dib"), QSize(3, 3), Qt::red);
-    fixtures::writeBitmap(path("before.bmp"), QSize(2, 2), Qt::blue);
-    fixtures::writeFile(path("x.bmp"), "just some text");
-    fixtures::writeFile(path("broken.bmp"), fixtures::bmpUnreadablePng(QSize(4, 4)));
-    fixtures::writeFile(path("notes.txt"), "notes");
-    QVERIFY(QDir(dir.path()).mkdir("album.bmp"));
-    fixtures::writeBitmap(path(fixtures::rawName(fixtures::shiftJisBmpName)), QSize(3, 2), Qt::cyan);
-    fixtures::makeFifo(path("pipe.bmp"));
+    const auto path = [&](const QString& name) { return inFolder(dir.path(), name); };
+    QVERIFY(writeDropFiles(dir.path()));
 
     TestPlatform platform;
     platform.setStored(settings::Target, mode);
@@ -96,36 +146,11 @@ void TestDrop::drop()
         ? static_cast<QWidget*>(child<ImageControl>(window, "Image1"))
         : child<PictureBox>(window, "Picture1");
     QVERIFY(surface->isVisible());
-    const auto settingsText = [&] {
-        QByteArray all;
-        QDirIterator it(platform.settingsFolder(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    };
-    const QByteArray settingsBefore = settingsText();
+    const QByteArray settingsBefore = settingsText(platform.settingsFolder());
 
     QMimeData mime;
+    fillDragData(mime, dir.path(), dropped);
     const QString first = dropped.first();
-    if (first.startsWith(QLatin1String("text:"))) {
-        mime.setText(first.mid(5));
-    } else if (first.startsWith(QLatin1String("web:"))) {
-        mime.setUrls({ QUrl(first.mid(4)) });
-    } else {
-        // As a file manager sends it: each name's bytes, percent-encoded; a path from a Windows drive
-        // ("C:/…") gets a slash before it.
-        QByteArray list;
-        for (const QString& name : std::as_const(dropped)) {
-            QByteArray encoded = platform::pathToBytes(path(name)).toPercentEncoding("/:");
-            if (!encoded.startsWith('/'))
-                encoded.prepend('/');
-            list += "file://" + encoded + "\r\n";
-        }
-        mime.setData(QStringLiteral("text/uri-list"), list);
-    }
     const DropOutcome outcome = dropOn(*surface, mime);
 
     const bool fileList = !first.contains(QLatin1Char(':'));
@@ -140,7 +165,7 @@ void TestDrop::drop()
         QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(window.chosenFile(), chosen);
     QCOMPARE(window.currentFolder(), QDir::toNativeSeparators(QStringLiteral("/chosen/")));
-    QCOMPARE(settingsText(), settingsBefore);
+    QCOMPARE(settingsText(platform.settingsFolder()), settingsBefore);
     QCOMPARE(window.windowTitle(), QStringLiteral("ピコミル"));
     if (shown.isValid() && mode == QLatin1String("Picture"))
         QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(),

@@ -19,16 +19,22 @@
 
 namespace {
 
-const QString notBmp = QStringLiteral("BMPファイルではありません");
+QString notBmp()
+{
+    return QStringLiteral("BMPファイルではありません");
+}
 
 QColor colourOf(const QImage& picture)
 {
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
 }
 
+// How the user leaves the chooser; the file may be removed before 決定.
+enum class Leave { Ok, Cancel, CloseBox, RemoveFileThenOk };
+
 // What the user does in the chooser: pick a file (or not), then leave by a button or the close box.
-void answerChooser(TestPlatform& platform, const QString& pick, const QString& how,
-    const std::function<void()>& beforeLeaving = {})
+void answerChooser(
+    TestPlatform& platform, const QString& pick, Leave how, const std::function<void()>& beforeLeaving = {})
 {
     platform.onModal = [=](QDialog& dialog) {
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
@@ -41,16 +47,24 @@ void answerChooser(TestPlatform& platform, const QString& pick, const QString& h
         }
         if (beforeLeaving)
             beforeLeaving();
-        if (how == QLatin1String("cancel"))
+        switch (how) {
+        case Leave::Cancel:
             child<QPushButton>(*chooser, "Command1")->click();
-        else if (how == QLatin1String("ok"))
+            break;
+        case Leave::Ok:
+        case Leave::RemoveFileThenOk:
             child<QPushButton>(*chooser, "Command2")->click();
-        else
+            break;
+        case Leave::CloseBox:
             chooser->close();
+            break;
+        }
     };
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Leave)
 
 // File, Open / Print / Exit and the main window's close.
 class TestFileCommands : public QObject
@@ -104,46 +118,32 @@ void TestFileCommands::cleanup()
 void TestFileCommands::open_data()
 {
     QTest::addColumn<QString>("pick");
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Leave>("how");
     QTest::addColumn<QString>("selectedBefore"); // relative path, or empty
     QTest::addColumn<QString>("selectedAfter"); // relative path, or empty
     QTest::addColumn<QColor>("shown"); // the pictures afterwards
     QTest::addColumn<int>("messages");
     // Before each row the pictures are green and "Folder" names "other/".
-    QTest::newRow("決定 after a click") << "red.bmp"
-                                        << "ok"
-                                        << ""
+    QTest::newRow("決定 after a click") << "red.bmp" << Leave::Ok << ""
                                         << "pics/red.bmp" << QColor(Qt::red) << 0;
-    QTest::newRow("取消 keeps the pictures") << "red.bmp"
-                                             << "cancel"
-                                             << "other/green.bmp"
+    QTest::newRow("取消 keeps the pictures") << "red.bmp" << Leave::Cancel << "other/green.bmp"
                                              << "" << QColor(Qt::green) << 0;
-    QTest::newRow("close box after a click") << "red.bmp"
-                                             << "close"
-                                             << "other/green.bmp"
+    QTest::newRow("close box after a click") << "red.bmp" << Leave::CloseBox << "other/green.bmp"
                                              << "pics/red.bmp" << QColor(Qt::red) << 0;
-    QTest::newRow("close box opens the earlier choice again") << ""
-                                                              << "close"
-                                                              << "pics/blue.bmp"
+    QTest::newRow("close box opens the earlier choice again") << "" << Leave::CloseBox << "pics/blue.bmp"
                                                               << "pics/blue.bmp" << QColor(Qt::blue) << 0;
-    QTest::newRow("close box with nothing chosen yet") << ""
-                                                       << "close"
-                                                       << ""
+    QTest::newRow("close box with nothing chosen yet") << "" << Leave::CloseBox << ""
                                                        << "" << QColor(Qt::green) << 0;
-    QTest::newRow("damaged file") << "damaged.bmp"
-                                  << "ok"
-                                  << ""
+    QTest::newRow("damaged file") << "damaged.bmp" << Leave::Ok << ""
                                   << "pics/damaged.bmp" << QColor(Qt::green) << 1;
-    QTest::newRow("removed since listed") << "red.bmp"
-                                          << "remove then ok"
-                                          << ""
+    QTest::newRow("removed since listed") << "red.bmp" << Leave::RemoveFileThenOk << ""
                                           << "pics/red.bmp" << QColor(Qt::green) << 1;
 }
 
 void TestFileCommands::open()
 {
     QFETCH(QString, pick);
-    QFETCH(QString, how);
+    QFETCH(Leave, how);
     QFETCH(QString, selectedBefore);
     QFETCH(QString, selectedAfter);
     QFETCH(QColor, shown);
@@ -157,9 +157,8 @@ void TestFileCommands::open()
     const QString folderBefore = window.currentFolder();
     QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
-    if (how.startsWith(QLatin1String("remove"))) {
-        answerChooser(
-            platform, pick, QStringLiteral("ok"), [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
+    if (how == Leave::RemoveFileThenOk) {
+        answerChooser(platform, pick, how, [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
     } else {
         answerChooser(platform, pick, how);
     }
@@ -182,7 +181,7 @@ void TestFileCommands::open()
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), shown);
     QCOMPARE(platform.messages.size(), messages);
     for (const TestPlatform::Message& message : std::as_const(platform.messages)) {
-        QCOMPARE(message.text, notBmp);
+        QCOMPARE(message.text, notBmp());
         QCOMPARE(message.title, QStringLiteral("ピコミル"));
         QCOMPARE(message.icon, platform::MessageIcon::Critical);
     }
@@ -217,7 +216,7 @@ void TestFileCommands::deepPaths()
     TestPlatform platform;
     MainWindow window(platform);
     platform.setStored(settings::Folder, folder + separator);
-    answerChooser(platform, QStringLiteral("deep.bmp"), QStringLiteral("ok"));
+    answerChooser(platform, QStringLiteral("deep.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + separator;
@@ -228,7 +227,7 @@ void TestFileCommands::deepPaths()
     QVERIFY(platform.messages.isEmpty());
 
     // The next opening, from "ERROR" too, still lets the user choose.
-    answerChooser(platform, QString(), QStringLiteral("cancel"));
+    answerChooser(platform, QString(), Leave::Cancel);
     child<QAction>(window, "mnuOpen")->trigger();
     QVERIFY(window.chosenFile().isEmpty());
     QVERIFY(platform.messages.isEmpty());
@@ -257,7 +256,7 @@ void TestFileCommands::preview()
         // A thumbnail window from an earlier Open.
         if (!previewOn)
             child<QAction>(window, "mnuPreview")->trigger();
-        answerChooser(platform, QStringLiteral("green.bmp"), QStringLiteral("ok"));
+        answerChooser(platform, QStringLiteral("green.bmp"), Leave::Ok);
         child<QAction>(window, "mnuOpen")->trigger();
         if (!previewOn)
             child<QAction>(window, "mnuPreview")->trigger();
@@ -267,7 +266,7 @@ void TestFileCommands::preview()
     }
 
     platform.setStored(settings::Folder, path("pics/"));
-    answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
+    answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -302,7 +301,7 @@ void TestFileCommands::exitWithThumbnails()
     platform.setStored(settings::Folder, path("pics/"));
     MainWindow window(platform);
     window.show();
-    answerChooser(platform, QStringLiteral("red.bmp"), QStringLiteral("ok"));
+    answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
     QPointer<ThumbnailWindow> thumbs = window.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
@@ -315,7 +314,7 @@ void TestFileCommands::exitWithThumbnails()
         else
             window.close();
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

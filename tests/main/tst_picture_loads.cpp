@@ -76,7 +76,7 @@ void TestPictureLoads::failedLoadKeepsPictures_data()
     QTest::addColumn<bool>("refusedByHeader");
     const struct
     {
-        const char* name;
+        const char* name = nullptr;
         QSize size;
     } shown[] = { { "small", QSize(40, 30) }, { "wider than the screen", QSize(1500, 20) } };
     for (const auto& before : shown) {

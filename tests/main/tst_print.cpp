@@ -20,7 +20,7 @@ namespace {
 // Full path of a CUPS or poppler tool; empty when it is not installed.
 QString tool(const char* name)
 {
-    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (!found.isEmpty())
         return found;
     return QStandardPaths::findExecutable(

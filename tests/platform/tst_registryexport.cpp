@@ -8,7 +8,10 @@ using namespace platform::registry;
 
 namespace {
 
-const QString Hklm = QStringLiteral(R"(HKEY_LOCAL_MACHINE\)");
+QString hklm()
+{
+    return QStringLiteral(R"(HKEY_LOCAL_MACHINE\)");
+}
 
 // Every value kind, continuations, comments and broken lines among good ones.
 const char* const Version5 = R"reg(Windows Registry Editor Version 5.00
@@ -129,7 +132,7 @@ void TestRegistryExport::values_data()
     QTest::addColumn<uint>("type");
     QTest::addColumn<QByteArray>("data");
 
-    const QString test = Hklm + QStringLiteral(R"(SOFTWARE\Pikomiru Test)");
+    const QString test = hklm() + QStringLiteral(R"(SOFTWARE\Pikomiru Test)");
     QTest::newRow("string with escapes")
         << test << "Text" << true << TypeString << sz(QStringLiteral(R"(C:\Program Files\Tool "A"\a.exe)"));
     QTest::newRow("empty string") << test << "Empty" << true << TypeString << sz(QString());
@@ -159,7 +162,7 @@ void TestRegistryExport::values_data()
     QTest::newRow("removed value") << test << "Removed" << false << 0u << QByteArray();
     QTest::newRow("deeper key") << test + QStringLiteral(R"(\Sub\Deeper)") << "Deep" << true << TypeString
                                 << sz(QStringLiteral("yes"));
-    QTest::newRow("short root name") << Hklm + QStringLiteral(R"(SOFTWARE\Short Root)") << "Short" << true
+    QTest::newRow("short root name") << hklm() + QStringLiteral(R"(SOFTWARE\Short Root)") << "Short" << true
                                      << TypeString << sz(QStringLiteral("root alias"));
     QTest::newRow("current user") << QStringLiteral(R"(HKEY_CURRENT_USER\Software\Pikomiru Test)") << "User"
                                   << true << TypeString << sz(QStringLiteral("hkcu"));
@@ -193,16 +196,16 @@ void TestRegistryExport::keys_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("exists");
 
-    QTest::newRow("listed") << Hklm + R"(SOFTWARE\Pikomiru Test)" << true;
-    QTest::newRow("only its child listed") << Hklm + R"(SOFTWARE\Pikomiru Test\Sub)" << true;
-    QTest::newRow("parent of all") << Hklm + "SOFTWARE" << true;
-    QTest::newRow("prefix of a name is no parent") << Hklm + R"(SOFTWARE\Pikomiru)" << false;
-    QTest::newRow("removed with its values") << Hklm + R"(SOFTWARE\Gone)" << false;
-    QTest::newRow("removed below a removed key") << Hklm + R"(SOFTWARE\Gone\Child)" << false;
+    QTest::newRow("listed") << hklm() + R"(SOFTWARE\Pikomiru Test)" << true;
+    QTest::newRow("only its child listed") << hklm() + R"(SOFTWARE\Pikomiru Test\Sub)" << true;
+    QTest::newRow("parent of all") << hklm() + "SOFTWARE" << true;
+    QTest::newRow("prefix of a name is no parent") << hklm() + R"(SOFTWARE\Pikomiru)" << false;
+    QTest::newRow("removed with its values") << hklm() + R"(SOFTWARE\Gone)" << false;
+    QTest::newRow("removed below a removed key") << hklm() + R"(SOFTWARE\Gone\Child)" << false;
     QTest::newRow("name sorting between a removed key and its children")
-        << Hklm + R"(SOFTWARE\Gone Too)" << true;
-    QTest::newRow("name sorting before a removed key's children") << Hklm + R"(SOFTWARE\Gone!)" << true;
-    QTest::newRow("never listed") << Hklm + R"(SOFTWARE\Microsoft)" << false;
+        << hklm() + R"(SOFTWARE\Gone Too)" << true;
+    QTest::newRow("name sorting before a removed key's children") << hklm() + R"(SOFTWARE\Gone!)" << true;
+    QTest::newRow("never listed") << hklm() + R"(SOFTWARE\Microsoft)" << false;
     QTest::newRow("unknown root") << R"(HKEY_NOWHERE\SOFTWARE\Lost)" << false;
 }
 
@@ -387,12 +390,12 @@ void TestRegistryExport::fileReadAfreshAtEachOpen()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("registry.reg");
-    ExportFileRegistry registry([&] { return path; });
+    ExportFileRegistry registry([&]() -> const QString& { return path; });
     Key key = 0;
     QCOMPARE(registry.openKey(LocalMachine, "A", KeyRead, key), FileNotFound);
     QVERIFY(writeFile(path, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"V\"=\"x\"\n"));
     QCOMPARE(registry.openKey(LocalMachine, "A", KeyRead, key), Success);
-    QCOMPARE(registry.queryValue(key, "V", 1024).data, std::string("x", 2));
+    QCOMPARE(registry.queryValue(key, "V", 1024).data, std::string("x\0", 2));
 }
 
 QTEST_APPLESS_MAIN(TestRegistryExport)

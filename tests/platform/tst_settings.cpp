@@ -30,8 +30,8 @@ private slots:
 };
 
 namespace {
-const QString app = QStringLiteral("Pikomiru");
-const QString section = QStringLiteral("Setting");
+constexpr QLatin1String app("Pikomiru");
+constexpr QLatin1String section("Setting");
 
 QString fileOf(const QTemporaryDir& dir)
 {
@@ -55,7 +55,10 @@ QByteArray readFile(const QString& path)
 }
 
 // A store's file holding each of the three settings, with the damage given.
-const QByteArray allThree("[Setting]\nTarget=Picture\nPreview=On\nFolder=/home/u/pics/\n");
+QByteArray allThree()
+{
+    return QByteArrayLiteral("[Setting]\nTarget=Picture\nPreview=On\nFolder=/home/u/pics/\n");
+}
 } // namespace
 
 void TestSettings::absentGivesDefault()
@@ -142,10 +145,10 @@ void TestSettings::damagedStoreGivesDefaults_data()
     QTest::newRow("unclosed section") << QByteArray("[Setting\nTarget=Picture\n");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("later section unclosed") << QByteArray("[Setting]\nTarget=Picture\nPreview=On\n[Other");
-    QTest::newRow("garbage before a whole section") << "\x01\xfe\xffPK\x03\x04 junk\n" + allThree;
-    QTest::newRow("line without '='") << allThree + "Folder\n";
-    QTest::newRow("zero-filled tail") << allThree + QByteArray(40, '\0');
-    QTest::newRow("NUL in a line with '='") << allThree + QByteArray("\0\0=\0\n", 5);
+    QTest::newRow("garbage before a whole section") << "\x01\xfe\xffPK\x03\x04 junk\n" + allThree();
+    QTest::newRow("line without '='") << allThree() + "Folder\n";
+    QTest::newRow("zero-filled tail") << allThree() + QByteArray(40, '\0');
+    QTest::newRow("NUL in a line with '='") << allThree() + QByteArray("\0\0=\0\n", 5);
 }
 
 void TestSettings::damagedStoreGivesDefaults()
@@ -173,15 +176,15 @@ void TestSettings::damagedStoreGivesDefaults()
 void TestSettings::parsedStoreGivesItsValues_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("as written") << allThree;
+    QTest::newRow("as written") << allThree();
     QTest::newRow("CR LF") << QByteArray(
         "[Setting]\r\nTarget=Picture\r\nPreview=On\r\nFolder=/home/u/pics/\r\n");
     QTest::newRow("comments and blank lines") << QByteArray(
         "; mine\n\n[Setting]\n  ; why\nTarget=Picture ; big\nPreview=On\n\nFolder=/home/u/pics/");
     QTest::newRow("spaces around '='")
         << QByteArray("[Setting]\nTarget = Picture\nPreview=On\nFolder=/home/u/pics/\n");
-    QTest::newRow("other sections") << "[General]\nx=1\n" + allThree + "[Other]\n;\n";
-    QTest::newRow("quoted '=' after one outside") << "[Setting]\nA=\"b=c\"\n" + allThree.mid(10);
+    QTest::newRow("other sections") << "[General]\nx=1\n" + allThree() + "[Other]\n;\n";
+    QTest::newRow("quoted '=' after one outside") << "[Setting]\nA=\"b=c\"\n" + allThree().mid(10);
 }
 
 void TestSettings::parsedStoreGivesItsValues()

@@ -73,7 +73,7 @@ Seen seenIn(ScrollView& view)
 
 // Answers the chooser with path (empty: its cancel button) and records each opened view.
 void answerModals(TestPlatform& platform, const QString* chosen, QList<Seen>& views,
-    std::function<void(ScrollView&)> inView = {})
+    const std::function<void(ScrollView&)>& inView = {})
 {
     platform.onModal = [&platform, chosen, &views, inView](QDialog& dialog) {
         if (dialog.objectName() == QLatin1String("Form3")) {
@@ -192,7 +192,7 @@ void TestScrollView::unreadableFileOpensEmptyWithOneMessage()
 {
     QFETCH(QString, path);
     TestPlatform platform;
-    const QString file = path;
+    const QString& file = path;
     ScrollView view(platform, file);
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));

@@ -40,13 +40,15 @@ public:
 
     struct Value
     {
-        std::uint32_t type;
+        std::uint32_t type = 0;
         std::string data;
     };
+    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a fake the tests fill and read
     std::map<QString, std::map<QString, Value>> keys;
     QStringList opened;
     QList<std::uint32_t> rights;
     std::map<Key, QString> handles;
+    // NOLINTEND(misc-non-private-member-variables-in-classes)
 
     // Puts the value under the key, made as needed; an entry of no value leaves both as they are.
     void set(const QString& key, const QString& name, const RegistryEntry& entry)

@@ -130,6 +130,7 @@ QString makeFolder(const QString& path)
 void removeTree(const QString& path)
 {
     const auto remove = [](const char* entry, const struct stat*, int, FTW*) { return ::remove(entry); };
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests' own thread only
     ::nftw(platform::pathToBytes(path).constData(), remove, 16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -23,6 +23,7 @@ public:
         platform::MessageIcon icon;
         platform::MessageButtons buttons;
     };
+    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a fake the tests fill and read
     QList<Message> messages;
     // Answers for the next message boxes; when empty, OK boxes answer OK and Yes/No boxes No.
     QList<platform::MessageAnswer> answers;
@@ -38,6 +39,7 @@ public:
 
     // When set, the chooser's drive list holds these instead of this computer's drives.
     std::optional<QList<platform::Drive>> drivesAnswer;
+    // NOLINTEND(misc-non-private-member-variables-in-classes)
 
     platform::MessageAnswer messageBox(const QString& text, const QString& title, platform::MessageIcon icon,
         platform::MessageButtons buttons, QWidget* parent = nullptr) override;

@@ -38,7 +38,7 @@ QString nameOf(int n)
 QString makeFolder(const QString& root, const QString& name, int count)
 {
     // Native, with the separator at the end, as the program keeps a folder.
-    const QString folder = QDir::toNativeSeparators(root + QLatin1Char('/') + name + QLatin1Char('/'));
+    QString folder = QDir::toNativeSeparators(root + QLatin1Char('/') + name + QLatin1Char('/'));
     QDir().mkpath(folder);
     for (int n = 0; n < count; ++n)
         fixtures::writeBitmap(folder + nameOf(n), QSize(8, 6), colourOf(n));

@@ -61,6 +61,7 @@ QRgb hue(double h, double s = 1, double v = 1)
 std::vector<QRgb> rainbow(int count)
 {
     std::vector<QRgb> palette;
+    palette.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         palette.push_back(hue(double(i) / count, 0.8, 0.95));
     return palette;
@@ -69,6 +70,7 @@ std::vector<QRgb> rainbow(int count)
 std::vector<QRgb> greys(int count)
 {
     std::vector<QRgb> palette;
+    palette.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         palette.push_back(qRgb(255 * i / (count - 1), 255 * i / (count - 1), 255 * i / (count - 1)));
     return palette;

@@ -53,7 +53,7 @@ QColorSpace profileSpace(const Header& h)
 {
     if (h.iccProfile.isEmpty())
         return {};
-    const QColorSpace space = QColorSpace::fromIccProfile(h.iccProfile);
+    QColorSpace space = QColorSpace::fromIccProfile(h.iccProfile);
     if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
         return {};
     return space;

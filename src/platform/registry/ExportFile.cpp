@@ -255,7 +255,7 @@ QString readKeyLine(ExportContent& content, const QString& line)
     const bool remove = path.startsWith(QLatin1Char('-'));
     if (remove)
         path.remove(0, 1);
-    const QString key = keyPath(path);
+    QString key = keyPath(path);
     if (key.isEmpty())
         return {};
     if (!remove) {

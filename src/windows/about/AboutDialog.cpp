@@ -2,7 +2,6 @@
 
 #include "core/SystemInfo.h"
 #include "platform/Icon.h"
-#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -37,11 +36,11 @@ constexpr struct
     QRectF systemInfo { 4260, 3075, 1310, 345 };
 } Design;
 
-const QString SysInfoUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+constexpr QStringView SysInfoUnavailable = u"現時点ではｼｽﾃﾑ情報を使用できません";
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRectF& twips, bool black)
 {
-    auto* label = platform::makeChild<QLabel>(text, parent);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -56,7 +55,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 
 QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, const QRectF& twips)
 {
-    auto* button = platform::makeChild<QPushButton>(caption, parent);
+    auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     platform::setGeometry(*button, twips);
     return button;
@@ -65,7 +64,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 SeparatorLine* addLine(
     QWidget* parent, const char* name, const QPointF& from, const QPointF& to, int width, const QColor& color)
 {
-    auto* line = platform::makeChild<SeparatorLine>(parent);
+    auto* line = new SeparatorLine(parent);
     line->setObjectName(QString::fromLatin1(name));
     line->setEnds(from, to, width);
     line->setColor(color);
@@ -86,7 +85,7 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
 
-    auto* iconPicture = platform::makeChild<PictureBox>(this);
+    auto* iconPicture = new PictureBox(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));
     platform::setGeometry(*iconPicture, Design.icon);
     // A raised-style border two pixels wide: with the 32-pixel icon the box keeps its 540 twips.
@@ -147,6 +146,6 @@ void AboutDialog::onSystemInfoClicked()
         platform_.registry(), [this](const QString& path) { return platform_.fileExists(path); });
     if (program && platform_.startProgram(*program))
         return;
-    platform_.messageBox(
-        SysInfoUnavailable, QString(), platform::MessageIcon::None, platform::MessageButtons::Ok, this);
+    platform_.messageBox(SysInfoUnavailable.toString(), QString(), platform::MessageIcon::None,
+        platform::MessageButtons::Ok, this);
 }

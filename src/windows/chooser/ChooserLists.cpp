@@ -2,7 +2,6 @@
 
 #include "core/ChooserRules.h"
 #include "core/FileOrdering.h"
-#include "platform/Ownership.h"
 #include "platform/Paths.h"
 
 #include <QSignalBlocker>
@@ -70,7 +69,7 @@ void FolderList::fill()
     const QStringList chain = chooser::folderChain(path_, root, separator);
     int level = 0;
     for (const QString& folder : chain) {
-        auto* item = platform::makeChild<QListWidgetItem>(openIcon,
+        auto* item = new QListWidgetItem(openIcon,
             step.repeated(level) + platform::displayPath(chooser::folderName(folder, root, separator)), this);
         item->setData(Qt::UserRole, folder);
         ++level;
@@ -79,8 +78,8 @@ void FolderList::fill()
     QStringList names = platform::subFolderNames(path_);
     filenames::sortForUser(names);
     for (const QString& name : names) {
-        auto* item = platform::makeChild<QListWidgetItem>(
-            closedIcon, step.repeated(level) + platform::displayPath(name), this);
+        auto* item
+            = new QListWidgetItem(closedIcon, step.repeated(level) + platform::displayPath(name), this);
         item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
     }
     scrollToItem(currentItem());
@@ -98,7 +97,7 @@ FileListBox::FileListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedIndex() >= 0)
-            emit clicked();
+            emit fileSelected();
     });
 }
 
@@ -122,7 +121,7 @@ void FileListBox::refresh()
     filenames::sortForUser(names);
     for (const QString& name : std::as_const(names)) {
         // Shown readably; the name kept is the file's own, bytes and all.
-        auto* entry = platform::makeChild<QListWidgetItem>(platform::displayPath(name), this);
+        auto* entry = new QListWidgetItem(platform::displayPath(name), this);
         entry->setData(Qt::UserRole, name);
     }
     filling_ = false;

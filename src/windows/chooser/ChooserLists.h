@@ -76,7 +76,7 @@ public:
 
 signals:
     // The user selected an item.
-    void clicked();
+    void fileSelected();
 
 private:
     QString path_;

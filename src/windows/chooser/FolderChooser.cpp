@@ -3,7 +3,6 @@
 #include "core/ChooserRules.h"
 #include "core/SettingsKeys.h"
 #include "platform/Drives.h"
-#include "platform/Ownership.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
@@ -36,21 +35,21 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form3"));
     platform::makeFixedDialog(*this, Design.inner);
-    platform::makeChild<EscapeFilter>(*this); // no button answers Esc
+    new EscapeFilter(*this); // no button answers Esc
 
-    driveList_ = platform::makeChild<DriveList>(this);
+    driveList_ = new DriveList(this);
     driveList_->setObjectName(QStringLiteral("Drive1"));
     platform::setGeometry(*driveList_, Design.driveList);
-    folderList_ = platform::makeChild<FolderList>(this);
+    folderList_ = new FolderList(this);
     folderList_->setObjectName(QStringLiteral("Dir1"));
     platform::setGeometry(*folderList_, Design.folderList);
-    fileList_ = platform::makeChild<FileListBox>(this);
+    fileList_ = new FileListBox(this);
     fileList_->setObjectName(QStringLiteral("File1"));
     platform::setGeometry(*fileList_, Design.fileList);
-    auto* cancelButton = platform::makeChild<QPushButton>(QStringLiteral("取消"), this);
+    auto* cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("Command1"));
     platform::setGeometry(*cancelButton, Design.cancelButton);
-    auto* okButton = platform::makeChild<QPushButton>(QStringLiteral("決定"), this);
+    auto* okButton = new QPushButton(QStringLiteral("決定"), this);
     okButton->setObjectName(QStringLiteral("Command2"));
     platform::setGeometry(*okButton, Design.okButton);
 
@@ -72,7 +71,7 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
 
     connect(driveList_, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
     connect(folderList_, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
-    connect(fileList_, &FileListBox::clicked, this, &FolderChooser::onFileListClicked);
+    connect(fileList_, &FileListBox::fileSelected, this, &FolderChooser::onFileListClicked);
     connect(cancelButton, &QPushButton::clicked, this, &FolderChooser::onCancelClicked);
     connect(okButton, &QPushButton::clicked, this, &FolderChooser::onOkClicked);
 

@@ -1,6 +1,5 @@
 #include "windows/controls/ImageControl.h"
 
-#include "platform/Ownership.h"
 #include "windows/controls/SurfaceEvents.h"
 
 #include <QGuiApplication>
@@ -28,7 +27,7 @@ constexpr int liveResizeMs = 150;
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
 {
-    const auto* events = platform::makeChild<SurfaceEvents>(*this);
+    const auto* events = new SurfaceEvents(*this);
     connect(events, &SurfaceEvents::clicked, this, &ImageControl::clicked);
     connect(events, &SurfaceEvents::dropped, this, &ImageControl::dropped);
     settle_.setSingleShot(true);

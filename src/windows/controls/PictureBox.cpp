@@ -1,6 +1,5 @@
 #include "windows/controls/PictureBox.h"
 
-#include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/controls/SurfaceEvents.h"
@@ -11,7 +10,7 @@
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent)
 {
-    const auto* events = platform::makeChild<SurfaceEvents>(*this);
+    const auto* events = new SurfaceEvents(*this);
     connect(events, &SurfaceEvents::clicked, this, &PictureBox::clicked);
     connect(events, &SurfaceEvents::dropped, this, &PictureBox::dropped);
     setBorder(true);

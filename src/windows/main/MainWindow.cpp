@@ -3,7 +3,6 @@
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
-#include "platform/Ownership.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -53,7 +52,7 @@ void MainWindow::createMenus()
     previewAction_
         = addItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"), &MainWindow::onPreviewTriggered);
     // One display mode is checked at a time; the group checks the chosen one before its handler runs.
-    displayModes_ = platform::makeChild<QActionGroup>(this);
+    displayModes_ = new QActionGroup(this);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
         item->setCheckable(true);
     displayModes_->addAction(fitToWindowAction_);
@@ -66,19 +65,19 @@ void MainWindow::createMenus()
 
 void MainWindow::createSurfaces()
 {
-    client_ = platform::makeChild<QWidget>(this);
+    client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
-    pictureBox_ = platform::makeChild<PictureBox>(client_);
+    pictureBox_ = new PictureBox(client_);
     pictureBox_->setObjectName(QStringLiteral("Picture1"));
-    stretchedImage_ = platform::makeChild<ImageControl>(client_);
+    stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
     connect(pictureBox_, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
     // A drop is handled once the drag has ended: the source program waits for our answer to the
     // drop, and must not be held frozen behind a message box.
-    const auto later = [this](const platform::DroppedData& data) {
+    const auto later = [this](const platform::DroppedData& dropped) {
         QMetaObject::invokeMethod(
-            this, [this, data] { onSurfaceDropped(data); }, Qt::QueuedConnection);
+            this, [this, dropped] { onSurfaceDropped(dropped); }, Qt::QueuedConnection);
     };
     connect(pictureBox_, &PictureBox::dropped, this, later);
     connect(stretchedImage_, &ImageControl::dropped, this, later);
@@ -244,11 +243,11 @@ pictures::PictureLoad MainWindow::shownPicture() const
     return { pictureBox_->picture(), {}, shown_.path, shown_.identity };
 }
 
-void MainWindow::onSurfaceDropped(const platform::DroppedData& data)
+void MainWindow::onSurfaceDropped(const platform::DroppedData& dropped)
 {
-    if (!data.isFileList)
+    if (!dropped.isFileList)
         return;
-    const QString file = data.files.value(0);
+    const QString file = dropped.files.value(0);
     if (!isBitmapName(file)) {
         messages::showNotBitmap(platform_, this);
         return;
@@ -291,9 +290,9 @@ void MainWindow::openFile(const QString& path, const pictures::PictureLoad& deco
     openChosenFile(decoded.path == path ? &decoded : nullptr);
 }
 
-void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding)
+void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
-    auto* watcher = platform::makeChild<QFutureWatcher<pictures::PictureLoad>>(this);
+    auto* watcher = new QFutureWatcher<pictures::PictureLoad>(this);
     const quint64 before = picturesShown_;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
         // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
@@ -302,7 +301,7 @@ void MainWindow::openFileWhenDecoded(const QString& path, QFuture<pictures::Pict
         if (picturesShown_ == before)
             openFile(path, decoded);
     });
-    watcher->setFuture(std::move(decoding));
+    watcher->setFuture(decoding);
 }
 
 void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
@@ -383,7 +382,7 @@ void MainWindow::closeThumbnailWindow()
 
 void MainWindow::openThumbnailWindow()
 {
-    thumbnailWindow_ = platform::makeChild<ThumbnailWindow>(platform_, currentFolder_, this);
+    thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
     platform_.showModeless(*thumbnailWindow_);
 }

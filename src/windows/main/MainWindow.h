@@ -28,7 +28,7 @@ public:
     void openFile(const QString& path);
     // Opens path with its picture once decoding has finished, unless another picture has been put on
     // the surfaces meanwhile (the user dropped or chose one): that one stays.
-    void openFileWhenDecoded(const QString& path, QFuture<pictures::PictureLoad> decoding);
+    void openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding);
 
     // Loads the picture at path into both surfaces from one decode, as a drop of the file does:
     // pictureBox gets it whole, stretchedImage reduced to the largest screen. A file that fails to load
@@ -71,7 +71,7 @@ private:
     void onVersionTriggered();
     void onPictureClicked();
     // Drops on either surface.
-    void onSurfaceDropped(const platform::DroppedData& data);
+    void onSurfaceDropped(const platform::DroppedData& dropped);
     // Shows the picture of a thumbnail the user clicked.
     void onThumbnailChosen(const QString& path);
 

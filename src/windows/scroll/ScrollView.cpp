@@ -2,7 +2,6 @@
 
 #include "core/PictureLoader.h"
 #include "core/ScrollRules.h"
-#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -32,7 +31,7 @@ void resizeTo(QWidget& control, const QSizeF& size)
 
 QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* parent)
 {
-    auto* bar = platform::makeChild<QScrollBar>(orientation, parent);
+    auto* bar = new QScrollBar(orientation, parent);
     bar->setObjectName(QString::fromLatin1(name));
     // Without tracking, a dragged thumb changes the value only when it is released.
     bar->setTracking(false);
@@ -71,14 +70,14 @@ ScrollView::ScrollView(
     setObjectName(QStringLiteral("Form4"));
     platform::makeFixedDialog(*this, Design.window.size());
     setWindowTitle(QStringLiteral("Form4"));
-    platform::makeChild<EscapeFilter>(*this); // only the close box closes the view
+    new EscapeFilter(*this); // only the close box closes the view
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, Design.window);
 
-    viewport_ = platform::makeChild<PictureBox>(this);
+    viewport_ = new PictureBox(this);
     viewport_->setObjectName(QStringLiteral("Picture1"));
     platform::setGeometry(*viewport_, Design.viewport);
-    picture_ = platform::makeChild<PictureBox>(viewport_);
+    picture_ = new PictureBox(viewport_);
     picture_->setObjectName(QStringLiteral("Picture2"));
     platform::setGeometry(*picture_, Design.picture);
     // Created after the viewport, the bars lie above it where they share a strip.

@@ -18,7 +18,7 @@ void ThumbnailFileList::refresh()
     QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
     filenames::sortForUser(names);
     if (names.size() > MaxCount)
-        names.erase(names.begin() + MaxCount, names.end());
+        names.resize(MaxCount);
     names_ = std::move(names);
 }
 

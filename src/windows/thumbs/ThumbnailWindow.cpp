@@ -1,7 +1,6 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include "core/ThumbnailLayout.h"
-#include "platform/Ownership.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -29,9 +28,9 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
-    nextPageButton_ = platform::makeChild<QPushButton>(this);
+    nextPageButton_ = new QPushButton(this);
     nextPageButton_->setObjectName(QStringLiteral("Command1_0"));
-    previousPageButton_ = platform::makeChild<QPushButton>(this);
+    previousPageButton_ = new QPushButton(this);
     previousPageButton_->setObjectName(QStringLiteral("Command1_1"));
     for (QPushButton* button : { nextPageButton_, previousPageButton_ }) {
         platform::setGeometry(*button, QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
@@ -39,7 +38,7 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
         connect(button, &QPushButton::clicked, this, [this, forward] { onPageButtonClicked(forward); });
     }
     for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails_.at(i) = platform::makeChild<ThumbnailImage>(this);
+        thumbnails_.at(i) = new ThumbnailImage(this);
         thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
         platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
