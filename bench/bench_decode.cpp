@@ -324,7 +324,7 @@ void floorWork(const QString& path, int w, int h, int bpp, int threads)
     readAt(fd, head, 14, 0);
     const qint64 dataOffset = qFromLittleEndian<quint32>(head + 10);
     if (bpp == 0) {
-        std::vector<uchar> buffer(size_t(bmp::readBufferBytes));
+        std::vector<uchar> buffer(static_cast<size_t>(bmp::readBufferBytes));
         auto* pixels = reinterpret_cast<quint32*>(out);
         qint64 read = 0, written = 0;
         const qint64 outPixels = outBytes / 4;
@@ -346,9 +346,10 @@ void floorWork(const QString& path, int w, int h, int bpp, int threads)
         const qint64 pieceRows = std::max<qint64>(1, (qint64(256) << 10) / stride);
         const int bandRows = (h + threads - 1) / threads;
         std::vector<std::thread> pool;
+        pool.reserve(std::size_t(threads));
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&, t] {
-                std::vector<uchar> buffer(size_t(pieceRows * stride));
+                std::vector<uchar> buffer(static_cast<size_t>(pieceRows * stride));
                 const int first = t * bandRows, end = std::min(h, first + bandRows);
                 for (int r = first; r < end; r += int(pieceRows)) {
                     const int n = int(std::min<qint64>(pieceRows, end - r));

@@ -140,6 +140,7 @@ template <typename Work> void onThreads(int threads, int count, Work work)
 {
     std::atomic<int> next { 0 };
     std::vector<std::thread> pool;
+    pool.reserve(std::size_t(std::min(threads, count)));
     for (int t = 0; t < std::min(threads, count); ++t)
         pool.emplace_back([&] {
             for (int i = next++; i < count; i = next++)

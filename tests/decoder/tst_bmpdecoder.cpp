@@ -244,24 +244,27 @@ public:
     bool seek(qint64 pos) override
     {
         if (pos != QBuffer::pos())
-            ++seeks;
+            ++seeks_;
         return QBuffer::seek(pos);
     }
-    qint64 reads = 0;
-    qint64 bytesRead = 0;
-    qint64 seeks = 0;
+    qint64 reads() const { return reads_; }
+    qint64 bytesRead() const { return bytesRead_; }
+    qint64 seeks() const { return seeks_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         const qint64 got = QBuffer::readData(data, maxSize);
-        ++reads;
-        bytesRead += std::max<qint64>(got, 0);
+        ++reads_;
+        bytesRead_ += std::max<qint64>(got, 0);
         return got;
     }
 
 private:
     QByteArray bytes_;
+    qint64 reads_ = 0;
+    qint64 bytesRead_ = 0;
+    qint64 seeks_ = 0;
 };
 
 bmp::Options scaledTo(
@@ -1236,16 +1239,16 @@ private slots:
         const bmp::Decoded full = decodeBytes(file);
         QCOMPARE(reduced.image, bmp::reduce(full.image, bound).image);
         // Header reads aside, every read but the last of a run fills at least half the buffer.
-        const qint64 runs = device.seeks + 1;
-        QVERIFY2(device.reads <= 2 * device.bytesRead / bufferBytes + runs + 2,
+        const qint64 runs = device.seeks() + 1;
+        QVERIFY2(device.reads() <= 2 * device.bytesRead() / bufferBytes + runs + 2,
             qPrintable(QStringLiteral("%1 reads of %2 bytes, %3 seeks")
-                           .arg(device.reads)
-                           .arg(device.bytesRead)
-                           .arg(device.seeks)));
+                           .arg(device.reads())
+                           .arg(device.bytesRead())
+                           .arg(device.seeks())));
         if (gapsOfAWholeBuffer) {
-            QVERIFY2(device.bytesRead < file.size() / 2, qPrintable(QString::number(device.bytesRead)));
+            QVERIFY2(device.bytesRead() < file.size() / 2, qPrintable(QString::number(device.bytesRead())));
         } else {
-            QVERIFY2(device.seeks <= 1, qPrintable(QString::number(device.seeks)));
+            QVERIFY2(device.seeks() <= 1, qPrintable(QString::number(device.seeks())));
         }
     }
 
