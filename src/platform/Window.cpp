@@ -131,10 +131,10 @@ QSizeF innerSize(const QWidget& client)
     return twipsFromPixels(QSizeF(client.size()));
 }
 
-void makeFixedDialog(QWidget& dialog, const QSizeF& twips)
+void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra)
 {
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | extra);
     dialog.setFixedSize(wholePixels(twips.width()), wholePixels(twips.height()));
 }
 

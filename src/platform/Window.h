@@ -13,8 +13,9 @@ namespace platform {
 // Outer place and size of a top-level window, frame included where the window system reports one.
 void setOuterGeometry(QWidget& window, const QRectF& twips);
 void setOuterSize(QWidget& window, const QSizeF& twips);
-// A dialog with a fixed frame, its inner size in twips, and a close box as its only frame button.
-void makeFixedDialog(QWidget& dialog, const QSizeF& twips);
+// A dialog with a fixed frame, its inner size in twips, and a close box as its only frame button
+// (with extra, any further frame hints).
+void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra = {});
 QRectF outerGeometry(const QWidget& window);
 
 // Place and size of a control inside its parent's client area.

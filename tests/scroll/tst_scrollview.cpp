@@ -89,6 +89,28 @@ void answerModals(TestPlatform& platform, const QString* chosen, QList<Seen>& vi
     };
 }
 
+// The main window showing pictures, with the chooser answered with *chosen and each view it opens
+// recorded, after File, Open once.
+struct OpenedFromMainWindow
+{
+    explicit OpenedFromMainWindow(const QString* chosen, const std::function<void(ScrollView&)>& inView = {})
+        : window(showingPictures(platform))
+    {
+        answerModals(platform, chosen, views, inView);
+        child<QAction>(window, "mnuOpen")->trigger();
+    }
+
+    static TestPlatform& showingPictures(TestPlatform& fresh)
+    {
+        fresh.setStored(settings::Target, settings::TargetPicture);
+        return fresh;
+    }
+
+    TestPlatform platform;
+    MainWindow window;
+    QList<Seen> views;
+};
+
 } // namespace
 
 void TestScrollView::loadLaysOutForThePicture_data()
@@ -385,13 +407,8 @@ void TestScrollView::opensLastChosenFile()
     const QString chosen = QDir::toNativeSeparators(
         fixtures::writeBitmap(dir_.filePath("chosen.bmp"), QSize(64, 48), Qt::red));
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
-    TestPlatform platform;
-    platform.setStored(settings::Target, settings::TargetPicture);
-    MainWindow window(platform);
-    QList<Seen> views;
-    answerModals(platform, &chosen, views);
-
-    child<QAction>(window, "mnuOpen")->trigger();
+    OpenedFromMainWindow opened(&chosen);
+    auto& [platform, window, views] = opened;
     if (byDrop)
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else
@@ -411,12 +428,8 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
 {
     QString chosen
         = QDir::toNativeSeparators(fixtures::writeBitmap(dir_.filePath("first.bmp"), QSize(64, 48), Qt::red));
-    TestPlatform platform;
-    platform.setStored(settings::Target, settings::TargetPicture);
-    MainWindow window(platform);
-    QList<Seen> views;
-    answerModals(platform, &chosen, views);
-    child<QAction>(window, "mnuOpen")->trigger();
+    OpenedFromMainWindow opened(&chosen);
+    auto& [platform, window, views] = opened;
     chosen.clear();
     child<QAction>(window, "mnuOpen")->trigger();
     // The main window still shows the first file, but the view follows the choice, cancelled.
@@ -434,17 +447,13 @@ void TestScrollView::reopeningStartsAtZero()
 {
     const QString chosen = QDir::toNativeSeparators(
         fixtures::writeBitmap(dir_.filePath("wide.bmp"), QSize(900, 700), Qt::blue));
-    TestPlatform platform;
-    platform.setStored(settings::Target, settings::TargetPicture);
-    MainWindow window(platform);
-    QList<Seen> views;
     QList<QRectF> scrolled;
-    answerModals(platform, &chosen, views, [&scrolled](ScrollView& view) {
+    OpenedFromMainWindow opened(&chosen, [&scrolled](ScrollView& view) {
         child<QScrollBar>(view, "HScroll1")->setValue(60);
         child<QScrollBar>(view, "VScroll1")->setValue(30);
         scrolled.append(platform::geometry(*child<PictureBox>(view, "Picture2")));
     });
-    child<QAction>(window, "mnuOpen")->trigger();
+    auto& [platform, window, views] = opened;
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
 
@@ -460,12 +469,8 @@ void TestScrollView::fileRemovedSinceChosen()
 {
     const QString chosen = QDir::toNativeSeparators(
         fixtures::writeBitmap(dir_.filePath("removed.bmp"), QSize(64, 48), Qt::red));
-    TestPlatform platform;
-    platform.setStored(settings::Target, settings::TargetPicture);
-    MainWindow window(platform);
-    QList<Seen> views;
-    answerModals(platform, &chosen, views);
-    child<QAction>(window, "mnuOpen")->trigger();
+    OpenedFromMainWindow opened(&chosen);
+    auto& [platform, window, views] = opened;
     QVERIFY(QFile::remove(chosen));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
@@ -501,14 +506,10 @@ void TestScrollView::sharesThePictureShown()
     QFETCH(QColor, shows);
     const QString chosen = fixtures::writeBitmap(dir_.filePath("shared.bmp"), QSize(640, 480), Qt::red);
     const QString other = fixtures::writeBitmap(dir_.filePath("dropped.bmp"), QSize(32, 24), Qt::yellow);
-    TestPlatform platform;
-    platform.setStored(settings::Target, settings::TargetPicture);
-    MainWindow window(platform);
     QImage inView;
-    QList<Seen> views;
-    answerModals(platform, &chosen, views,
-        [&inView](ScrollView& view) { inView = child<PictureBox>(view, "Picture2")->picture(); });
-    child<QAction>(window, "mnuOpen")->trigger();
+    OpenedFromMainWindow opened(
+        &chosen, [&inView](ScrollView& view) { inView = child<PictureBox>(view, "Picture2")->picture(); });
+    auto& [platform, window, views] = opened;
     if (then == QLatin1String("drop"))
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else if (then == QLatin1String("rewrite"))

@@ -3,9 +3,9 @@
 #include "core/SystemInfo.h"
 #include "platform/Icon.h"
 #include "platform/Platform.h"
-#include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/SeparatorLine.h"
+#include "windows/controls/DialogSetup.h"
 #include "windows/controls/PictureBox.h"
 
 #include <QKeyEvent>
@@ -77,13 +77,9 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
 {
-    setObjectName(QStringLiteral("frmAbout"));
-    // A fixed dialog frame with a close box only; as a dialog owned by the main window it stays
-    // out of the task bar.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(platform::wholePixels(Design.inner.width()), platform::wholePixels(Design.inner.height()));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    // As a dialog owned by the main window it stays out of the task bar; OK answers Esc.
+    prepareFixedDialog(*this, "frmAbout", Design.inner, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), DialogEscape::Kept,
+        Qt::WindowSystemMenuHint);
 
     auto* iconPicture = new PictureBox(this);
     iconPicture->setObjectName(QStringLiteral("picIcon"));

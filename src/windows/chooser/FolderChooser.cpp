@@ -8,7 +8,7 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/chooser/ChooserLists.h"
-#include "windows/controls/EscapeFilter.h"
+#include "windows/controls/DialogSetup.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -33,9 +33,8 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
 {
-    setObjectName(QStringLiteral("Form3"));
-    platform::makeFixedDialog(*this, Design.inner);
-    new EscapeFilter(*this); // no button answers Esc
+    // No button answers Esc.
+    prepareFixedDialog(*this, "Form3", Design.inner, QString(), DialogEscape::Swallowed);
 
     driveList_ = new DriveList(this);
     driveList_->setObjectName(QStringLiteral("Drive1"));

@@ -1,7 +1,5 @@
 #include "windows/controls/ImageControl.h"
 
-#include "windows/controls/SurfaceEvents.h"
-
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,11 +23,8 @@ constexpr int liveResizeMs = 150;
 } // namespace
 
 ImageControl::ImageControl(QWidget* parent)
-    : QWidget(parent)
+    : Surface(parent)
 {
-    const auto* events = new SurfaceEvents(*this);
-    connect(events, &SurfaceEvents::clicked, this, &ImageControl::clicked);
-    connect(events, &SurfaceEvents::dropped, this, &ImageControl::dropped);
     settle_.setSingleShot(true);
     settle_.setInterval(liveResizeMs);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -54,11 +49,6 @@ void ImageControl::setStretch(bool on)
 {
     stretch_ = on;
     update();
-}
-
-void ImageControl::setAcceptsFiles(bool on)
-{
-    setAcceptDrops(on);
 }
 
 const QPixmap& ImageControl::scaledFor(const QSize& devicePixels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "windows/controls/Surface.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -12,7 +13,7 @@
 // kept; with stretch off it shows the picture at its own size in the top-left corner.
 // The scaled picture is made once per size and reused, so repaints cost no rescale. While the size
 // keeps changing (a window corner being dragged) it is scaled fast, and smoothly once it settles.
-class ImageControl : public QWidget
+class ImageControl : public Surface<ImageControl, QWidget>
 {
     Q_OBJECT
 public:
@@ -27,8 +28,6 @@ public:
 
     void setStretch(bool on);
     bool stretch() const { return stretch_; }
-
-    void setAcceptsFiles(bool on);
 
 signals:
     void clicked();

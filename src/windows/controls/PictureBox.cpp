@@ -2,17 +2,13 @@
 
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "windows/controls/SurfaceEvents.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget* parent)
-    : QFrame(parent)
+    : Surface(parent)
 {
-    const auto* events = new SurfaceEvents(*this);
-    connect(events, &SurfaceEvents::clicked, this, &PictureBox::clicked);
-    connect(events, &SurfaceEvents::dropped, this, &PictureBox::dropped);
     setBorder(true);
 }
 
@@ -37,11 +33,6 @@ void PictureBox::setBorder(bool fixedSingle)
     setLineWidth(fixedSingle ? 1 : 0);
     if (autoSize_)
         fitToPicture();
-}
-
-void PictureBox::setAcceptsFiles(bool on)
-{
-    setAcceptDrops(on);
 }
 
 void PictureBox::fitToPicture()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "windows/controls/Surface.h"
 
 #include <QFrame>
 #include <QImage>
@@ -9,7 +10,7 @@
 // device-independent pixel) in its top-left corner, clipped by its own edges and clipping its
 // children. With auto-size on it takes the picture's size (plus its border); with no picture it
 // keeps its size.
-class PictureBox : public QFrame
+class PictureBox : public Surface<PictureBox, QFrame>
 {
     Q_OBJECT
 public:
@@ -23,9 +24,6 @@ public:
 
     // Fixed single border (true) or none.
     void setBorder(bool fixedSingle);
-
-    // Whether files can be dropped on the box; drops are reported by dropped().
-    void setAcceptsFiles(bool on);
 
 signals:
     void clicked();

@@ -5,7 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
-#include "windows/controls/EscapeFilter.h"
+#include "windows/controls/DialogSetup.h"
 #include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 
@@ -67,10 +67,9 @@ ScrollView::ScrollView(
     , file_(file)
     , shown_(shown)
 {
-    setObjectName(QStringLiteral("Form4"));
-    platform::makeFixedDialog(*this, Design.window.size());
-    setWindowTitle(QStringLiteral("Form4"));
-    new EscapeFilter(*this); // only the close box closes the view
+    // Only the close box closes the view.
+    prepareFixedDialog(
+        *this, "Form4", Design.window.size(), QStringLiteral("Form4"), DialogEscape::Swallowed);
     // Before its first show the window has no frame, so this is also the inner area.
     platform::setOuterGeometry(*this, Design.window);
 
