@@ -10,6 +10,7 @@
 #include <memory>
 
 class QDialog;
+class QImage;
 class QMimeData;
 class QWidget;
 
@@ -70,6 +71,9 @@ public:
 
     // Prints the window's image on the default printer.
     virtual PrintResult printWindowImage(QWidget& window);
+
+    // Puts a picture on the clipboard, as PNG and BMP (and each system's own picture format).
+    virtual void copyPicture(const QImage& picture);
 
     // The drives the file chooser offers.
     virtual QList<Drive> drives() { return systemDrives(); }

@@ -1,5 +1,6 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/FileOrdering.h"
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
@@ -11,13 +12,19 @@
 #include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"
+#include "windows/thumbs/ThumbnailFileList.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFutureWatcher>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QWheelEvent>
+#include <QtConcurrent>
+#include <cstdlib>
 
 MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     : QMainWindow(parent)
@@ -70,6 +77,8 @@ void MainWindow::createSurfaces()
     setCentralWidget(client_);
     pictureBox_ = new PictureBox(client_);
     pictureBox_->setObjectName(QStringLiteral("Picture1"));
+    // In actual-size mode Enter or Space on the picture opens the scroll view, as a click does.
+    pictureBox_->setFocusPolicy(Qt::StrongFocus);
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
     connect(pictureBox_, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
@@ -383,7 +392,11 @@ void MainWindow::closeThumbnailWindow()
 void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
-    connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
+    connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, [this](const QString& path) {
+        // The user chose a picture: steps count from it now.
+        forgetSteps();
+        onThumbnailChosen(path);
+    });
     platform_.showModeless(*thumbnailWindow_);
 }
 
@@ -392,4 +405,129 @@ void MainWindow::onThumbnailChosen(const QString& path)
     // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
     if (!loadIntoSurfaces(path))
         messages::showNotBitmap(platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (!pictureBox_->picture().isNull())
+            platform_.copyPicture(pictureBox_->picture());
+        event->accept();
+        return;
+    }
+    bool forward = false;
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        forward = true;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        break;
+    default:
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    // A key held down must not pile up steps that go on long after it is let go.
+    if (!event->isAutoRepeat() || steps_.isEmpty())
+        stepPicture(forward);
+    event->accept();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || event->modifiers() != Qt::NoModifier) {
+        QMainWindow::wheelEvent(event);
+        return;
+    }
+    // A turn the other way starts from nothing.
+    if ((wheelTurn_ < 0) != (delta < 0))
+        wheelTurn_ = 0;
+    wheelTurn_ += delta;
+    while (std::abs(wheelTurn_) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool down = wheelTurn_ < 0;
+        wheelTurn_ += down ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        stepPicture(down);
+    }
+    event->accept();
+}
+
+void MainWindow::stepPicture(bool forward)
+{
+    steps_.append(forward);
+    if (!listing_)
+        startStep();
+}
+
+QString MainWindow::stepPosition()
+{
+    const QString shown = shownPicture().path;
+    if (!steppedTo_.isEmpty() && (shown == steppedTo_ || steppedThrough_.contains(shown)))
+        return steppedTo_;
+    // Shown by other means: a drop, File, Open.
+    steppedTo_.clear();
+    steppedThrough_.clear();
+    return shown;
+}
+
+void MainWindow::forgetSteps()
+{
+    steps_.clear();
+    steppedTo_.clear();
+    steppedThrough_.clear();
+}
+
+void MainWindow::startStep()
+{
+    if (steps_.isEmpty())
+        return;
+    const QString from = stepPosition();
+    const qsizetype cut = from.lastIndexOf(platform::nativeSeparator());
+    if (cut < 0) {
+        steps_.clear();
+        return;
+    }
+    // Listing a folder can wait on its storage: on a worker, one step at a time, so that each counts
+    // from where the one before it went.
+    const QString folder = from.left(cut + 1);
+    listing_ = true;
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, from, before = shownPicture().path] {
+        const QStringList names = watcher->result();
+        watcher->deleteLater();
+        listing_ = false;
+        finishStep(from, before, names);
+    });
+    watcher->setFuture(QtConcurrent::run([folder] { return thumbs::ThumbnailFileList::bitmapsIn(folder); }));
+}
+
+void MainWindow::finishStep(const QString& from, const QString& before, const QStringList& names)
+{
+    if (steps_.isEmpty())
+        return;
+    const QString shown = shownPicture().path;
+    // While the list was read the user opened a window, or showed another picture: the steps give way.
+    if (QApplication::activeModalWidget()
+        || (shown != before && shown != steppedTo_ && !steppedThrough_.contains(shown))) {
+        steps_.clear();
+        return;
+    }
+    const bool forward = steps_.takeFirst();
+    const QString folder = from.left(from.lastIndexOf(platform::nativeSeparator()) + 1);
+    const QString name = filenames::neighbour(names, from.mid(folder.size()), forward);
+    if (!name.isEmpty()) {
+        steppedThrough_.insert(from);
+        steppedThrough_.insert(shown);
+        steppedTo_ = folder + name;
+        // What a click on its thumbnail does; a file that does not load is passed over by the next step.
+        onThumbnailChosen(steppedTo_);
+    }
+    startStep();
 }

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 class ThumbnailWindow;
 class ImageControl;
@@ -51,6 +52,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The next and previous picture, and Ctrl+C.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Turned down the next picture, up the previous one.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     enum class DisplayMode { Stretched, ActualSize };
@@ -86,6 +91,15 @@ private:
     bool showPicture(const pictures::PictureLoad& decoded);
     // The picture box's picture as it was before a load that let it go and then failed.
     QImage previousPicture() const;
+    // Shows the next (forward) or previous bitmap of the shown picture's folder, as a click on its
+    // thumbnail would; nothing at either end. Steps are taken one after another, in order.
+    void stepPicture(bool forward);
+    void startStep();
+    void finishStep(const QString& from, const QString& before, const QStringList& names);
+    // The file the next step counts from: the one the last step chose while the surfaces still
+    // show a picture that stepping went through, else the shown picture's.
+    QString stepPosition();
+    void forgetSteps();
     // Loads a thumbnail window on currentFolder_ and shows it, modeless.
     void openThumbnailWindow();
     void closeThumbnailWindow();
@@ -114,4 +128,14 @@ private:
     quint64 picturesShown_ = 0;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
+
+    // Steps asked for and not yet taken, forward or not; the first is being listed when listing_.
+    QList<bool> steps_;
+    bool listing_ = false;
+    // The file the last step chose, whether or not it loaded, and the pictures stepped through
+    // since the user last showed one by other means.
+    QString steppedTo_;
+    QSet<QString> steppedThrough_;
+    // Wheel turn not yet a whole notch (a touchpad turns in small parts).
+    int wheelTurn_ = 0;
 };

@@ -22,4 +22,13 @@ void ThumbnailFileList::refresh()
     names_ = std::move(names);
 }
 
+QStringList ThumbnailFileList::bitmapsIn(const QString& folder)
+{
+    ThumbnailFileList files;
+    files.setPath(folder);
+    files.setPattern(QStringLiteral("*.bmp"));
+    files.refresh();
+    return files.names();
+}
+
 } // namespace thumbs

@@ -25,6 +25,9 @@ public:
     // A page index is a 16-bit number: files past what it can reach are not listed.
     static constexpr int MaxCount = 32767;
 
+    // The bitmaps of folder as the thumbnail window lists them, read now.
+    static QStringList bitmapsIn(const QString& folder);
+
 private:
     QString path_;
     QString pattern_;

@@ -1,11 +1,14 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include "core/ThumbnailFocus.h"
 #include "core/ThumbnailLayout.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/thumbs/ThumbnailImage.h"
 
+#include <QHash>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
 
@@ -43,6 +46,12 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
         platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
+    // Tab goes through the thumbnails in their order, then to 次 and 前; an empty cell is hidden and
+    // so passed over.
+    QList<QWidget*> tabChain(thumbnails_.begin(), thumbnails_.end());
+    tabChain << nextPageButton_ << previousPageButton_;
+    for (qsizetype i = 1; i < tabChain.size(); ++i)
+        setTabOrder(tabChain.at(i - 1), tabChain.at(i));
     connect(&loader_, &thumbs::ThumbnailLoader::loaded, this, &ThumbnailWindow::onPictureLoaded);
     connect(&loader_, &thumbs::ThumbnailLoader::becameIdle, this, &ThumbnailWindow::readingDone);
 
@@ -103,6 +112,24 @@ void ThumbnailWindow::onThumbnailClicked(int slot)
     const QString path = page_.paths.at(slot);
     if (!path.isEmpty())
         emit thumbnailChosen(path);
+}
+
+void ThumbnailWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow keys that the focused thumbnail leaves to its window.
+    static const QHash<int, thumbs::Arrow> arrows { { Qt::Key_Left, thumbs::Arrow::Left },
+        { Qt::Key_Right, thumbs::Arrow::Right }, { Qt::Key_Up, thumbs::Arrow::Up },
+        { Qt::Key_Down, thumbs::Arrow::Down } };
+    const auto focused = std::find(thumbnails_.begin(), thumbnails_.end(), focusWidget());
+    const auto arrow = arrows.constFind(event->key());
+    if (focused == thumbnails_.end() || arrow == arrows.constEnd()
+        || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int from = int(focused - thumbnails_.begin());
+    thumbnails_.at(thumbs::movedFocus(page_.paths, from, *arrow))->setFocus(Qt::OtherFocusReason);
+    event->accept();
 }
 
 void ThumbnailWindow::onResize()
