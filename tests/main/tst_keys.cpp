@@ -76,7 +76,8 @@ void press(MainWindow& window, const QString& what)
     QWidget* surface = child<PictureBox>(window, "Picture1")->isVisibleTo(&window)
         ? static_cast<QWidget*>(child<PictureBox>(window, "Picture1"))
         : static_cast<QWidget*>(child<ImageControl>(window, "Image1"));
-    static const QHash<QString, int> wheel { { "WheelDown", -120 }, { "WheelUp", 120 }, { "HalfWheelDown", -60 } };
+    static const QHash<QString, int> wheel { { "WheelDown", -120 }, { "WheelUp", 120 },
+        { "HalfWheelDown", -60 } };
     if (wheel.contains(what)) {
         turnWheel(*surface, QPoint(0, wheel.value(what)));
         return;
@@ -126,8 +127,8 @@ void TestKeys::stepsThroughTheFolder_data()
     QTest::newRow("numbers, then letters") << "10.bmp" << QStringList { "Right" } << "a.BMP" << 0 << false;
     QTest::newRow("wheel down") << "a.BMP" << QStringList { "WheelDown" } << "b.bmp" << 0 << false;
     QTest::newRow("wheel up") << "b.bmp" << QStringList { "WheelUp" } << "a.BMP" << 0 << false;
-    QTest::newRow("two half notches") << "a.BMP" << QStringList { "HalfWheelDown", "HalfWheelDown" } << "b.bmp"
-                                      << 0 << false;
+    QTest::newRow("two half notches")
+        << "a.BMP" << QStringList { "HalfWheelDown", "HalfWheelDown" } << "b.bmp" << 0 << false;
     QTest::newRow("actual size, keys on the picture")
         << "2.bmp" << QStringList { "Right", "Right" } << "a.BMP" << 0 << true;
     QTest::newRow("actual size, wheel") << "2.bmp" << QStringList { "WheelUp" } << "1.bmp" << 0 << true;
@@ -137,12 +138,14 @@ void TestKeys::stepsThroughTheFolder_data()
     QTest::newRow("last, wheel down") << "f.bmp" << QStringList { "WheelDown" } << "f.bmp" << 0 << false;
     QTest::newRow("first, left") << "1.bmp" << QStringList { "Left" } << "1.bmp" << 0 << false;
     QTest::newRow("first, page up") << "1.bmp" << QStringList { "PgUp" } << "1.bmp" << 0 << false;
-    QTest::newRow("past the end and back") << "10.bmp" << QStringList { "Left", "Left", "Left", "Right" } << "2.bmp"
-                                           << 0 << false;
+    QTest::newRow("past the end and back")
+        << "10.bmp" << QStringList { "Left", "Left", "Left", "Right" } << "2.bmp" << 0 << false;
     QTest::newRow("damaged file") << "b.bmp" << QStringList { "Right" } << "b.bmp" << 1 << false;
     QTest::newRow("undecodable file") << "d.bmp" << QStringList { "Right" } << "d.bmp" << 1 << false;
-    QTest::newRow("undecodable file, actual size") << "f.bmp" << QStringList { "Left" } << "f.bmp" << 1 << true;
-    QTest::newRow("past a damaged file") << "b.bmp" << QStringList { "Right", "Right" } << "d.bmp" << 1 << false;
+    QTest::newRow("undecodable file, actual size")
+        << "f.bmp" << QStringList { "Left" } << "f.bmp" << 1 << true;
+    QTest::newRow("past a damaged file")
+        << "b.bmp" << QStringList { "Right", "Right" } << "d.bmp" << 1 << false;
     QTest::newRow("past a damaged file, back")
         << "d.bmp" << QStringList { "Left", "Left" } << "b.bmp" << 1 << false;
     QTest::newRow("with Ctrl") << "2.bmp" << QStringList { "Ctrl+Right" } << "2.bmp" << 0 << false;
@@ -264,8 +267,8 @@ void TestKeys::enterOrSpaceOnThePictureOpensTheScrollView_data()
     QTest::addColumn<bool>("opens");
     const Qt::KeyboardModifiers none;
     QTest::newRow("Enter") << true << int(Qt::Key_Return) << none << true;
-    QTest::newRow("Enter of the keypad") << true << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-                                         << true;
+    QTest::newRow("Enter of the keypad")
+        << true << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
     QTest::newRow("Space") << true << int(Qt::Key_Space) << none << true;
     QTest::newRow("Shift+Enter") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                  << false;

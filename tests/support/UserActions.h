@@ -14,8 +14,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 #include <QtGlobal>
+#include <QtTest/qtestspontaneevent.h>
 #include <optional>
 
 // The control a test reaches for by its object name, as a user reaches it by sight. A missing one

@@ -499,12 +499,13 @@ void MainWindow::startStep()
     const QString folder = from.left(cut + 1);
     listing_ = true;
     auto* watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, from, before = shownPicture().path] {
-        const QStringList names = watcher->result();
-        watcher->deleteLater();
-        listing_ = false;
-        finishStep(from, before, names);
-    });
+    connect(
+        watcher, &QFutureWatcherBase::finished, this, [this, watcher, from, before = shownPicture().path] {
+            const QStringList names = watcher->result();
+            watcher->deleteLater();
+            listing_ = false;
+            finishStep(from, before, names);
+        });
     watcher->setFuture(QtConcurrent::run([folder] { return thumbs::ThumbnailFileList::bitmapsIn(folder); }));
 }
 

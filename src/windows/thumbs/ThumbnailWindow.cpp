@@ -31,6 +31,14 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
+    // Created before the page buttons, so that Tab goes through the thumbnails first (an empty one is
+    // hidden and so passed over), then to 次 and 前.
+    for (int i = 0; i < paging::PageSize; ++i) {
+        thumbnails_.at(i) = new ThumbnailImage(this);
+        thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
+        connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
+    }
     nextPageButton_ = new QPushButton(this);
     nextPageButton_->setObjectName(QStringLiteral("Command1_0"));
     previousPageButton_ = new QPushButton(this);
@@ -40,18 +48,6 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
         const bool forward = button == nextPageButton_;
         connect(button, &QPushButton::clicked, this, [this, forward] { onPageButtonClicked(forward); });
     }
-    for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails_.at(i) = new ThumbnailImage(this);
-        thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
-        connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
-    }
-    // Tab goes through the thumbnails in their order, then to 次 and 前; an empty cell is hidden and
-    // so passed over.
-    QList<QWidget*> tabChain(thumbnails_.begin(), thumbnails_.end());
-    tabChain << nextPageButton_ << previousPageButton_;
-    for (qsizetype i = 1; i < tabChain.size(); ++i)
-        setTabOrder(tabChain.at(i - 1), tabChain.at(i));
     connect(&loader_, &thumbs::ThumbnailLoader::loaded, this, &ThumbnailWindow::onPictureLoaded);
     connect(&loader_, &thumbs::ThumbnailLoader::becameIdle, this, &ThumbnailWindow::readingDone);
 
@@ -141,6 +137,8 @@ void ThumbnailWindow::onResize()
 
     platform::setGeometry(*nextPageButton_, layout.nextPageButton);
     platform::setGeometry(*previousPageButton_, layout.previousPageButton);
+    // Hiding the focused thumbnail would pass the focus on to 次; it comes back once shown again.
+    QWidget* focused = focusWidget();
     for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails_.at(i)->setVisible(false);
         platform::setGeometry(*thumbnails_.at(i), layout.thumbnails.at(i));
@@ -149,6 +147,9 @@ void ThumbnailWindow::onResize()
         if (!page_.paths.at(i).isEmpty())
             thumbnails_.at(i)->setVisible(true);
     }
+    if (focused && std::find(thumbnails_.begin(), thumbnails_.end(), focused) != thumbnails_.end()
+        && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
     // A page still loading keeps its hourglass.
     if (!pageLoading())
         platform::showDefaultPointer(*this);
