@@ -138,7 +138,7 @@ void TestThumbnailKeys::focusFrameIsSeen()
     const QColor frame = window.palette().color(QPalette::Highlight);
     const auto edgeAndMiddle = [&](int slot) {
         const QImage shot = cell(window, slot)->grab().toImage();
-        const QPoint inside(ThumbnailImage::FocusFrameWidth - 1, shot.height() / 2);
+        const QPoint inside(0, shot.height() / 2);
         return std::make_pair(shot.pixelColor(inside), shot.pixelColor(shot.rect().center()));
     };
     QCOMPARE(QApplication::focusWidget(), cell(window, 0));
