@@ -1,5 +1,6 @@
 #include "core/SettingsKeys.h"
 #include "support/Fixtures.h"
+#include "support/StallMeter.h"
 #include "support/TestPlatform.h"
 #include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
@@ -28,6 +29,7 @@ private slots:
     void stepsThroughTheFolder_data();
     void stepsThroughTheFolder();
     void stepsGoInTheThumbnailWindowsOrder();
+    void listingWaitsOffTheWindow();
     void enterOrSpaceOnThePictureOpensTheScrollView_data();
     void enterOrSpaceOnThePictureOpensTheScrollView();
     void copiesThePicture_data();
@@ -257,6 +259,34 @@ void TestKeys::stepsGoInTheThumbnailWindowsOrder()
         QVERIFY(settled(window));
         QCOMPARE(window.shownPicture().path, shownByThumbnails.at(i));
     }
+}
+
+void TestKeys::listingWaitsOffTheWindow()
+{
+    if (qEnvironmentVariableIsEmpty("LD_PRELOAD"))
+        QSKIP("the slow-storage shim is not preloaded");
+    // Every call on this folder, listing it included, takes 300 ms.
+    const QString folder = QDir::toNativeSeparators(dir_.path() + QStringLiteral("/slowfs-300ms/"));
+    fixtures::writeBitmap(folder + "a.bmp", QSize(2, 2), Qt::red);
+    fixtures::writeBitmap(folder + "b.bmp", QSize(2, 2), Qt::blue);
+    TestPlatform platform;
+    MainWindow window(platform);
+    window.show();
+    window.openFile(folder + "b.bmp");
+    QTRY_COMPARE_WITH_TIMEOUT(window.shownPicture().path, folder + "b.bmp", 20000);
+
+    // The last file: the step lists the folder and then has nothing to show.
+    StallMeter meter;
+    meter.start();
+    press(window, "Right");
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChildren<QFutureWatcherBase*>().isEmpty(), 20000);
+    meter.stop();
+    QCOMPARE(window.shownPicture().path, folder + "b.bmp");
+    QVERIFY2(meter.longestStallMs() < 250, qPrintable(QString::number(meter.longestStallMs())));
+
+    // And the listing does lead somewhere, once it is in.
+    press(window, "Left");
+    QTRY_COMPARE_WITH_TIMEOUT(window.shownPicture().path, folder + "a.bmp", 20000);
 }
 
 void TestKeys::enterOrSpaceOnThePictureOpensTheScrollView_data()
