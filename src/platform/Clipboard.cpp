@@ -10,10 +10,10 @@
 namespace platform {
 namespace {
 
-const QString PngType = QStringLiteral("image/png");
-const QString BmpType = QStringLiteral("image/bmp");
+constexpr QLatin1StringView PngType("image/png");
+constexpr QLatin1StringView BmpType("image/bmp");
 // Qt's own type for an image, which it turns into each system's picture format (a DIB on Windows).
-const QString QtImageType = QStringLiteral("application/x-qt-image");
+constexpr QLatin1StringView QtImageType("application/x-qt-image");
 
 // A picture on the clipboard, encoded only when a program pastes it: a large photo would otherwise
 // cost a PNG and a BMP encoding on every copy.

@@ -44,12 +44,15 @@ private:
 namespace {
 
 // The bitmaps of the test folder in the order the thumbnail window lists them, numbers by value.
-const QStringList listed { "1.bmp", "2.bmp", "10.bmp", "a.BMP", "b.bmp", "c-damaged.bmp", "d.bmp",
-    "e-undecodable.bmp", "f.bmp" };
+QStringList listed()
+{
+    return { "1.bmp", "2.bmp", "10.bmp", "a.BMP", "b.bmp", "c-damaged.bmp", "d.bmp", "e-undecodable.bmp",
+        "f.bmp" };
+}
 
 QColor colourOf(const QString& name)
 {
-    const auto n = int(listed.indexOf(name));
+    const auto n = int(listed().indexOf(name));
     return QColor(QColor::fromHsv((n * 40) % 360, 220, 120 + n * 12).rgb());
 }
 
@@ -99,7 +102,7 @@ void TestKeys::initTestCase()
 {
     QVERIFY(dir_.isValid());
     folder_ = QDir::toNativeSeparators(dir_.path() + QStringLiteral("/pics/"));
-    for (const QString& name : listed)
+    for (const QString& name : listed())
         fixtures::writeBitmap(folder_ + name, QSize(6, 4), colourOf(name));
     // One whose header is not a bitmap's, and one that fails only once its pixels are read.
     fixtures::writeFile(folder_ + "c-damaged.bmp", "BM not a bitmap");

@@ -41,7 +41,7 @@ QColor colourOf(int n)
 // A folder of count bitmaps, pic01.bmp ..., as the main window keeps a folder.
 QString makeFolder(const QString& root, int count)
 {
-    const QString folder = QDir::toNativeSeparators(root + QStringLiteral("/%1/").arg(count));
+    QString folder = QDir::toNativeSeparators(root + QStringLiteral("/%1/").arg(count));
     for (int n = 0; n < count; ++n)
         fixtures::writeBitmap(folder + QStringLiteral("pic%1.bmp").arg(n + 1, 2, 10, QLatin1Char('0')),
             QSize(8, 6), colourOf(n));

@@ -468,7 +468,7 @@ void MainWindow::stepPicture(bool forward)
 
 QString MainWindow::stepPosition()
 {
-    const QString shown = shownPicture().path;
+    QString shown = shownPicture().path;
     if (!steppedTo_.isEmpty() && (shown == steppedTo_ || steppedThrough_.contains(shown)))
         return steppedTo_;
     // Shown by other means: a drop, File, Open.
