@@ -111,7 +111,10 @@ void TestKeys::initTestCase()
     fixtures::writeFile(folder_ + "0.png", fixtures::bmp24(fixtures::picture(QSize(2, 2), Qt::red)));
     fixtures::writeFile(folder_ + "notes.txt", "text");
     fixtures::writeFile(folder_ + "b.bmp.txt", "text");
+#ifndef Q_OS_WIN
+    // Hidden by its name, except on Windows, which hides by an attribute.
     fixtures::writeFile(folder_ + ".hidden.bmp", fixtures::bmp24(fixtures::picture(QSize(2, 2), Qt::red)));
+#endif
     QVERIFY(QDir().mkpath(folder_ + "c-folder.bmp"));
 }
 

@@ -501,12 +501,14 @@ void MainWindow::startStep()
     auto* watcher = new QFutureWatcher<QStringList>(this);
     connect(
         watcher, &QFutureWatcherBase::finished, this, [this, watcher, from, before = shownPicture().path] {
-            const QStringList names = watcher->result();
+            // Matched and ordered here, as that needs no storage: a regular expression run on a pool
+            // thread keeps the Windows program from ending (seen under Wine).
+            const QStringList names = thumbs::ThumbnailFileList::listedBitmaps(watcher->result());
             watcher->deleteLater();
             listing_ = false;
             finishStep(from, before, names);
         });
-    watcher->setFuture(QtConcurrent::run([folder] { return thumbs::ThumbnailFileList::bitmapsIn(folder); }));
+    watcher->setFuture(QtConcurrent::run([folder] { return thumbs::ThumbnailFileList::readNames(folder); }));
 }
 
 void MainWindow::finishStep(const QString& from, const QString& before, const QStringList& names)

@@ -9,26 +9,31 @@ namespace thumbs {
 
 void ThumbnailFileList::refresh()
 {
-    names_.clear();
-    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
-    // happens to run.
-    if (!platform::isUsableFolder(path_))
-        return;
-    // The same names, in the same order, as the chooser lists for the folder.
-    QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
-    filenames::sortForUser(names);
-    if (names.size() > MaxCount)
-        names.resize(MaxCount);
-    names_ = std::move(names);
+    names_ = listed(readNames(path_), pattern_);
 }
 
-QStringList ThumbnailFileList::bitmapsIn(const QString& folder)
+QStringList ThumbnailFileList::readNames(const QString& folder)
 {
-    ThumbnailFileList files;
-    files.setPath(folder);
-    files.setPattern(QStringLiteral("*.bmp"));
-    files.refresh();
-    return files.names();
+    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
+    // happens to run.
+    if (!platform::isUsableFolder(folder))
+        return {};
+    return platform::fileNames(folder);
+}
+
+QStringList ThumbnailFileList::listed(const QStringList& names, const QString& pattern)
+{
+    // The same names, in the same order, as the chooser lists for the folder.
+    QStringList matched = filenames::matching(names, pattern);
+    filenames::sortForUser(matched);
+    if (matched.size() > MaxCount)
+        matched.resize(MaxCount);
+    return matched;
+}
+
+QStringList ThumbnailFileList::listedBitmaps(const QStringList& names)
+{
+    return listed(names, bitmapPattern());
 }
 
 } // namespace thumbs

@@ -25,8 +25,13 @@ public:
     // A page index is a 16-bit number: files past what it can reach are not listed.
     static constexpr int MaxCount = 32767;
 
-    // The bitmaps of folder as the thumbnail window lists them, read now.
-    static QStringList bitmapsIn(const QString& folder);
+    // What refresh does, in two halves, so that the reading can be done off the GUI thread: the names
+    // of the folder's files as they are now (none when it is not a usable folder), and those of them
+    // that are listed, in order. listedBitmaps: as the thumbnail window lists them.
+    static QStringList readNames(const QString& folder);
+    static QStringList listed(const QStringList& names, const QString& pattern);
+    static QStringList listedBitmaps(const QStringList& names);
+    static QString bitmapPattern() { return QStringLiteral("*.bmp"); }
 
 private:
     QString path_;
