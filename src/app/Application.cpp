@@ -131,6 +131,9 @@ std::optional<int> answerBeforeStart(int argc, char* argv[], const QString& prog
 void setUpApplication(QTranslator& qtTranslator, const QString& program)
 {
     QApplication::setApplicationName(settings::Application);
+    // The desktop entry's name: Wayland's app_id, by which docks find the entry and its icon (on X11
+    // they match WM_CLASS, "Pikomiru" from the application name, to its StartupWMClass).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.pikomiru.Pikomiru"));
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
