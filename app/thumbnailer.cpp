@@ -7,11 +7,11 @@
 #include "core/Version.h"
 #include "platform/Paths.h"
 
-#include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -77,19 +77,25 @@ QString inputPath(const QByteArray& argument, QString& error)
     return platform::localFilePath(url);
 }
 
-// The PNG written whole or not at all: a half-written thumbnail would be taken for a picture.
+// The PNG written whole or not at all: a half-written thumbnail would be taken for a picture. It is
+// not synced to disk (what QSaveFile does): a thumbnail lost in a crash is made again, and the sync
+// would cost more than the thumbnail.
 QString writePng(const QImage& image, const QString& path)
 {
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    QImageWriter writer(&png, "png");
-    // Thumbnails are written often and read often: fast compression over the smallest file.
-    writer.setCompression(1);
+    // PNG is Qt's own: looking through the image plugins for it would take longer than the writing.
+    QCoreApplication::setLibraryPaths({});
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QImageWriter writer(&file, "png");
+    if (!file.open())
+        return file.errorString();
     if (!writer.write(image))
         return writer.errorString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png.data()) != png.size() || !file.commit())
+    if (!file.flush())
         return file.errorString();
+    // rename(2), which replaces a thumbnail made before (QFile::rename would not).
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return qt_error_string(errno);
+    file.setAutoRemove(false);
     return {};
 }
 

@@ -76,7 +76,8 @@ private slots:
         QFETCH(QSize, expected);
         const QString in = dir_.filePath(QStringLiteral("in.bmp"));
         const QString out = dir_.filePath(QStringLiteral("out.png"));
-        QFile::remove(out);
+        // A thumbnail made before is replaced.
+        fixtures::writeFile(out, "earlier thumbnail");
         QVERIFY(bmpwrite::writeFile(in, bmpwrite::rgb24(pattern(picture))));
 
         const Run run = thumbnail(options + QStringList { in, out });
@@ -89,6 +90,9 @@ private slots:
         QVERIFY(reference.ok());
         QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
             reference.picture.convertToFormat(QImage::Format_RGB32));
+        // Nothing is left beside it.
+        QCOMPARE(QDir(dir_.path()).entryList({ QStringLiteral("out.png*") }, QDir::Files),
+            QStringList { "out.png" });
     }
 
     // File managers pass %u as a URI, its bytes percent-encoded, names that are not UTF-8 included.
@@ -169,6 +173,8 @@ private slots:
         // One line for a refused file; a usage line follows a bad command line.
         QCOMPARE(run.err.count('\n'), status == 1 ? 1 : 2);
         QCOMPARE(fixtures::readFile(out), QByteArray("earlier thumbnail"));
+        QCOMPARE(QDir(dir_.path()).entryList({ QStringLiteral("kept.png*") }, QDir::Files),
+            QStringList { "kept.png" });
     }
 
 private:
