@@ -65,9 +65,11 @@ QImage picture(int n)
 pid_t start(const QStringList& command, int cores)
 {
     std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(command.size()));
     for (const QString& part : command)
         bytes.push_back(QFile::encodeName(part));
     std::vector<char*> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray& part : bytes)
         argv.push_back(part.data());
     argv.push_back(nullptr);

@@ -106,8 +106,9 @@ private slots:
     {
         QFETCH(QByteArray, name);
         const QByteArray folder = QFile::encodeName(dir_.path());
-        const QString in = fixtures::writeFile(
-            platform::pathFromBytes(folder + '/' + name), bmpwrite::rgb24(pattern(QSize(512, 256))));
+        QVERIFY(!fixtures::writeFile(
+            platform::pathFromBytes(folder + '/' + name), bmpwrite::rgb24(pattern(QSize(512, 256))))
+                     .isEmpty());
         const QString out = dir_.filePath(QStringLiteral("uri.png"));
         QFile::remove(out);
         const QString uri = QString::fromLatin1("file://" + (folder + '/' + name).toPercentEncoding("/"));
