@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringDecoder>
+#include <QUrl>
 
 namespace platform {
 namespace {
@@ -123,6 +124,19 @@ QByteArray pathToBytes(const QString& path)
     }
     bytes += QStringView(path).mid(start).toUtf8();
     return bytes;
+}
+
+QString localFilePathOfUri(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return {};
+    // Whatever is not plain ASCII percent-encoded, the escapes there already kept, so that QUrl reads
+    // the bytes as they are.
+    const QByteArray encoded = pathToBytes(text).toPercentEncoding("!$&'()*+,;=:@/?#[]%~");
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    return localFilePath(url);
 }
 
 bool holdsRawBytes(const QString& path)

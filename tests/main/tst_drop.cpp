@@ -141,7 +141,7 @@ void TestDrop::drop()
     platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadIntoSurfaces(path("before.bmp")));
+    QVERIFY(loadAndWait(window, path("before.bmp")));
     QWidget* surface = mode == QLatin1String("Image")
         ? static_cast<QWidget*>(child<ImageControl>(window, "Image1"))
         : child<PictureBox>(window, "Picture1");

@@ -155,7 +155,7 @@ void TestFileCommands::open()
     if (!selectedBefore.isEmpty())
         window.openFile(path(selectedBefore));
     const QString folderBefore = window.currentFolder();
-    QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
+    QVERIFY(loadAndWait(window, path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
     if (how == Leave::RemoveFileThenOk) {
         answerChooser(platform, pick, how, [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
@@ -445,7 +445,7 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     decoding.start();
     window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
-        QVERIFY(window.loadIntoSurfaces(path("pics/blue.bmp")));
+        QVERIFY(loadAndWait(window, path("pics/blue.bmp")));
     decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.

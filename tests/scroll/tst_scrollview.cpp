@@ -135,7 +135,7 @@ void TestScrollView::loadLaysOutForThePicture()
     QFETCH(bool, vscroll);
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
 
     QCOMPARE(view.windowTitle(), file);
     // Load sizes the window and leaves it where the layout put it.
@@ -168,7 +168,7 @@ void TestScrollView::loadLaysOutForThePicture()
 void TestScrollView::emptySelectedFileOpensEmpty()
 {
     TestPlatform platform;
-    ScrollView view(platform, QString());
+    ScrollView view(platform, QString(), {});
     QCOMPARE(view.windowTitle(), QString());
     QVERIFY(child<PictureBox>(view, "Picture2")->picture().isNull());
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(0, 0, 1815, 1095));
@@ -191,7 +191,7 @@ void TestScrollView::captionShowsThePathExactly()
     QFETCH(QString, name);
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.winId();
     // What the window system is given, not only what the window holds.
     QCOMPARE(view.windowHandle()->title(), file);
@@ -215,7 +215,7 @@ void TestScrollView::unreadableFileOpensEmptyWithOneMessage()
     QFETCH(QString, path);
     TestPlatform platform;
     const QString& file = path;
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
@@ -231,7 +231,7 @@ void TestScrollView::barsMovePicture()
     TestPlatform platform;
     // 12000 x 9000 twips in a 7480 x 5560 viewport: overhangs of 4520 and 3440.
     const QString file = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
 
     child<QScrollBar>(view, "HScroll1")->setValue(50);
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).topLeft(), QPointF(-2260, 0));
@@ -261,7 +261,7 @@ void TestScrollView::draggedThumbMovesPictureOnRelease()
 {
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -327,7 +327,7 @@ void TestScrollView::viewportShowsTheScrolledPart()
     TestPlatform platform;
     const QString file = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
         fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     child<QScrollBar>(view, "HScroll1")->setValue(hvalue);
@@ -343,7 +343,7 @@ void TestScrollView::frameIsFixedAndOnlyCloseBoxCloses()
 {
     TestPlatform platform;
     QWidget owner;
-    ScrollView view(platform, QString(), &owner);
+    ScrollView view(platform, QString(), {}, &owner);
     QSignalSpy finished(&view, &QDialog::finished);
     const Qt::WindowFlags flags = view.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
@@ -373,7 +373,7 @@ void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
     TestPlatform platform;
     // Exactly as wide and as tall as the inner area before the frame is known.
     const QString file = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     QVERIFY(!child<QScrollBar>(view, "HScroll1")->isVisibleTo(&view));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -412,7 +412,7 @@ void TestScrollView::opensLastChosenFile()
     if (byDrop)
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else
-        window.loadIntoSurfaces(other);
+        QVERIFY(loadAndWait(window, other));
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(32, 24));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
