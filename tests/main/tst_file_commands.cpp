@@ -154,6 +154,7 @@ void TestFileCommands::open()
     // The choice before this one: opened as the user opened it.
     if (!selectedBefore.isEmpty())
         window.openFile(path(selectedBefore));
+    QVERIFY(settled(window));
     const QString folderBefore = window.currentFolder();
     QVERIFY(loadAndWait(window, path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
@@ -164,6 +165,7 @@ void TestFileCommands::open()
     }
 
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
     QVERIFY(window.findChildren<FolderChooser*>().isEmpty()); // the chooser is gone again
@@ -218,6 +220,7 @@ void TestFileCommands::deepPaths()
     platform.setStored(settings::Folder, folder + separator);
     answerChooser(platform, QStringLiteral("deep.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + separator;
     QCOMPARE(window.chosenFile(), file);
@@ -229,6 +232,7 @@ void TestFileCommands::deepPaths()
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), Leave::Cancel);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QVERIFY(window.chosenFile().isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
@@ -258,6 +262,7 @@ void TestFileCommands::preview()
             child<QAction>(window, "mnuPreview")->trigger();
         answerChooser(platform, QStringLiteral("green.bmp"), Leave::Ok);
         child<QAction>(window, "mnuOpen")->trigger();
+        QVERIFY(settled(window));
         if (!previewOn)
             child<QAction>(window, "mnuPreview")->trigger();
         before = window.thumbnailWindow();
@@ -268,6 +273,7 @@ void TestFileCommands::preview()
     platform.setStored(settings::Folder, path("pics/"));
     answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ThumbnailWindow* after = window.thumbnailWindow();
@@ -303,6 +309,7 @@ void TestFileCommands::exitWithThumbnails()
     window.show();
     answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QPointer<ThumbnailWindow> thumbs = window.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
 
@@ -348,6 +355,7 @@ void TestFileCommands::print()
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
     child<QAction>(window, "mnuPrint")->trigger();
+    QVERIFY(settled(window));
 
     QVERIFY(!platform.messages.isEmpty());
     const TestPlatform::Message question = platform.messages.takeFirst();
@@ -407,6 +415,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     MainWindow window(platform);
     if (decodedBefore.isEmpty()) {
         window.openFile(path(file));
+        QVERIFY(settled(window));
     } else {
         window.openFileWhenDecoded(path(file), pictures::loadPictureInBackground({ path(decodedBefore) }));
         QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
@@ -426,6 +435,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     QString viewed;
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(viewed, path(file));
 }
 

@@ -98,6 +98,7 @@ struct OpenedFromMainWindow
     {
         answerModals(platform, chosen, views, inView);
         child<QAction>(window, "mnuOpen")->trigger();
+        QVERIFY(settled(window));
     }
 
     static TestPlatform& showingPictures(TestPlatform& fresh)
@@ -409,13 +410,15 @@ void TestScrollView::opensLastChosenFile()
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     OpenedFromMainWindow opened(&chosen);
     auto& [platform, window, views] = opened;
-    if (byDrop)
+    if (byDrop) {
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
-    else
+        QVERIFY(settled(window));
+    } else
         QVERIFY(loadAndWait(window, other));
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(32, 24));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, chosen);
@@ -432,10 +435,12 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
     auto& [platform, window, views] = opened;
     chosen.clear();
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     // The main window still shows the first file, but the view follows the choice, cancelled.
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, QString());
     QVERIFY(views[0].picture.isEmpty());
@@ -455,7 +460,9 @@ void TestScrollView::reopeningStartsAtZero()
     });
     auto& [platform, window, views] = opened;
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
 
     QCOMPARE(views.size(), 2);
     QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
@@ -474,6 +481,7 @@ void TestScrollView::fileRemovedSinceChosen()
     QVERIFY(QFile::remove(chosen));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(views.size(), 1);
@@ -485,6 +493,7 @@ void TestScrollView::fileRemovedSinceChosen()
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
     QVERIFY(window.findChildren<ScrollView*>().isEmpty());
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
 }
@@ -514,8 +523,10 @@ void TestScrollView::sharesThePictureShown()
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else if (then == QLatin1String("rewrite"))
         fixtures::writeBitmap(chosen, QSize(600, 400), Qt::green);
+    QVERIFY(settled(window));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 1);
     QCOMPARE(QColor(inView.pixel(0, 0)), shows);
     QCOMPARE(inView.cacheKey() == child<PictureBox>(window, "Picture1")->picture().cacheKey(), shared);
