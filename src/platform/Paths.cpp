@@ -130,9 +130,16 @@ QString localFilePathOfUri(const QString& text)
 {
     if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return {};
-    // Whatever is not plain ASCII percent-encoded, the escapes there already kept, so that QUrl reads
-    // the bytes as they are.
-    const QByteArray encoded = pathToBytes(text).toPercentEncoding("!$&'()*+,;=:@/?#[]%~");
+    // Bytes that are not printable ASCII percent-encoded, the escapes there already kept, so that QUrl
+    // reads the bytes as they are.
+    QByteArray encoded;
+    for (const char byte : pathToBytes(text)) {
+        const auto value = uchar(byte);
+        if (value > 0x20 && value < 0x7F)
+            encoded += byte;
+        else
+            encoded += '%' + QByteArray::number(value, 16).rightJustified(2, '0').toUpper();
+    }
     const QUrl url = QUrl::fromEncoded(encoded);
     if (!url.isValid() || !url.isLocalFile())
         return {};

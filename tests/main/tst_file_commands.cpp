@@ -393,6 +393,12 @@ void TestFileCommands::commandLineFileOpensAsChosen_data()
                                   << before("pics/blue.bmp");
         row("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true << before("pics/damaged.bmp");
         row("FIFO") << "pics/pipe.bmp" << false << QColor() << true << before("pics/pipe.bmp");
+        // The chooser could never have chosen these: the message, and nothing remembered.
+        if (QByteArray(decoded) == "same") {
+            row("missing file") << "pics/gone.bmp" << true << QColor() << false << before("pics/gone.bmp");
+            row("folder named like a bitmap")
+                << "pics/album.bmp" << true << QColor() << false << before("pics/album.bmp");
+        }
         row("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false
                                      << before("pics/notes.txt");
     }
@@ -407,6 +413,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     QFETCH(QString, decodedBefore);
     fixtures::makeFifo(path("pics/pipe.bmp"));
     fixtures::writeBitmap(path("pics/notes.txt"), QSize(2, 2), Qt::red);
+    QDir().mkpath(path("pics/album.bmp"));
     fixtures::writeBitmap(path("pics/green.bmp"), QSize(3, 3), Qt::green);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
