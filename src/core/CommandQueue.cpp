@@ -25,6 +25,7 @@ void CommandQueue::release()
 void CommandQueue::close()
 {
     closed_ = true;
+    holds_ = 0;
     waiting_.clear();
 }
 

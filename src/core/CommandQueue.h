@@ -23,7 +23,7 @@ public:
     // A command runs, or is held.
     bool busy() const { return running_ || holds_ > 0; }
 
-    // For the end of the program: drops what waits, and runs nothing more.
+    // For the end of the program: drops what waits and what holds, and runs nothing more.
     void close();
     bool closed() const { return closed_; }
 

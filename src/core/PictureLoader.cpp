@@ -119,7 +119,7 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
 QFuture<PictureFile> openPictureInBackground(const QString& path)
 {
     return QtConcurrent::run(&loadThreads(), [path](QPromise<PictureFile>& promise) {
-        PictureFile file(path);
+        PictureFile file(path, [&promise] { return promise.isCanceled(); });
         if (!promise.isCanceled())
             promise.addResult(std::move(file));
     });
@@ -147,7 +147,7 @@ QImage reduced(const QImage& picture, const QSize& bound)
     return bmp::reduce(picture, bound).image;
 }
 
-PictureFile::PictureFile(const QString& path)
+PictureFile::PictureFile(const QString& path, const std::function<bool()>& cancelled)
     : path_(path)
 {
     platform::OpenedFile opened = platform::openRegularFile(path);
@@ -155,10 +155,19 @@ PictureFile::PictureFile(const QString& path)
         error_ = opened.error;
         return;
     }
+    if (stopped(cancelled)) {
+        error_ = cancelledLoad(path).error;
+        return;
+    }
     file_ = std::move(opened.file);
     // Made on one worker, decoded on another, perhaps let go on the GUI thread: no thread of its own.
     file_->moveToThread(nullptr);
     identity_ = identityOf(*file_);
+    if (stopped(cancelled)) {
+        file_.reset();
+        error_ = cancelledLoad(path).error;
+        return;
+    }
     error_ = bmp::probe(*file_).error;
 }
 

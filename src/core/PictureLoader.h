@@ -82,7 +82,8 @@ QImage reduced(const QImage& picture, const QSize& bound);
 class PictureFile
 {
 public:
-    explicit PictureFile(const QString& path);
+    // cancelled, when given, is asked between the steps; once it says so the file is let go, as failed.
+    explicit PictureFile(const QString& path, const std::function<bool()>& cancelled = {});
     PictureFile(PictureFile&&) noexcept;
     PictureFile& operator=(PictureFile&&) noexcept;
     ~PictureFile();
