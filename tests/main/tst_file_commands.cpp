@@ -87,6 +87,8 @@ private slots:
     void commandLineFileOpensAsChosen();
     void commandLineDecodeGivesWayToTheUser_data();
     void commandLineDecodeGivesWayToTheUser();
+    void commandLineFileWaitsForModalWindows_data();
+    void commandLineFileWaitsForModalWindows();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -471,6 +473,89 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
     QCOMPARE(window.chosenFile(), userActs ? QString() : path("pics/red.bmp"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFileCommands::commandLineFileWaitsForModalWindows_data()
+{
+    QTest::addColumn<QString>("modal"); // the window open when the decode is done, and how it is left
+    QTest::addColumn<bool>("commandLineOpens"); // the command line's file, once it has closed
+    QTest::newRow("chooser, 決定 on another file") << "chooser ok" << false;
+    QTest::newRow("chooser, 取消") << "chooser cancel" << false;
+    QTest::newRow("About box") << "about" << true;
+    QTest::newRow("scroll view") << "scroll view" << true;
+}
+
+void TestFileCommands::commandLineFileWaitsForModalWindows()
+{
+    QFETCH(QString, modal);
+    QFETCH(bool, commandLineOpens);
+    TestPlatform platform;
+    platform.setStored(settings::Preview, settings::PreviewOn);
+    platform.setStored(settings::Target,
+        modal == QLatin1String("scroll view") ? settings::TargetPicture : settings::TargetImage);
+    platform.setStored(settings::Folder, path("other/"));
+    MainWindow window(platform);
+    QPromise<pictures::PictureLoad> decoding;
+    decoding.start();
+    window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
+
+    struct State
+    {
+        QString chosen;
+        QString folder;
+        int thumbnailWindows = -1;
+        QColor shown;
+    };
+    const auto now = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return State { window.chosenFile(), platform.stored(settings::Folder),
+            int(window.findChildren<ThumbnailWindow*>().size()),
+            colourOf(child<PictureBox>(window, "Picture1")->picture()) };
+    };
+    State during;
+    platform.onModal = [&](QDialog& dialog) {
+        // The decode is done while the window is open, and has been taken up.
+        decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
+        decoding.finish();
+        QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+        QTest::qWait(50);
+        during = now();
+        if (modal == QLatin1String("chooser ok"))
+            chooseInChooser(dialog, path("other/green.bmp"));
+        else if (modal == QLatin1String("chooser cancel"))
+            chooseInChooser(dialog, QString());
+    };
+    if (modal.startsWith(QLatin1String("chooser")))
+        child<QAction>(window, "mnuOpen")->trigger();
+    else if (modal == QLatin1String("about"))
+        child<QAction>(window, "mnuVersion")->trigger();
+    else
+        QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
+
+    // Nothing changed behind the modal window.
+    QCOMPARE(during.chosen, QString());
+    QCOMPARE(during.folder, path("other/"));
+    QCOMPARE(during.thumbnailWindows, 0);
+    QCOMPARE(during.shown, QColor());
+    const State after = now();
+    if (commandLineOpens) {
+        QCOMPARE(after.chosen, path("pics/red.bmp"));
+        QCOMPARE(after.folder, path("pics/"));
+        QCOMPARE(after.shown, QColor(Qt::red));
+    } else if (modal == QLatin1String("chooser ok")) {
+        // 決定 opens the chosen file, once; the command line's is never opened.
+        QCOMPARE(after.chosen, path("other/green.bmp"));
+        QCOMPARE(after.folder, path("other/"));
+        QCOMPARE(after.shown, QColor(Qt::green));
+    } else {
+        QCOMPARE(after.chosen, QString());
+        QCOMPARE(after.folder, path("other/"));
+        QCOMPARE(after.shown, QColor());
+    }
+    QCOMPARE(after.thumbnailWindows, after.chosen.isEmpty() ? 0 : 1);
+    QCOMPARE(platform.modalShown.size(), 1);
     QVERIFY(platform.messages.isEmpty());
 }
 
