@@ -140,12 +140,14 @@ private:
             QPromise<pictures::PictureLoad> decoding;
             decoding.start();
             main.openFileWhenDecoded(slowFile_, decoding.future());
-            decoding.addResult(pictures::PictureLoad { fixtures::picture(QSize(4, 3), Qt::gray), {}, slowFile_, {} });
+            decoding.addResult(
+                pictures::PictureLoad { fixtures::picture(QSize(4, 3), Qt::gray), {}, slowFile_, {} });
             decoding.finish();
             while (main.chosenFile() != slowFile_)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             // The chooser opens elsewhere.
-            platform.settings().save(settings::Application, settings::Section, settings::Folder, root_ + "/plain/");
+            platform.settings().save(
+                settings::Application, settings::Section, settings::Folder, root_ + "/plain/");
         }
         while (main.busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -207,7 +209,8 @@ int main(int argc, char** argv)
         const double baseline = median(synchronous);
         std::printf("%-16s stall %6.0f ms, load on the GUI thread (baseline) %6.0f ms: ratio %.3f, goal <= "
                     "%d ms: %s\n",
-            c.name, window, baseline, window / std::max(1.0, baseline), GoalMs, window <= GoalMs ? "met" : "MISSED");
+            c.name, window, baseline, window / std::max(1.0, baseline), GoalMs,
+            window <= GoalMs ? "met" : "MISSED");
     }
     return 0;
 }

@@ -65,17 +65,18 @@ void TestCommandLine::fileToOpen_data()
     QTest::newRow("file URI") << "file:///" + root.mid(1) + "tmp/pics/a.bmp" << root + "tmp/pics/a.bmp";
     QTest::newRow("file URI, escapes") << "file:///" + root.mid(1) + "tmp/my%20pics/%E3%83%86%23.bmp"
                                        << root + QString::fromUtf8("tmp/my pics/テ#.bmp");
-    QTest::newRow("file URI, localhost") << "file://localhost/" + root.mid(1) + "tmp/a.bmp" << root + "tmp/a.bmp";
+    QTest::newRow("file URI, localhost")
+        << "file://localhost/" + root.mid(1) + "tmp/a.bmp" << root + "tmp/a.bmp";
     QTest::newRow("file URI, upper-case scheme") << "FILE:///" + root.mid(1) + "a.bmp" << root + "a.bmp";
-    QTest::newRow("file URI, Japanese unescaped")
-        << QString::fromUtf8("file:///") + root.mid(1) + QString::fromUtf8("写真/猫.bmp")
-        << root + QString::fromUtf8("写真/猫.bmp");
+    QTest::newRow("file URI, Japanese unescaped") << QString::fromUtf8("file:///") + root.mid(1)
+            + QString::fromUtf8("写真/猫.bmp") << root + QString::fromUtf8("写真/猫.bmp");
 #ifndef Q_OS_WIN
     // Bytes that are not UTF-8 (テスト.bmp in Shift_JIS) are kept exactly, escaped or not.
     QTest::newRow("file URI, escaped bytes not UTF-8")
-        << "file:///tmp/%83%65%83%58%83%67.bmp" << platform::pathFromBytes("/tmp/\x83\x65\x83\x58\x83\x67.bmp");
-    QTest::newRow("plain path, bytes not UTF-8") << platform::pathFromBytes("/tmp/\x83\x65.bmp")
-                                                 << platform::pathFromBytes("/tmp/\x83\x65.bmp");
+        << "file:///tmp/%83%65%83%58%83%67.bmp"
+        << platform::pathFromBytes("/tmp/\x83\x65\x83\x58\x83\x67.bmp");
+    QTest::newRow("plain path, bytes not UTF-8")
+        << platform::pathFromBytes("/tmp/\x83\x65.bmp") << platform::pathFromBytes("/tmp/\x83\x65.bmp");
     QTest::newRow("file URI, raw bytes not UTF-8") << platform::pathFromBytes("file:///tmp/\x83\x65.bmp")
                                                    << platform::pathFromBytes("/tmp/\x83\x65.bmp");
 #endif

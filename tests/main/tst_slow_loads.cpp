@@ -62,8 +62,14 @@ private slots:
     void exitEndsAtOnceDuringLoad();
 
 private:
-    QString slow(const QString& name) const { return root_.filePath(QStringLiteral("slowfs-2000ms/") + name); }
-    QString brief(const QString& name) const { return root_.filePath(QStringLiteral("slowfs-100ms/") + name); }
+    QString slow(const QString& name) const
+    {
+        return root_.filePath(QStringLiteral("slowfs-2000ms/") + name);
+    }
+    QString brief(const QString& name) const
+    {
+        return root_.filePath(QStringLiteral("slowfs-100ms/") + name);
+    }
     QString plain(const QString& name) const { return root_.filePath(QStringLiteral("plain/") + name); }
 
     QTemporaryDir root_;

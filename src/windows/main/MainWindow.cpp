@@ -281,13 +281,14 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, std::function<void(b
         // The shown picture is let go before the new one is decoded, so that two large pictures are
         // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
         pictureBox_->setPicture(QImage());
-        whenFinished(pictures::decodeInBackground(std::move(file)), [this, done](pictures::PictureLoad decoded) {
-            if (showPicture(decoded)) {
-                finishLoad(done, true);
-                return;
-            }
-            restorePreviousPicture([this, done] { finishLoad(done, false); });
-        });
+        whenFinished(
+            pictures::decodeInBackground(std::move(file)), [this, done](pictures::PictureLoad decoded) {
+                if (showPicture(decoded)) {
+                    finishLoad(done, true);
+                    return;
+                }
+                restorePreviousPicture([this, done] { finishLoad(done, false); });
+            });
     });
 }
 
@@ -322,7 +323,8 @@ void MainWindow::restorePreviousPicture(std::function<void()> done)
                 pictureBox_->setPicture(again.picture);
             } else {
                 // Its file has changed or gone since: the reduced copy, at the size the picture had.
-                pictureBox_->setPicture(kept.scaled(before.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                pictureBox_->setPicture(
+                    kept.scaled(before.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             }
             done();
         });

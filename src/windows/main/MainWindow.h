@@ -4,10 +4,10 @@
 #include "core/PictureLoader.h"
 #include "platform/Platform.h"
 
-#include <functional>
 #include <QFuture>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class ThumbnailWindow;
 class ImageControl;
