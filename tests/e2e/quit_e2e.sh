@@ -35,7 +35,8 @@ LD_PRELOAD=$PIKOMIRU_SLOWFS e2e_start_app "$hung/a.bmp"
 sleep 0.5
 start=$(now_ms)
 e2e_close_window "$MAIN_WID"
-check_quick "close box" "$(ended_after "$start")"
+took=$(ended_after "$start") || e2e_fail "close box: the program did not end"
+check_quick "close box" "$took"
 
 # 終了 in the File menu.
 LD_PRELOAD=$PIKOMIRU_SLOWFS e2e_start_app "$hung/a.bmp"
@@ -46,5 +47,6 @@ e2e_find_popup
 y=$(e2e_popup_item_y 3)
 start=$(now_ms)
 xdotool mousemove --sync $((WIN_X + WIN_W / 2)) "$y" click 1
-check_quick "終了" "$(ended_after "$start")"
+took=$(ended_after "$start") || e2e_fail "終了: the program did not end"
+check_quick "終了" "$took"
 echo "e2e: the program ends at once with a read that never returns"
