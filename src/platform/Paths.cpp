@@ -133,7 +133,8 @@ QString localFilePathOfUri(const QString& text)
     // Bytes that are not printable ASCII percent-encoded, the escapes there already kept, so that QUrl
     // reads the bytes as they are.
     QByteArray encoded;
-    for (const char byte : pathToBytes(text)) {
+    const QByteArray bytes = pathToBytes(text);
+    for (const char byte : bytes) {
         const auto value = uchar(byte);
         if (value > 0x20 && value < 0x7F)
             encoded += byte;

@@ -270,7 +270,7 @@ void MainWindow::loadIntoSurfaces(const QString& path, std::function<void(bool)>
     });
 }
 
-void MainWindow::startLoadIntoSurfaces(const QString& path, std::function<void(bool)> done)
+void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(bool)>& done)
 {
     beginLoad();
     whenFinished(pictures::openPictureInBackground(path), [this, done](pictures::PictureFile file) {
@@ -281,8 +281,8 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, std::function<void(b
         // The shown picture is let go before the new one is decoded, so that two large pictures are
         // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
         pictureBox_->setPicture(QImage());
-        whenFinished(
-            pictures::decodeInBackground(std::move(file)), [this, done](pictures::PictureLoad decoded) {
+        whenFinished(pictures::decodeInBackground(std::move(file)),
+            [this, done](const pictures::PictureLoad& decoded) {
                 if (showPicture(decoded)) {
                     finishLoad(done, true);
                     return;
@@ -306,7 +306,7 @@ bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
     return true;
 }
 
-void MainWindow::restorePreviousPicture(std::function<void()> done)
+void MainWindow::restorePreviousPicture(const std::function<void()>& done)
 {
     const QImage kept = stretchedImage_->picture();
     // No picture before, or one within a screen's size: stretchedImage_ holds it whole.

@@ -101,11 +101,11 @@ private:
     void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
     // From within a command: reads path on workers and puts it on both surfaces, then done(loaded);
     // the command ends after done.
-    void startLoadIntoSurfaces(const QString& path, std::function<void(bool loaded)> done);
+    void startLoadIntoSurfaces(const QString& path, const std::function<void(bool loaded)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
     bool showPicture(const pictures::PictureLoad& decoded);
     // Gives the picture box back the picture it let go of before a load that failed, then done().
-    void restorePreviousPicture(std::function<void()> done);
+    void restorePreviousPicture(const std::function<void()>& done);
 
     // A load of the running command: the busy pointer shows and the queue is held until finishLoad.
     void beginLoad();
