@@ -27,6 +27,9 @@
 
 namespace {
 
+// How long the end of the program waits for the workers to finish what they have started.
+constexpr int QuitGraceMs = 300;
+
 // Qt aborts without a display; say what is missing instead.
 bool haveDisplay()
 {
@@ -153,7 +156,7 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
-    return line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+    return fileToOpen(line.file);
 }
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
@@ -188,11 +191,22 @@ int runViewer(int argc, char* argv[])
 
     platform::Platform platform;
     setUpPlatform(platform);
-    MainWindow main(platform);
-    main.show();
-    // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
-    // is on screen.
-    afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
-    openWhenUp(main, file, std::exchange(decoding, {}));
-    return app.exec();
+    int exitCode = 0;
+    {
+        MainWindow main(platform);
+        main.show();
+        // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+        // is on screen.
+        afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
+        openWhenUp(main, file, std::exchange(decoding, {}));
+        exitCode = QApplication::exec();
+    }
+    // A worker may be inside a read that never returns (a dead network share): the process ends
+    // without it rather than wait, as nothing is left unsaved (settings are written when changed).
+    // Ending it the normal way would run the destructors of what that thread may still use.
+    if (!pictures::backgroundWorkEnded(QuitGraceMs)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }
