@@ -12,11 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest>
 
 // What keys and the wheel do in the main window: the next and previous picture of its folder, Enter
@@ -30,6 +28,7 @@ private slots:
     void stepsThroughTheFolder();
     void stepsGoInTheThumbnailWindowsOrder();
     void listingWaitsOffTheWindow();
+    void stepsTakeTheirTurn();
     void enterOrSpaceOnThePictureOpensTheScrollView_data();
     void enterOrSpaceOnThePictureOpensTheScrollView();
     void copiesThePicture_data();
@@ -59,19 +58,6 @@ QColor colourOf(const QString& name)
 QColor shownColour(const QImage& picture)
 {
     return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
-}
-
-// Until the steps asked for are taken and the pictures they chose are in.
-bool settled(const MainWindow& window)
-{
-    return QTest::qWaitFor(
-        [&] {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            return window.findChildren<QFutureWatcherBase*>().isEmpty()
-                && QThreadPool::globalInstance()->activeThreadCount() == 0;
-        },
-        10000);
 }
 
 // A key as the table names it ("Right", "Ctrl+Right"), or the wheel: "WheelDown", "WheelUp", and
@@ -281,18 +267,47 @@ void TestKeys::listingWaitsOffTheWindow()
     window.openFile(folder + "b.bmp");
     QTRY_COMPARE_WITH_TIMEOUT(window.shownPicture().path, folder + "b.bmp", 20000);
 
-    // The last file: the step lists the folder and then has nothing to show.
+    // At the last file the step reads the folder and has nothing to show; then one back loads a.bmp.
     StallMeter meter;
     meter.start();
     press(window, "Right");
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChildren<QFutureWatcherBase*>().isEmpty(), 20000);
-    meter.stop();
+    QVERIFY(settled(window));
     QCOMPARE(window.shownPicture().path, folder + "b.bmp");
-    QVERIFY2(meter.longestStallMs() < 250, qPrintable(QString::number(meter.longestStallMs())));
-
-    // And the listing does lead somewhere, once it is in.
     press(window, "Left");
-    QTRY_COMPARE_WITH_TIMEOUT(window.shownPicture().path, folder + "a.bmp", 20000);
+    QVERIFY(settled(window));
+    meter.stop();
+    QCOMPARE(window.shownPicture().path, folder + "a.bmp");
+    QVERIFY2(meter.longestStallMs() < 250, qPrintable(QString::number(meter.longestStallMs())));
+}
+
+void TestKeys::stepsTakeTheirTurn()
+{
+    if (qEnvironmentVariableIsEmpty("LD_PRELOAD"))
+        QSKIP("the slow-storage shim is not preloaded");
+    const QString folder = QDir::toNativeSeparators(dir_.path() + QStringLiteral("/slowfs-100ms/"));
+    for (const char* name : { "a.bmp", "b.bmp", "c.bmp" })
+        fixtures::writeBitmap(folder + QLatin1String(name), QSize(2, 2), Qt::green);
+    TestPlatform platform;
+    MainWindow window(platform);
+    window.show();
+
+    // A key pressed while a file opens counts from that file, once it is in.
+    window.openFile(folder + "a.bmp");
+    press(window, "Right");
+    QVERIFY(settled(window));
+    QCOMPARE(window.shownPicture().path, folder + "b.bmp");
+
+    // A drop while the step still reads the folder comes after the step.
+    press(window, "Right");
+    QVERIFY(window.busy());
+    dropFiles(*child<ImageControl>(window, "Image1"), { folder + "a.bmp" });
+    QVERIFY(settled(window));
+    QCOMPARE(window.shownPicture().path, folder + "a.bmp");
+    // And the next step counts from the dropped file.
+    press(window, "Right");
+    QVERIFY(settled(window));
+    QCOMPARE(window.shownPicture().path, folder + "b.bmp");
+    QVERIFY(platform.messages.isEmpty());
 }
 
 void TestKeys::enterOrSpaceOnThePictureOpensTheScrollView_data()
@@ -342,6 +357,7 @@ void TestKeys::enterOrSpaceOnThePictureOpensTheScrollView()
 
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
     QTest::keyClick(target, Qt::Key(key), modifiers);
+    QVERIFY(settled(window));
     QCOMPARE(platform.modalShown, opens ? QStringList { "Form4" } : QStringList());
     if (opens)
         QCOMPARE(viewed, folder_ + "2.bmp");

@@ -1,3 +1,4 @@
+#include "core/PictureLoader.h"
 #include "core/ScrollRules.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
@@ -68,7 +69,7 @@ void TestScrollWheel::wheelMovesTheBars()
 
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath("wheel.bmp"), pixels, Qt::darkCyan);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* picture = child<PictureBox>(view, "Picture2");

@@ -73,7 +73,7 @@ struct Opened
 
     bool ready()
     {
-        if (!thumbnails)
+        if (!thumbnails || !settled(*main))
             return false;
         thumbnails->activateWindow();
         return QTest::qWaitForWindowActive(thumbnails)
