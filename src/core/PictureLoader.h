@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,12 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
 QFuture<PictureFile> openPictureInBackground(const QString& path);
 // file's decode there.
 QFuture<PictureLoad> decodeInBackground(PictureFile file);
+
+// The names of the files in folder as they are now, none when it is not a folder that can be read
+// (a relative path, as the folder rule's "ERROR", would name one under wherever the program runs); and
+// the same read there.
+QStringList folderFileNames(const QString& folder);
+QFuture<QStringList> folderFileNamesInBackground(const QString& folder);
 
 // Waits until the picture loads, the thumbnails and the decoder's helpers have finished, for at most
 // ms milliseconds: false when some thread is still inside a read that does not return. The program

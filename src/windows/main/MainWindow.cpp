@@ -24,7 +24,6 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QWheelEvent>
-#include <QtConcurrent>
 #include <cstdlib>
 
 MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
@@ -615,7 +614,7 @@ void MainWindow::takeStep(bool forward)
     const QString folder = from.left(cut + 1);
     // Reading the folder can wait on its storage: on a worker, the queue held meanwhile.
     beginLoad();
-    whenFinished(QtConcurrent::run([folder] { return thumbs::ThumbnailFileList::readNames(folder); }),
+    whenFinished(pictures::folderFileNamesInBackground(folder),
         [this, forward, from, folder](const QStringList& read) {
             // Matched and ordered here, as that needs no storage: a regular expression run on a pool
             // thread keeps the Windows program from ending (seen under Wine).

@@ -1,7 +1,7 @@
 #include "windows/thumbs/ThumbnailFileList.h"
 
 #include "core/FileOrdering.h"
-#include "platform/Files.h"
+#include "core/PictureLoader.h"
 
 #include <utility>
 
@@ -14,11 +14,7 @@ void ThumbnailFileList::refresh()
 
 QStringList ThumbnailFileList::readNames(const QString& folder)
 {
-    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
-    // happens to run.
-    if (!platform::isUsableFolder(folder))
-        return {};
-    return platform::fileNames(folder);
+    return pictures::folderFileNames(folder);
 }
 
 QStringList ThumbnailFileList::listed(const QStringList& names, const QString& pattern)
