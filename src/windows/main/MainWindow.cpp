@@ -16,7 +16,6 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QActionGroup>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QGuiApplication>
