@@ -16,6 +16,8 @@ PictureLoad decodeOpen(
     QFile& file, const QString& path, const FileIdentity& before, const bmp::Options& options)
 {
     bmp::Decoded decoded = bmp::decode(file, options);
+    if (decoded.cancelled)
+        return { {}, std::move(decoded.error), path, {}, true };
     const FileIdentity after = identityOf(file);
     return { std::move(decoded.image), std::move(decoded.error), path,
         before == after ? before : FileIdentity {} };
@@ -64,6 +66,7 @@ PictureLoad loadPicture(const PictureRequest& request)
         return std::move(*shown);
     bmp::Options options;
     options.bound = request.bound;
+    options.cancel = request.cancel;
     return decodeOpen(*opened.file, request.path, before, options);
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,6 +46,8 @@ struct PictureLoad
     // The file's when it was opened; unknown when it was rewritten while it was read, as nothing would
     // tell then which version the picture came from.
     FileIdentity identity;
+    // The request's cancel flag stopped the decode: neither a picture nor a failure of the file.
+    bool cancelled = false;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -64,6 +67,8 @@ struct PictureRequest
     // A picture decoded before: when it is path's and its file is unchanged since, its own pixels are
     // given, shared rather than decoded again.
     PictureLoad shown;
+    // Set: the decode stops between rows once it holds true (it is never set back).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 PictureLoad loadPicture(const PictureRequest& request);

@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 #include "core/ThumbnailLayout.h"
 #include "core/ThumbnailLoader.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/TestPlatform.h"
@@ -130,7 +131,7 @@ struct Windows
     }
 };
 
-// Holds Qt's global pool, where the window decodes, to one thread kept busy until opened: no decode
+// Holds the pool where the window decodes to one thread kept busy until opened: no decode
 // starts before then, and afterwards they finish one at a time.
 class PoolGate
 {
@@ -156,7 +157,7 @@ public:
     }
 
 private:
-    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    static QThreadPool& pool() { return workers::UnjoinedPool::decodes(); }
     int threads_;
     QSemaphore opened_;
     bool isOpen_ = false;
