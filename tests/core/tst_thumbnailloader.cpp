@@ -3,9 +3,13 @@
 #include "support/Fixtures.h"
 #include "support/StallMeter.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using thumbs::ThumbnailLoader;
 
@@ -92,6 +96,7 @@ private slots:
     void readAheadIsKeptNotReported();
     void keptPageComesBackWithoutBlocking();
     void pageTurnedAwayFromStopsItsDecodes();
+    void quittingDoesNotWaitForAHungRead();
 };
 
 void TestThumbnailLoader::reportsEachWantedFileOnce_data()
@@ -275,5 +280,47 @@ void TestThumbnailLoader::pageTurnedAwayFromStopsItsDecodes()
     QCOMPARE(load.picture.pixelColor(0, 0), QColor(Qt::darkCyan));
 }
 
-QTEST_GUILESS_MAIN(TestThumbnailLoader)
+void TestThumbnailLoader::quittingDoesNotWaitForAHungRead()
+{
+    SKIP_WITHOUT_SLOW_STORAGE();
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    fixtures::writeBitmap(plain + QStringLiteral("/a.bmp"), QSize(64, 48), Qt::red);
+    // Every call through the link's name blocks for good, as on a dead network mount.
+    const QString hung = dir.filePath(QStringLiteral("slowfs-hang"));
+    QVERIFY(QFile::link(plain, hung));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--ask-and-quit"), hung + "/a.bmp" });
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    // Removed by its own name: a look at it, as the folder's removal makes, would never return.
+    ::unlink(QFile::encodeName(hung).constData());
+    QVERIFY2(ended, "the program waited for its worker");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+#endif
+}
+
+// With --ask-and-quit PATH, the child of quittingDoesNotWaitForAHungRead: asks for PATH, then quits
+// while its decode waits.
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--ask-and-quit") == 0) {
+        ThumbnailLoader loader;
+        paging::PagePaths page;
+        page.at(0) = QString::fromLocal8Bit(argv[2]);
+        loader.request(page, Bound);
+        QTimer::singleShot(200, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    TestThumbnailLoader test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_thumbnailloader.moc"
