@@ -279,9 +279,9 @@ public:
         setBuffer(&bytes_);
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (wanted_ <= 0)
-            cancel.store(true);
+            cancel_.store(true);
     }
-    std::atomic<bool> cancel { false };
+    const std::atomic<bool>* cancel() const { return &cancel_; }
     qint64 bytesRead() const { return bytesRead_; }
     qint64 readsAfterCancel() const { return readsAfterCancel_; }
 
@@ -289,16 +289,17 @@ protected:
     // Reads are one at a time, also when bands of the picture are read on several threads.
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (cancel.load())
+        if (cancel_.load())
             ++readsAfterCancel_;
         const qint64 got = QBuffer::readData(data, maxSize);
         bytesRead_ += std::max<qint64>(got, 0);
         if (bytesRead_ >= wanted_)
-            cancel.store(true);
+            cancel_.store(true);
         return got;
     }
 
 private:
+    std::atomic<bool> cancel_ { false };
     QByteArray bytes_;
     qint64 wanted_;
     qint64 bytesRead_ = 0;
@@ -1328,7 +1329,7 @@ private slots:
         if (reduced)
             options.bound = QSize(64, 48);
         CancellingDevice device(file, qint64(double(file.size()) * cancelAt));
-        options.cancel = &device.cancel;
+        options.cancel = device.cancel();
         const DecoderLog log;
         QLoggingCategory::setFilterRules(QStringLiteral("pikomiru.decoder.debug=true"));
         const bmp::Decoded decoded = bmp::decode(device, options);
@@ -1339,6 +1340,9 @@ private slots:
         QVERIFY(DecoderLog::messages().isEmpty());
         QVERIFY2(device.bytesRead() < file.size() / 4,
             qPrintable(QStringLiteral("%1 of %2 bytes").arg(device.bytesRead()).arg(file.size())));
+        // At most the read each thread was in, and one to find the next row.
+        QVERIFY2(
+            device.readsAfterCancel() <= threads + 1, qPrintable(QString::number(device.readsAfterCancel())));
 
         // Not cancelled, the same decode goes to the end.
         options.cancel = nullptr;
