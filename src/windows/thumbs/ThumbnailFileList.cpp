@@ -3,13 +3,11 @@
 #include "core/FileOrdering.h"
 #include "core/PictureLoader.h"
 
-#include <utility>
-
 namespace thumbs {
 
-void ThumbnailFileList::refresh()
+QStringList ThumbnailFileList::read(const QString& folder, const QString& pattern)
 {
-    names_ = listed(readNames(path_), pattern_);
+    return listed(readNames(folder), pattern);
 }
 
 QStringList ThumbnailFileList::readNames(const QString& folder)
