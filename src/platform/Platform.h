@@ -15,7 +15,8 @@ class QMimeData;
 class QWidget;
 
 // The one adapter between the windows and Qt / the operating system for everything a test must
-// control: message boxes, modal and modeless show, the settings store, printing, the registry.
+// control: message boxes, modal and modeless show, the settings store, printing, the clipboard, the
+// registry.
 // Tests derive from it and answer instead of the user.
 namespace platform {
 
