@@ -394,7 +394,10 @@ void TestFileCommands::commandLineFileOpensAsChosen_data()
         row("bitmap, preview on") << "pics/blue.bmp" << true << QColor(Qt::blue) << true
                                   << before("pics/blue.bmp");
         row("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true << before("pics/damaged.bmp");
+#ifndef Q_OS_WIN
+        // Windows has no FIFOs among its files.
         row("FIFO") << "pics/pipe.bmp" << false << QColor() << true << before("pics/pipe.bmp");
+#endif
         // The chooser could never have chosen these: the message, and nothing remembered.
         if (QByteArray(decoded) == "same") {
             row("missing file") << "pics/gone.bmp" << true << QColor() << false << before("pics/gone.bmp");
