@@ -76,6 +76,7 @@ void openFolder(FolderChooser& chooser, const QString& folder)
             QTest::mouseClick(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(child<FolderList>(chooser, "Dir1")->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY(waitUntilReady(chooser));
             return;
         }
     }
@@ -107,6 +108,7 @@ void TestFolderChooser::design()
 {
     TestPlatform platform;
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(platform::innerSize(chooser), QSizeF(3840, 2535));
     QVERIFY(!(chooser.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(chooser.windowFlags() & Qt::WindowCloseButtonHint);
@@ -176,6 +178,8 @@ void TestFolderChooser::remembered()
         : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
     FolderChooser chooser(platform);
+
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), folder);
     QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
@@ -199,6 +203,7 @@ void TestFolderChooser::foldersAndDrives()
     platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
 
     // The folder list shows the path from the drive's root, then the sub-folders.
@@ -217,6 +222,7 @@ void TestFolderChooser::foldersAndDrives()
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.root);
     QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 0);
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.top);
     QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/sub/c.bmp")));
@@ -241,6 +247,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.root + QDir::separator());
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
 
     QVERIFY(items(*child<FolderList>(chooser, "Dir1")).contains(QStringLiteral("写真")));
@@ -256,6 +263,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
     platform.setStored(settings::Folder, folderOfPath(chooser.chosenFile().value_or(QString())));
     FolderChooser again(platform);
+    QVERIFY(waitUntilReady(again));
     QCOMPARE(platform::pathToBytes(child<FolderList>(again, "Dir1")->path()), platform::pathToBytes(folder));
     QCOMPARE(items(*child<FileListBox>(again, "File1")), shown);
     fixtures::removeTree(folder);
@@ -279,6 +287,7 @@ void TestFolderChooser::captionShowsThePathExactly()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("odd/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     clickFile(chooser, name);
     QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path(QStringLiteral("odd/") + name)));
@@ -295,14 +304,17 @@ void TestFolderChooser::unreadableDrive()
         = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
 
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(1);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.path("pics"));
     QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 4);
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
 }
 
@@ -329,6 +341,7 @@ void TestFolderChooser::leaving()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     QSignalSpy finished(&chooser, &QDialog::finished);
@@ -381,6 +394,7 @@ void TestFolderChooser::keys()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     clickFile(chooser, QStringLiteral("PHOTO.BMP"));
@@ -403,12 +417,14 @@ void TestFolderChooser::secondOpening()
     platform.setStored(settings::Folder, tree.path("pics/"));
     {
         FolderChooser first(platform);
+        QVERIFY(waitUntilReady(first));
         first.show();
         clickFile(first, QStringLiteral("Cat.Bmp"));
         child<QPushButton>(first, "Command2")->click();
         QCOMPARE(first.chosenFile(), std::optional<QString>(tree.path("pics/Cat.Bmp")));
     }
     FolderChooser second(platform);
+    QVERIFY(waitUntilReady(second));
     QCOMPARE(second.windowTitle(), QStringLiteral("フォルダ選択"));
     QCOMPARE(child<FileListBox>(second, "File1")->selectedIndex(), -1);
     second.show();

@@ -1,0 +1,82 @@
+#include "core/FolderReader.h"
+
+#include "core/FileOrdering.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+
+#include <QMetaObject>
+#include <mutex>
+#include <thread>
+
+namespace chooser {
+
+FolderReading readFolder(const QString& folder)
+{
+    FolderReading reading;
+    const QString clean = platform::cleanFolder(folder);
+    std::optional<platform::FolderEntries> entries = platform::readFolder(clean);
+    if (!entries)
+        return reading;
+    reading.folder = clean;
+    reading.subFolders = std::move(entries->subFolders);
+    reading.files = std::move(entries->others);
+    filenames::sortForUser(reading.subFolders);
+    filenames::sortForUser(reading.files);
+    return reading;
+}
+
+FolderReading readOpeningFolder(const QString& remembered, const QString& start, const QString& driveRoot)
+{
+    const QString first = platform::nearestUsableFolder(start, driveRoot);
+    return readFolder(remembered.isEmpty() ? first : platform::nearestUsableFolder(remembered, first));
+}
+
+// What a reading's thread shares with its reader: the reader, until it goes.
+struct FolderReader::Mailbox
+{
+    std::mutex mutex;
+    FolderReader* reader = nullptr;
+};
+
+FolderReader::FolderReader(QObject* parent)
+    : QObject(parent)
+    , mailbox_(std::make_shared<Mailbox>())
+{
+    mailbox_->reader = this;
+}
+
+FolderReader::~FolderReader()
+{
+    // Once this returns no thread posts to the reader; what one posted before goes with the object.
+    const std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    mailbox_->reader = nullptr;
+}
+
+void FolderReader::start(Job job)
+{
+    wanted_ = ++issued_;
+    std::thread([mailbox = mailbox_, ticket = wanted_, job = std::move(job)] {
+        FolderReading reading = job();
+        const std::lock_guard<std::mutex> lock(mailbox->mutex);
+        if (FolderReader* reader = mailbox->reader) {
+            QMetaObject::invokeMethod(
+                reader, [reader, ticket, reading = std::move(reading)] { reader->deliver(ticket, reading); },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void FolderReader::cancel()
+{
+    wanted_ = 0;
+}
+
+void FolderReader::deliver(quint64 ticket, const FolderReading& reading)
+{
+    if (ticket != wanted_)
+        return;
+    wanted_ = 0;
+    emit done(reading);
+}
+
+} // namespace chooser
