@@ -11,6 +11,7 @@ void setUpPlatform(platform::Platform& platform)
 {
     platform.setApplicationVersion({ std::uint16_t(ProgramVersionMajor), std::uint16_t(ProgramVersionMinor),
         std::uint16_t(ProgramVersionRevision) });
+    platform.settings().removeLeftovers(settings::Application);
     if (platform::registry::hasSystemRegistry())
         return;
     // The settings live in the platform, which owns the registry too: the reference outlives it.
