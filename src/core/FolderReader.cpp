@@ -2,7 +2,6 @@
 
 #include "core/FileOrdering.h"
 #include "platform/Drives.h"
-#include "platform/Files.h"
 
 #include <QMetaObject>
 #include <mutex>
@@ -10,25 +9,23 @@
 
 namespace chooser {
 
-FolderReading readFolder(const QString& folder)
+QString openingFolder(const QString& remembered, const QString& start, const QString& driveRoot)
+{
+    const QString first = platform::nearestUsableFolder(start, driveRoot);
+    return remembered.isEmpty() ? first : platform::nearestUsableFolder(remembered, first);
+}
+
+FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries)
 {
     FolderReading reading;
-    const QString clean = platform::cleanFolder(folder);
-    std::optional<platform::FolderEntries> entries = platform::readFolder(clean);
     if (!entries)
         return reading;
-    reading.folder = clean;
+    reading.folder = folder;
     reading.subFolders = std::move(entries->subFolders);
     reading.files = std::move(entries->others);
     filenames::sortForUser(reading.subFolders);
     filenames::sortForUser(reading.files);
     return reading;
-}
-
-FolderReading readOpeningFolder(const QString& remembered, const QString& start, const QString& driveRoot)
-{
-    const QString first = platform::nearestUsableFolder(start, driveRoot);
-    return readFolder(remembered.isEmpty() ? first : platform::nearestUsableFolder(remembered, first));
 }
 
 // What a reading's thread shares with its reader: the reader, until it goes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "platform/Files.h"
 
 #include <QObject>
 #include <QString>
@@ -21,13 +22,13 @@ struct FolderReading
     QStringList files; // every other entry, in that order; the file list picks by its pattern
 };
 
-// Reads folder: nothing but an empty folder when it cannot be browsed.
-FolderReading readFolder(const QString& folder);
+// The folder the chooser opens in: the one nearest to remembered that can be browsed (itself, or its
+// nearest usable parent), else the one nearest to start, else driveRoot. Nothing remembered (the
+// empty text): the one nearest to start. It looks at the disk.
+QString openingFolder(const QString& remembered, const QString& start, const QString& driveRoot);
 
-// Reads the folder the chooser opens in: the one nearest to remembered that can be browsed (itself,
-// or its nearest usable parent), else the one nearest to start, else driveRoot. Nothing remembered
-// (the empty text): the one nearest to start.
-FolderReading readOpeningFolder(const QString& remembered, const QString& start, const QString& driveRoot);
+// The reading of folder from its entries, put in order; none: it cannot be browsed.
+FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries);
 
 // Runs the chooser's readings, one wanted at a time: starting one, or cancelling, drops the result
 // of the one before. Each runs on a thread of its own that nothing waits for, so a folder on a dead

@@ -86,8 +86,8 @@ void FolderChooser::onLoad()
     // process's own.
     read(Reading::Opening, [&platform = platform_, folder] {
         const QList<platform::Drive> drives = platform.drives();
-        chooser::FolderReading reading
-            = chooser::readOpeningFolder(folder, platform::startFolder(), drives.value(0).root);
+        const QString place = chooser::openingFolder(folder, platform::startFolder(), drives.value(0).root);
+        chooser::FolderReading reading = chooser::readingOf(place, platform.readFolder(place));
         reading.drives = drives;
         return reading;
     });
@@ -139,12 +139,19 @@ void FolderChooser::onFolderRead(const chooser::FolderReading& reading)
 
 void FolderChooser::onDriveListChanged()
 {
-    read(Reading::Drive, [root = driveList_->drive()] { return chooser::readFolder(root); });
+    readFolder(Reading::Drive, driveList_->drive());
 }
 
 void FolderChooser::onFolderOpened(const QString& folder)
 {
-    read(Reading::Folder, [folder] { return chooser::readFolder(folder); });
+    readFolder(Reading::Folder, folder);
+}
+
+void FolderChooser::readFolder(Reading reading, const QString& folder)
+{
+    read(reading, [&platform = platform_, place = platform::cleanFolder(folder)] {
+        return chooser::readingOf(place, platform.readFolder(place));
+    });
 }
 
 void FolderChooser::onFolderListChanged()

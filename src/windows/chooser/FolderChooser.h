@@ -42,6 +42,7 @@ private:
 
     void onLoad();
     void read(Reading reading, chooser::FolderReader::Job job);
+    void readFolder(Reading reading, const QString& folder);
     void onFolderRead(const chooser::FolderReading& reading);
     void onDriveListChanged();
     void onFolderOpened(const QString& folder);

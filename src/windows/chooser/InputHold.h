@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QEvent;
@@ -34,7 +35,7 @@ private:
     struct Held
     {
         QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+        std::function<std::unique_ptr<QEvent>()> remake;
     };
     bool isOurs(QObject* receiver) const;
     void setFiltering(bool on);
