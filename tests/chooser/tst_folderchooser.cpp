@@ -616,7 +616,7 @@ void TestFolderChooser::readingDoesNotFreeze()
         QVERIFY(waitUntilReady(*chooser));
     }
     meter.start();
-    QTimer::singleShot(SlowMs / 4, [&] { busyMeanwhile = chooser && isBusy(*chooser); });
+    QTimer::singleShot(SlowMs / 4, this, [&] { busyMeanwhile = chooser && isBusy(*chooser); });
     if (how == QLatin1String("opening"))
         chooser.emplace(platform);
     else if (how == QLatin1String("folder"))
@@ -670,7 +670,7 @@ void TestFolderChooser::inputWhileReadingComesAfter()
     bool busyWhenInputCame = false;
     // Where the first file's line will be once the folder is shown: the file list's first line.
     const QPoint firstLine(20, 4);
-    QTimer::singleShot(SlowMs / 4, [&] {
+    QTimer::singleShot(SlowMs / 4, this, [&] {
         busyWhenInputCame = isBusy(chooser);
         for (const QString& what : std::as_const(input)) {
             if (what == QStringLiteral("決定"))
