@@ -6,12 +6,16 @@
 #include "platform/registry/ExportFile.h"
 
 #include <cstdint>
+#include <thread>
 
 void setUpPlatform(platform::Platform& platform)
 {
     platform.setApplicationVersion({ std::uint16_t(ProgramVersionMajor), std::uint16_t(ProgramVersionMinor),
         std::uint16_t(ProgramVersionRevision) });
-    platform.settings().removeLeftovers(settings::Application);
+    // Away from the GUI thread, as every look at the disk: nothing waits for it.
+    std::thread([store = platform.settings(), application = settings::Application] {
+        store.removeLeftovers(application);
+    }).detach();
     if (platform::registry::hasSystemRegistry())
         return;
     // The settings live in the platform, which owns the registry too: the reference outlives it.
