@@ -1,11 +1,12 @@
 #include "core/FolderReader.h"
 
 #include "core/FileOrdering.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Drives.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 #include <mutex>
-#include <thread>
 
 namespace chooser {
 
@@ -52,7 +53,7 @@ FolderReader::~FolderReader()
 void FolderReader::start(Job job)
 {
     wanted_ = ++issued_;
-    std::thread([mailbox = mailbox_, ticket = wanted_, job = std::move(job)] {
+    workers::UnjoinedPool::looks().start([mailbox = mailbox_, ticket = wanted_, job = std::move(job)] {
         FolderReading reading = job();
         const std::lock_guard<std::mutex> lock(mailbox->mutex);
         if (FolderReader* reader = mailbox->reader) {
@@ -60,7 +61,7 @@ void FolderReader::start(Job job)
                 reader, [reader, ticket, reading = std::move(reading)] { reader->deliver(ticket, reading); },
                 Qt::QueuedConnection);
         }
-    }).detach();
+    });
 }
 
 void FolderReader::cancel()

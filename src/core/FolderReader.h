@@ -31,8 +31,8 @@ QString openingFolder(const QString& remembered, const QString& start, const QSt
 FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries);
 
 // Runs the chooser's readings, one wanted at a time: starting one, or cancelling, drops the result
-// of the one before. Each runs on a thread of its own that nothing waits for, so a folder on a dead
-// mount holds up neither the chooser, nor its closing, nor the end of the process.
+// of the one before. They run on the pool of quick looks that nothing joins (UnjoinedPool), so a
+// folder on a dead mount holds up neither the chooser, nor its closing, nor the end of the process.
 class FolderReader : public QObject
 {
     Q_OBJECT
