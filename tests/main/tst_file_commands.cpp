@@ -39,6 +39,7 @@ void answerChooser(
     platform.onModal = [=](QDialog& dialog) {
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
+        QVERIFY(waitUntilReady(*chooser));
         if (!pick.isEmpty()) {
             const QList<QListWidgetItem*> found
                 = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
