@@ -23,7 +23,10 @@ e2e_setup() {
     export HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/config XDG_RUNTIME_DIR=$E2E_WORK/run
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    # X11 whatever the session around: with Qt's Wayland plugin installed, a WAYLAND_DISPLAY or an
+    # XDG_SESSION_TYPE of wayland would take the program to the user's compositor instead.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+    export QT_QPA_PLATFORM=xcb
     local fifo=$E2E_WORK/display
     Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3> "$fifo" > "$E2E_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
