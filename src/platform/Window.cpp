@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -92,9 +93,10 @@ void applyOuter(QWidget& window, const QRectF& twips)
 class FrameWatcher : public QObject
 {
 public:
-    explicit FrameWatcher(QWidget& window)
+    FrameWatcher(QWidget& window, std::function<void()> framed)
         : QObject(&window)
         , window_(window)
+        , framed_(std::move(framed))
     {
         window.installEventFilter(this);
     }
@@ -112,11 +114,14 @@ protected:
         deleteLater();
         if (stored.isValid())
             applyOuter(window_, stored.toRectF());
+        if (framed_)
+            framed_();
         return false;
     }
 
 private:
     QWidget& window_;
+    std::function<void()> framed_;
 };
 
 // Gives a fixed-size window its own size and normal state back whenever the window system changed
@@ -174,13 +179,13 @@ private:
 
 } // namespace
 
-void setOuterGeometry(QWidget& window, const QRectF& twips)
+void setOuterGeometry(QWidget& window, const QRectF& twips, std::function<void()> framed)
 {
     applyOuter(window, twips);
     const char watched[] = "pikomiru_frame_watched";
     if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
         window.setProperty(watched, true);
-        new FrameWatcher(window);
+        new FrameWatcher(window, std::move(framed));
     }
 }
 

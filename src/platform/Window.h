@@ -4,6 +4,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Window and control geometry in twips. Qt keeps whole pixels, so the exact twip values last
@@ -11,7 +13,9 @@ class QWidget;
 namespace platform {
 
 // Outer place and size of a top-level window, frame included where the window system reports one.
-void setOuterGeometry(QWidget& window, const QRectF& twips);
+// A window not shown yet has no frame: once it gets one, the geometry is applied again so that it
+// includes the frame, and framed runs then, with the inner size the window has from then on.
+void setOuterGeometry(QWidget& window, const QRectF& twips, std::function<void()> framed = {});
 void setOuterSize(QWidget& window, const QSizeF& twips);
 // A dialog with a fixed frame, its inner size in twips, and a close box as its only frame button
 // (with extra, any further frame hints). It goes back to its size and leaves a maximised state that

@@ -132,8 +132,13 @@ void MainWindow::onLoad()
 
     const float screenWidth = float(platform::screenWidthTwips());
     const float screenHeight = float(platform::screenHeightTwips());
+    // A window manager adds its frame only once the window is shown, and the inner area shrinks by it:
+    // the picture box takes the inner size the window has then, as long as no picture has sized it.
     platform::setOuterGeometry(
-        *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3));
+        *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3), [this] {
+            if (pictureBox_->picture().isNull())
+                platform::setGeometry(*pictureBox_, QRectF(QPointF(0, 0), innerSize()));
+        });
 
     const QSizeF inner = innerSize();
     platform::setGeometry(*pictureBox_, QRectF(QPointF(0, 0), inner));
