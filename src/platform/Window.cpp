@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -198,6 +199,27 @@ void setOuterSize(QWidget& window, const QSizeF& twips)
 QRectF outerGeometry(const QWidget& window)
 {
     return remembered(window, outerProperty, window.frameGeometry());
+}
+
+void setOuterPosition(QWidget& window, const QPointF& place)
+{
+    // Qt places a top-level window by its frame.
+    window.move(wholePixels(place.x()), wholePixels(place.y()));
+}
+
+QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed)
+{
+    return twipsFromPixels(QSizeF(window.size().grownBy(frameMargins(framed))));
+}
+
+QRectF screenArea(const QWidget& window)
+{
+    return twipsFromPixels(QRectF(window.screen()->availableGeometry()));
+}
+
+QRectF screenGeometry(const QWidget& control)
+{
+    return twipsFromPixels(QRectF(QRect(control.mapToGlobal(QPoint(0, 0)), control.size())));
 }
 
 void setGeometry(QWidget& control, const QRectF& twips)

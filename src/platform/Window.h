@@ -22,6 +22,14 @@ void setOuterSize(QWidget& window, const QSizeF& twips);
 // a window system gives it all the same.
 void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra = {});
 QRectF outerGeometry(const QWidget& window);
+// Moves a top-level window so that the top-left corner of its frame is at place.
+void setOuterPosition(QWidget& window, const QPointF& place);
+// The outer size a window not shown yet will have, once framed as framed (shown already) is.
+QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed);
+// The part of the screen a window is on that windows may take (panels left out).
+QRectF screenArea(const QWidget& window);
+// Where a control is on the screen.
+QRectF screenGeometry(const QWidget& control);
 
 // Place and size of a control inside its parent's client area.
 void setGeometry(QWidget& control, const QRectF& twips);

@@ -3,6 +3,7 @@
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
+#include "core/WindowPlacement.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -389,6 +390,13 @@ void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
+    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar.
+    const QRectF outer = platform::outerGeometry(*this);
+    const QRectF kept(
+        outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
+    const QRectF place = placement::besideOwner(
+        platform::screenArea(*this), outer, kept, platform::outerSizeFramedLike(*thumbnailWindow_, *this));
+    platform::setOuterPosition(*thumbnailWindow_, place.topLeft());
     platform_.showModeless(*thumbnailWindow_);
 }
 
