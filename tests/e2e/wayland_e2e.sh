@@ -94,9 +94,9 @@ alive() {
 repaint() {
     xdotool key Tab
     xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H - 20))
-    sleep 0.4
-    xdotool key shift+Tab
     sleep 0.3
+    xdotool key shift+Tab
+    sleep 0.2
 }
 
 # The window opened last is maximised twice, by its decoration's button (Qt draws one on every
@@ -115,7 +115,7 @@ try_to_maximise() {
     [ "$window" = "$before" ] || e2e_fail "$name became $window after its maximise button, not $before"
 
     xdotool key super+shift+m
-    sleep 0.4
+    sleep 0.3
     repaint
     alive "the maximise key on $name"
     window=$(window_on_screen)
