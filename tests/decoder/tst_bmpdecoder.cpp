@@ -563,7 +563,7 @@ private slots:
         QFETCH(QVector<QRgb>, expected);
         const bmp::Decoded decoded = decodeBytes(file);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB888);
         QCOMPARE(pixelsOf(decoded.image), expected);
     }
 
@@ -597,7 +597,7 @@ private slots:
         const Bmp file { 40, 1, 1, bpp, 3, {}, { mask, 0, 0 }, px };
         const bmp::Decoded decoded = decodeBytes(file.bytes());
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB888);
         QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
     }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "decoder/detail/Embedded.h"
 #include "decoder/detail/Header.h"
+#include "decoder/detail/RowConverter.h"
 
 #include <QImage>
 #include <QRgb>
+#include <vector>
 
 // A picture's rows split over the cores in bands.
 namespace bmp::detail {
@@ -36,11 +39,46 @@ public:
         , bytesPerLine_(image.bytesPerLine())
     {
     }
-    QRgb* operator[](qint64 y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+    uchar* line(qint64 y) const { return bits_ + y * bytesPerLine_; }
+    // Row y of a 32-bit picture.
+    QRgb* operator[](qint64 y) const { return reinterpret_cast<QRgb*>(line(y)); }
 
 private:
     uchar* bits_;
     qsizetype bytesPerLine_;
+};
+
+// Puts 32-bit rows into a picture in its format, the file's colour profile applied on the way: into a
+// 32-bit picture in place, into a three-byte one through a row of scratch of the writing thread's own.
+class RowWriter
+{
+public:
+    RowWriter(QImage& image, const RowProfile& profile)
+        : rows_(image)
+        , width_(image.width())
+        , packed_(image.format() == QImage::Format_RGB888)
+        , profile_(profile)
+    {
+    }
+    bool packed() const { return packed_; }
+    uchar* line(qint64 y) const { return rows_.line(y); }
+    // Scratch for one thread, as begin() needs it.
+    std::vector<QRgb> scratch() const { return std::vector<QRgb>(packed_ ? size_t(width_) : 0); }
+    // Where row y's 32-bit pixels are written.
+    QRgb* begin(qint64 y, std::vector<QRgb>& scratch) const { return packed_ ? scratch.data() : rows_[y]; }
+    // Row y, written where begin() said, into the picture.
+    void end(qint64 y, QRgb* row) const
+    {
+        profile_.apply(row, width_);
+        if (packed_)
+            packTo888(row, rows_.line(y), width_);
+    }
+
+private:
+    PictureRows rows_;
+    int width_;
+    bool packed_;
+    const RowProfile& profile_;
 };
 
 // An uncompressed picture's rows into image; false when the file no longer holds them.

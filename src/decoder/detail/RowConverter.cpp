@@ -204,6 +204,38 @@ void RowConverter::bgr24(const uchar* s, QRgb* dst, int w)
         dst[x] = 0xff000000u | (uint(s[2]) << 16) | (uint(s[1]) << 8) | s[0];
 }
 
+void RowConverter::convertTo888(const uchar* s, uchar* dst, int w)
+{
+    // Four pixels a step, as three words in and three out: B0G0R0B1 G1R1B2G2 R2B3G3R3 become
+    // R0G0B0R1 G1B1R2G2 B2R3G3B3.
+    int x = 0;
+    for (; x + 4 <= w; x += 4, s += 12, dst += 12) {
+        const quint32 a = u32(s), b = u32(s + 4), c = u32(s + 8);
+        const quint32 oa = ((a >> 16) & 0xffu) | (a & 0xff00u) | ((a & 0xffu) << 16) | ((b >> 8) << 24);
+        const quint32 ob = (b & 0xffu) | ((a >> 24) << 8) | ((c & 0xffu) << 16) | (b & 0xff000000u);
+        const quint32 oc
+            = ((b >> 16) & 0xffu) | ((c >> 24) << 8) | (c & 0xff0000u) | (((c >> 8) & 0xffu) << 24);
+        qToLittleEndian(oa, dst);
+        qToLittleEndian(ob, dst + 4);
+        qToLittleEndian(oc, dst + 8);
+    }
+    for (; x < w; ++x, s += 3, dst += 3) {
+        dst[0] = s[2];
+        dst[1] = s[1];
+        dst[2] = s[0];
+    }
+}
+
+void packTo888(const QRgb* src, uchar* dst, int w)
+{
+    for (int x = 0; x < w; ++x, dst += 3) {
+        const QRgb c = src[x];
+        dst[0] = uchar(c >> 16);
+        dst[1] = uchar(c >> 8);
+        dst[2] = uchar(c);
+    }
+}
+
 void RowConverter::xrgb32(const uchar* s, QRgb* dst, int w)
 {
     for (int x = 0; x < w; ++x)

@@ -18,6 +18,10 @@ public:
 
     // w pixels from s on; for fewer than 8 bits a pixel, s holds whole bytes of them.
     void convert(const uchar* s, QRgb* dst, int w) const;
+    // Whether convertTo888() takes the stored bytes as they are, with no 32-bit row between.
+    bool straightTo888() const { return kind_ == Kind::Bgr24; }
+    // w stored 24-bit pixels (blue first) as three bytes each, red first; only when straightTo888().
+    static void convertTo888(const uchar* s, uchar* dst, int w);
 
 private:
     enum class Kind { Palette, Table16, Bgr24, Xrgb32, Argb32, Shift32, Tables32, Masks32, Rgba64 };
@@ -40,6 +44,9 @@ private:
     std::vector<QRgb> table16_;
     std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
 };
+
+// 32-bit pixels as three bytes each, red first (QImage::Format_RGB888); alpha is dropped.
+void packTo888(const QRgb* src, uchar* dst, int w);
 
 // Stored row `stored` of an uncompressed picture into dst; false when the file no longer holds it.
 // A read takes up to `ahead` bytes at once.
