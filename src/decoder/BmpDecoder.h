@@ -13,7 +13,8 @@ class QIODevice;
 // any width, embedded PNG and JPEG (handed to Qt's readers), embedded ICC profiles (converted to sRGB).
 //
 // The result is RGB888, three bytes a pixel, or ARGB32 (not premultiplied) when the file carries alpha. A
-// picture reduced to a bound is RGB32 (or ARGB32): it is shown scaled, which Qt does fastest from 32 bits.
+// picture reduced to a bound is RGB32 (or ARGB32): it is shown scaled, which Qt does fastest from 32 bits;
+// one that fits the bound is the whole picture, as it is.
 //
 // Defined values, never uninitialised memory:
 // - pixels that an RLE or Huffman stream skips (delta codes, early end of line or of picture) and pixels

@@ -720,7 +720,8 @@ private slots:
             const bmp::Decoded scaled = decodeBytes(file, scaledTo(bound));
             QVERIFY2(scaled.ok(), qPrintable(scaled.error));
             QCOMPARE(scaled.image.size(), expected);
-            QCOMPARE(scaled.image.format(), QImage::Format_RGB32);
+            // Reduced, 32 bits a pixel for painting scaled; within the bound, the picture as it is.
+            QCOMPARE(scaled.image.format(), expected == source ? QImage::Format_RGB888 : QImage::Format_RGB32);
         }
     }
 

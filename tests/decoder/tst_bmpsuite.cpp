@@ -176,8 +176,11 @@ private slots:
                 load.picture.convertToFormat(QImage::Format_ARGB32)));
             QCOMPARE(small.picture.size(), load.picture.size().boundedTo(QSize(16, 8)));
             // Reduced, it is 32 bits a pixel (it is shown scaled), its alpha kept or not as the picture's.
-            QCOMPARE(small.picture.format(),
-                load.picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (small.picture.size() != load.picture.size())
+                QCOMPARE(small.picture.format(),
+                    load.picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            else
+                QCOMPARE(small.picture.format(), load.picture.format());
         }
 
         // The command-line tool says the same: the picture as PNG, or one line of reason and status 1.

@@ -292,11 +292,7 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const
     Decoded full = decodeFull(h, source, options);
     if (!full.ok())
         return full;
-    Decoded fitted = reduce(full.image, bound, options.threads);
-    // Within the bound already: in the reduced format all the same, as a thumbnail is shown scaled.
-    if (fitted.ok())
-        fitted.image.convertTo(reducedFormat(fitted.image.hasAlphaChannel()));
-    return fitted;
+    return reduce(full.image, bound, options.threads);
 }
 
 } // namespace bmp::detail
