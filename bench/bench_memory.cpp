@@ -232,6 +232,6 @@ int main(int argc, char** argv)
     std::printf("painting, window 1900x1000, %d rounds alternated:\n", rounds);
     ratioLine("stretched (reduced, scaled, painted)", oursTimes.stretched, beforeTimes.stretched, "<= 1.00");
     ratioLine("own size (the part on screen)", oursTimes.actual, beforeTimes.actual,
-        "<= 1.50 (a fraction of a millisecond)");
+        "<= 1.00");
     return 0;
 }
