@@ -153,8 +153,8 @@ void showOnce(const QImage& picture, ImageControl& stretched, PictureBox& actual
     actual.setPicture({});
 }
 
-void ratioLine(const char* what, const std::vector<double>& ours, const std::vector<double>& before,
-    const char* target)
+void ratioLine(
+    const char* what, const std::vector<double>& ours, const std::vector<double>& before, const char* target)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i)
@@ -231,7 +231,6 @@ int main(int argc, char** argv)
     }
     std::printf("painting, window 1900x1000, %d rounds alternated:\n", rounds);
     ratioLine("stretched (reduced, scaled, painted)", oursTimes.stretched, beforeTimes.stretched, "<= 1.00");
-    ratioLine("own size (the part on screen)", oursTimes.actual, beforeTimes.actual,
-        "<= 1.00");
+    ratioLine("own size (the part on screen)", oursTimes.actual, beforeTimes.actual, "<= 1.00");
     return 0;
 }
