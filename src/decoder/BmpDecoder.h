@@ -24,8 +24,9 @@ class QIODevice;
 // Refused, with a short reason, before any allocation: headers that cannot describe a picture, more than
 // maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
 // padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
-// one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a decode on
-// several threads adds a read buffer of at most 256 KiB for each.
+// one 32-bit row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a
+// decode on several threads adds a read buffer of at most 256 KiB and a row of scratch for each. A 24-bit
+// file without a colour profile goes into the picture with no row between.
 //
 // Files are read with plain reads through bounded buffers, never mapped: a file that another program
 // truncates while it is decoded (a download, a save in progress) reads short. Where it then ends inside
