@@ -625,6 +625,15 @@ private slots:
                 indexed.pixels.push_back(std::uint8_t(index(x, y)));
         indexed.palette.assign(std::begin(colours), std::end(colours));
         const int packed = QImage::Format_RGB888;
+        bmpwrite::Indexed twoColours = indexed;
+        for (std::uint8_t& i : twoColours.pixels)
+            i = std::uint8_t(i % 2);
+        twoColours.palette.resize(2);
+        QImage blackAndWhite = picture;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                blackAndWhite.setPixel(x, y, colours[index(x, y) % 2]);
+        QTest::newRow("1-bit") << bmpwrite::indexed(twoColours, 1) << blackAndWhite << packed;
         QTest::newRow("4-bit") << bmpwrite::indexed(indexed, 4) << picture << packed;
         QTest::newRow("8-bit") << bmpwrite::indexed(indexed, 8) << picture << packed;
         QTest::newRow("RLE4") << bmpwrite::indexed(indexed, 4, bmpwrite::Compression::Rle) << picture

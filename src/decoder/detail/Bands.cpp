@@ -25,8 +25,8 @@ constexpr qint64 widestBandRow = qint64(4) << 20;
 class ImageRows : public RowTarget
 {
 public:
-    ImageRows(QImage& image, const RowProfile& profile)
-        : writer_(image, profile)
+    ImageRows(const Header& h, QImage& image, const RowConverter& converter, const RowProfile& profile)
+        : writer_(h, image, converter, profile)
         , scratch_(writer_.scratch())
         , height_(image.height())
     {
@@ -61,9 +61,7 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
 {
     const RowConverter converter(h);
     const RowProfile profile(h);
-    const RowWriter writer(image, profile);
-    // 24-bit pixels go to a three-byte picture as they are stored, only their bytes swapped.
-    const bool straight = writer.packed() && converter.straightTo888() && profile.none();
+    const RowWriter writer(h, image, converter, profile);
     const int width = int(h.width);
     auto pictureRow = [&](qint64 stored) { return h.topDown ? stored : h.height - 1 - stored; };
     const int threads = h.stride > widestBandRow
@@ -71,13 +69,11 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
         : threadsFor(options.threads, h.width * h.height, parallelPixels, int(h.height));
     if (threads == 1) {
         // Rows in the order the file holds them, so the file is read once, forward.
-        std::vector<QRgb> scratch = writer.scratch();
         for (qint64 r = 0; r < h.height; ++r) {
             const qint64 y = pictureRow(r);
-            QRgb* row = writer.begin(y, scratch);
-            if (!readRow(h, converter, source, r, row, source.capacity()))
+            if (!readRow(h, source, r, source.capacity(),
+                    [&](const uchar* s, int x, int n) { writer.put(s, y, x, n); }))
                 return false;
-            writer.end(y, row);
         }
         return true;
     }
@@ -89,7 +85,6 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
     SharedDevice shared;
     source.share(shared);
     std::vector<std::vector<uchar>> buffers(static_cast<size_t>(threads));
-    std::vector<std::vector<QRgb>> scratch(static_cast<size_t>(threads));
     const qint64 pieceRows = std::max<qint64>(1, pieceBytes / h.stride);
     std::atomic<bool> complete { true };
     const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
@@ -97,9 +92,6 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
         const Band b = bandRows(band, rows, h.height);
         std::vector<uchar>& buffer = buffers[size_t(worker)];
         buffer.resize(size_t(std::min<qint64>(pieceRows, b.count) * h.stride));
-        std::vector<QRgb>& own = scratch[size_t(worker)];
-        if (own.empty() && !straight)
-            own = writer.scratch();
         for (qint64 r = b.first; r < b.first + b.count && complete; r += pieceRows) {
             const qint64 n = std::min(pieceRows, b.first + b.count - r);
             // The last row's padding may be missing.
@@ -108,17 +100,8 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
                 complete = false;
                 return;
             }
-            for (qint64 i = 0; i < n; ++i) {
-                const uchar* stored = buffer.data() + i * h.stride;
-                const qint64 y = pictureRow(r + i);
-                if (straight) {
-                    RowConverter::convertTo888(stored, writer.line(y), width);
-                    continue;
-                }
-                QRgb* row = writer.begin(y, own);
-                converter.convert(stored, row, width);
-                writer.end(y, row);
-            }
+            for (qint64 i = 0; i < n; ++i)
+                writer.put(buffer.data() + i * h.stride, pictureRow(r + i), 0, width);
         }
     });
     pipeline.finish();
@@ -131,10 +114,11 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
 void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const Options& options)
 {
     const int width = int(h.width), height = int(h.height);
+    const RowConverter converter(h);
     const RowProfile profile(h);
     const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
     if (threads == 1) {
-        ImageRows target(image, profile);
+        ImageRows target(h, image, converter, profile);
         RunWriter out(target, width, 0, height);
         decodeRunLength(h, source, RunState {}, out);
         return;
@@ -150,7 +134,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const Source::Held held = source.held(h.dataOffset, bufferBytes);
     BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
         const Band b = bandRows(band, rows, height);
-        ImageRows target(image, profile);
+        ImageRows target(h, image, converter, profile);
         RunWriter out(target, width, int(b.first), int(b.first) + b.count);
         if (starts[size_t(band)].y >= b.first + b.count) {
             out.finish(); // the stream ended before the band
