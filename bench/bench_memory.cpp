@@ -190,6 +190,7 @@ int main(int argc, char** argv)
     {
         benchx::XServer x;
         std::vector<double> peaks;
+        peaks.reserve(size_t(runs));
         for (int i = 0; i < runs; ++i)
             peaks.push_back(viewerPeak(x, viewer, bitmap, home.path()));
         const double peak = median(peaks);

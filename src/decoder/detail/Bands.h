@@ -81,7 +81,7 @@ public:
             return;
         }
         constexpr int piece = 1024; // a multiple of 8: pieces start on whole bytes
-        std::array<QRgb, piece> pixels;
+        std::array<QRgb, piece> pixels {};
         for (int i = 0; i < n; i += piece) {
             const int m = std::min(piece, n - i);
             converter_.convert(s + qint64(i) * bpp_ / 8, pixels.data(), m);

@@ -249,7 +249,7 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
         break;
     }
     constexpr int piece = 1024; // a multiple of 8: pieces start on whole bytes
-    std::array<QRgb, piece> pixels;
+    std::array<QRgb, piece> pixels {};
     for (int i = 0; i < w; i += piece) {
         const int n = std::min(piece, w - i);
         convert(s + qint64(i) * h_.bpp / 8, pixels.data(), n);
