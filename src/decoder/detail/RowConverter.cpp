@@ -62,6 +62,8 @@ RowConverter::RowConverter(const Header& h)
 {
     if (h.bpp <= 8) {
         kind_ = Kind::Palette;
+        for (size_t i = 0; i < palette888_.size(); ++i)
+            palette888_[i] = rgbBytes(h.palette[i]);
     } else if (h.bpp == 16) {
         // One table for every 16-bit value: any mask layout costs a lookup per pixel.
         kind_ = Kind::Table16;
@@ -259,37 +261,34 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
 
 void RowConverter::palette888(const uchar* s, uchar* dst, int w) const
 {
-    const QRgb* pal = h_.palette.data();
+    const quint32* pal = palette888_.data();
     switch (h_.bpp) {
     case 1:
-        pack888(dst, w, [s, pal](int x) { return rgbBytes(pal[(s[x >> 3] >> (7 - (x & 7))) & 1]); });
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 3] >> (7 - (x & 7))) & 1]; });
         break;
     case 2:
-        pack888(dst, w, [s, pal](int x) { return rgbBytes(pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3]); });
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3]; });
         break;
     case 4:
-        pack888(dst, w, [s, pal](int x) { return rgbBytes(pal[(s[x >> 1] >> (x & 1 ? 0 : 4)) & 15]); });
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 1] >> (x & 1 ? 0 : 4)) & 15]; });
         break;
     default:
-        pack888(dst, w, [s, pal](int x) { return rgbBytes(pal[s[x]]); });
+        pack888(dst, w, [s, pal](int x) { return pal[s[x]]; });
         break;
     }
 }
 
 void RowConverter::bgr24To888(const uchar* s, uchar* dst, int w)
 {
-    // Four pixels a step, as three words in and three out: B0G0R0B1 G1R1B2G2 R2B3G3R3 become
-    // R0G0B0R1 G1B1R2G2 B2R3G3B3.
+    // Four pixels a step: each pixel's three bytes reversed by swapping the word that starts with it (the
+    // last one's, the word that ends with it), then stored as three words.
     int x = 0;
     for (; x + 4 <= w; x += 4, s += 12, dst += 12) {
-        const quint32 a = u32(s), b = u32(s + 4), c = u32(s + 8);
-        const quint32 oa = ((a >> 16) & 0xffu) | (a & 0xff00u) | ((a & 0xffu) << 16) | ((b >> 8) << 24);
-        const quint32 ob = (b & 0xffu) | ((a >> 24) << 8) | ((c & 0xffu) << 16) | (b & 0xff000000u);
-        const quint32 oc
-            = ((b >> 16) & 0xffu) | ((c >> 24) << 8) | (c & 0xff0000u) | (((c >> 8) & 0xffu) << 24);
-        qToLittleEndian(oa, dst);
-        qToLittleEndian(ob, dst + 4);
-        qToLittleEndian(oc, dst + 8);
+        const quint32 p0 = qbswap(u32(s)) >> 8, p1 = qbswap(u32(s + 3)) >> 8, p2 = qbswap(u32(s + 6)) >> 8;
+        const quint32 p3 = qbswap(u32(s + 8)) & 0xffffffu;
+        qToLittleEndian(p0 | (p1 << 24), dst);
+        qToLittleEndian((p1 >> 8) | (p2 << 16), dst + 4);
+        qToLittleEndian((p2 >> 16) | (p3 << 8), dst + 8);
     }
     for (; x < w; ++x, s += 3, dst += 3) {
         dst[0] = s[2];

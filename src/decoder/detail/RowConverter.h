@@ -44,6 +44,7 @@ private:
     const Header& h_;
     Kind kind_ = Kind::Palette;
     std::vector<QRgb> table16_;
+    std::array<quint32, 256> palette888_ {}; // the palette's colours as three bytes, red first
     std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue
 };
 
