@@ -86,6 +86,20 @@ public:
     }
 };
 
+// The picture at path put on the window's surfaces, its file read on the window's workers.
+bool loadAndWait(MainWindow& window, const QString& path)
+{
+    bool loaded = false;
+    bool done = false;
+    window.loadIntoSurfaces(path, [&](bool ok) {
+        loaded = ok;
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return loaded;
+}
+
 int child(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -101,12 +115,12 @@ int child(int argc, char** argv)
     const long base = statusKiB("VmRSS:");
     long peak = 0;
     if (mode == QLatin1String("viewer")) {
-        if (!window.loadIntoSurfaces(first))
+        if (!loadAndWait(window, first))
             return 1;
         QCoreApplication::processEvents();
         if (!resetPeak())
             return 2;
-        if (!window.loadIntoSurfaces(second))
+        if (!loadAndWait(window, second))
             return 1;
         QCoreApplication::processEvents();
         peak = statusKiB("VmHWM:");

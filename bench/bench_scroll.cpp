@@ -1,6 +1,7 @@
 // Moving a large picture in the scroll view: what each bar change paints and costs, against a
 // picture only just larger than the view (baseline) and against drawing the whole large picture once.
 
+#include "core/PictureLoader.h"
 #include "platform/Platform.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"
@@ -89,7 +90,7 @@ void settle(int ms)
 void run(const char* name, const QString& path)
 {
     BenchPlatform platform;
-    ScrollView view(platform, path);
+    ScrollView view(platform, path, pictures::loadPicture({ path }));
     auto* picture = view.findChild<PictureBox*>(QStringLiteral("Picture2"));
     auto* viewport = view.findChild<PictureBox*>(QStringLiteral("Picture1"));
     auto* horizontalBar = view.findChild<QScrollBar*>(QStringLiteral("HScroll1"));

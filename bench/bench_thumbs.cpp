@@ -19,6 +19,7 @@
 // bench_thumbs                                 the table, for two cores and for all of them
 // bench_thumbs --child MODE CORES FOLDER DISK  one measurement (MODE: ours, naive or gdk;
 //                                              DISK: warm or cold)
+#include "PageCache.h"
 #include "bmpwrite/BmpWriter.h"
 #include "core/ThumbnailLoader.h"
 #include "platform/Platform.h"
@@ -42,10 +43,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -194,50 +192,13 @@ bool loadGdk(const QString& folder, int cores)
     return made == PageFiles;
 }
 
-// Bytes of the file the page cache holds, by mincore() (what fincore reports); -1 when unknown.
-qint64 residentBytes(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st
-    {
-    };
-    qint64 resident = -1;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-        if (map != MAP_FAILED) {
-            const long page = ::sysconf(_SC_PAGESIZE);
-            std::vector<unsigned char> pages(size_t((st.st_size + page - 1) / page));
-            if (::mincore(map, size_t(st.st_size), pages.data()) == 0)
-                resident
-                    = qint64(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
-                    * page;
-            ::munmap(map, size_t(st.st_size));
-        }
-    }
-    ::close(fd);
-    return resident;
-}
-
 // Drops the page's files from the page cache (the later pages are links to them); the bytes that stay.
 qint64 dropFromPageCache(const QString& folder)
 {
-    qint64 left = 0;
-    for (const QString& name : pageNames(folder)) {
-        const QString path = folder + name;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        ::fdatasync(fd); // dirty pages are never dropped
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-        const qint64 resident = residentBytes(path);
-        if (resident < 0)
-            return -1;
-        left += resident;
-    }
-    return left;
+    QStringList paths;
+    for (const QString& name : pageNames(folder))
+        paths.append(folder + name);
+    return pagecache::drop(paths);
 }
 
 // Runs the event loop until the window's pointer is no longer the hourglass: its page is complete.

@@ -27,6 +27,9 @@
 
 namespace {
 
+// How long the end of the program waits for the workers to finish what they have started.
+constexpr int QuitGraceMs = 300;
+
 // Qt aborts without a display; say what is missing instead.
 bool haveDisplay()
 {
@@ -131,6 +134,9 @@ std::optional<int> answerBeforeStart(int argc, char* argv[], const QString& prog
 void setUpApplication(QTranslator& qtTranslator, const QString& program)
 {
     QApplication::setApplicationName(settings::Application);
+    // The desktop entry's name: Wayland's app_id, by which docks find the entry and its icon (on X11
+    // they match WM_CLASS, "Pikomiru" from the application name, to its StartupWMClass).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.pikomiru.Pikomiru"));
     // No display name: Qt would add it to every window's caption, and a caption such as the scroll
     // view's chosen path is shown exactly as the window sets it.
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersionText));
@@ -150,7 +156,7 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
     }
-    return line.file.isEmpty() ? QString() : platform::absolutePath(line.file);
+    return fileToOpen(line.file);
 }
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
@@ -185,11 +191,22 @@ int runViewer(int argc, char* argv[])
 
     platform::Platform platform;
     setUpPlatform(platform);
-    MainWindow main(platform);
-    main.show();
-    // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
-    // is on screen.
-    afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
-    openWhenUp(main, file, std::exchange(decoding, {}));
-    return app.exec();
+    int exitCode = 0;
+    {
+        MainWindow main(platform);
+        main.show();
+        // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+        // is on screen.
+        afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
+        openWhenUp(main, file, std::exchange(decoding, {}));
+        exitCode = QApplication::exec();
+    }
+    // A worker may be inside a read that never returns (a dead network share): the process ends
+    // without it rather than wait, as nothing is left unsaved (settings are written when changed).
+    // Ending it the normal way would run the destructors of what that thread may still use.
+    if (!pictures::backgroundWorkEnded(QuitGraceMs)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

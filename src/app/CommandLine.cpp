@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     CommandLine line;
@@ -22,7 +25,17 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return line;
 }
 
+QString fileToOpen(const QString& argument)
+{
+    if (argument.isEmpty())
+        return {};
+    const QString fromUri = platform::localFilePathOfUri(argument);
+    return platform::absolutePath(fromUri.isEmpty() ? argument : fromUri);
+}
+
 QString usageLine(const QString& program)
 {
-    return QStringLiteral("usage: %1 [--version] [FILE.bmp]").arg(program);
+    return QStringLiteral("usage: %1 [--version] [--help] [FILE.bmp | file:///path/FILE.bmp] "
+                          "(only the first file is opened)")
+        .arg(program);
 }

@@ -4,8 +4,13 @@
 #include "platform/Files.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace pictures {
 namespace {
@@ -33,6 +38,32 @@ std::optional<PictureLoad> reusable(const PictureRequest& request, const FileIde
     return PictureLoad { std::move(fitted.image), std::move(fitted.error), shown.path, shown.identity };
 }
 
+bool stopped(const std::function<bool()>& cancelled)
+{
+    return cancelled && cancelled();
+}
+
+// A load that was stopped: it reports nothing, so what it holds does not matter.
+PictureLoad cancelledLoad(const QString& path)
+{
+    return { {}, QStringLiteral("cancelled"), path, {} };
+}
+
+// The windows' own threads, apart from Qt's pool, which the thumbnails and the decoder's helpers fill:
+// a click's load does not queue behind a page of thumbnails, and a read that never returns holds one
+// of these, not one of theirs. Several, so that the command line's file and the user's do not wait for
+// each other.
+QThreadPool& loadThreads()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
 } // namespace
 
 FileIdentity identityOf(const QFile& file)
@@ -51,17 +82,26 @@ FileIdentity fileIdentity(const QString& path)
     return opened.file ? identityOf(*opened.file) : FileIdentity {};
 }
 
-PictureLoad loadPicture(const PictureRequest& request)
+PictureLoad loadPicture(const PictureRequest& request, const std::function<bool()>& cancelled)
 {
     if (request.path.isEmpty())
         return {};
     // One opening serves the identity, the check against the picture shown and the decode.
     const platform::OpenedFile opened = platform::openRegularFile(request.path);
-    if (!opened.file)
-        return { {}, opened.error, request.path, {} };
+    if (!opened.file) {
+        PictureLoad failed { {}, opened.error, request.path, {} };
+        // A FIFO or a device is there to be listed and chosen, only refused; a folder is not.
+        failed.unreadable
+            = opened.error != platform::notRegularFileError() || !platform::isListedFile(request.path);
+        return failed;
+    }
+    if (stopped(cancelled))
+        return cancelledLoad(request.path);
     const FileIdentity before = identityOf(*opened.file);
     if (std::optional<PictureLoad> shown = reusable(request, before))
         return std::move(*shown);
+    if (stopped(cancelled))
+        return cancelledLoad(request.path);
     bmp::Options options;
     options.bound = request.bound;
     return decodeOpen(*opened.file, request.path, before, options);
@@ -69,7 +109,37 @@ PictureLoad loadPicture(const PictureRequest& request)
 
 QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
 {
-    return QtConcurrent::run(loadPicture, request);
+    return QtConcurrent::run(&loadThreads(), [request](QPromise<PictureLoad>& promise) {
+        PictureLoad load = loadPicture(request, [&promise] { return promise.isCanceled(); });
+        if (!promise.isCanceled())
+            promise.addResult(std::move(load));
+    });
+}
+
+QFuture<PictureFile> openPictureInBackground(const QString& path)
+{
+    return QtConcurrent::run(&loadThreads(), [path](QPromise<PictureFile>& promise) {
+        PictureFile file(path, [&promise] { return promise.isCanceled(); });
+        if (!promise.isCanceled())
+            promise.addResult(std::move(file));
+    });
+}
+
+QFuture<PictureLoad> decodeInBackground(PictureFile file)
+{
+    auto shared = std::make_shared<PictureFile>(std::move(file));
+    return QtConcurrent::run(&loadThreads(), [shared](QPromise<PictureLoad>& promise) {
+        PictureLoad load = shared->decode([&promise] { return promise.isCanceled(); });
+        if (!promise.isCanceled())
+            promise.addResult(std::move(load));
+    });
+}
+
+bool backgroundWorkEnded(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    return loadThreads().waitForDone(int(deadline.remainingTime()))
+        && QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
 }
 
 QImage reduced(const QImage& picture, const QSize& bound)
@@ -77,7 +147,7 @@ QImage reduced(const QImage& picture, const QSize& bound)
     return bmp::reduce(picture, bound).image;
 }
 
-PictureFile::PictureFile(const QString& path)
+PictureFile::PictureFile(const QString& path, const std::function<bool()>& cancelled)
     : path_(path)
 {
     platform::OpenedFile opened = platform::openRegularFile(path);
@@ -85,8 +155,19 @@ PictureFile::PictureFile(const QString& path)
         error_ = opened.error;
         return;
     }
+    if (stopped(cancelled)) {
+        error_ = cancelledLoad(path).error;
+        return;
+    }
     file_ = std::move(opened.file);
+    // Made on one worker, decoded on another, perhaps let go on the GUI thread: no thread of its own.
+    file_->moveToThread(nullptr);
     identity_ = identityOf(*file_);
+    if (stopped(cancelled)) {
+        file_.reset();
+        error_ = cancelledLoad(path).error;
+        return;
+    }
     error_ = bmp::probe(*file_).error;
 }
 
@@ -94,12 +175,16 @@ PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
 
-PictureLoad PictureFile::decode()
+PictureLoad PictureFile::decode(const std::function<bool()>& cancelled)
 {
     if (!ok())
         return { {}, error_, path_, identity_ };
     if (!file_)
         return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    if (stopped(cancelled)) {
+        file_.reset();
+        return cancelledLoad(path_);
+    }
     PictureLoad load = decodeOpen(*file_, path_, identity_, {});
     file_.reset();
     return load;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,6 +46,9 @@ struct PictureLoad
     // The file's when it was opened; unknown when it was rewritten while it was read, as nothing would
     // tell then which version the picture came from.
     FileIdentity identity;
+    // Nothing the chooser could have opened is there: no such file, a folder, or a file the program
+    // may not read. A file that is there but refused (a FIFO, a damaged picture) leaves it false.
+    bool unreadable = false;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -66,9 +70,8 @@ struct PictureRequest
     PictureLoad shown;
 };
 
-PictureLoad loadPicture(const PictureRequest& request);
-// The same on a worker thread, so that the caller can go on meanwhile.
-QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
+// cancelled, when given, is asked between the steps of the load; once it says so, the load stops.
+PictureLoad loadPicture(const PictureRequest& request, const std::function<bool()>& cancelled = {});
 
 // picture reduced to bound as a load with that bound reduces its file, pixel for pixel: one decode
 // serves a full-size and a fitted view. Null when memory runs out.
@@ -79,7 +82,8 @@ QImage reduced(const QImage& picture, const QSize& bound);
 class PictureFile
 {
 public:
-    explicit PictureFile(const QString& path);
+    // cancelled, when given, is asked between the steps; once it says so the file is let go, as failed.
+    explicit PictureFile(const QString& path, const std::function<bool()>& cancelled = {});
     PictureFile(PictureFile&&) noexcept;
     PictureFile& operator=(PictureFile&&) noexcept;
     ~PictureFile();
@@ -90,8 +94,8 @@ public:
     const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
-    // embedded PNG or JPEG stream is unreadable.
-    PictureLoad decode();
+    // embedded PNG or JPEG stream is unreadable, or cancelled() said so before it began.
+    PictureLoad decode(const std::function<bool()>& cancelled = {});
 
 private:
     QString path_;
@@ -99,5 +103,20 @@ private:
     FileIdentity identity_;
     QString error_;
 };
+
+// The loads of the windows run on threads of their own, never the GUI thread: storage can take seconds
+// to answer, or never answer (a dead network share). cancel() on a future makes its load stop at its
+// next step and report nothing; a read the system is inside still runs to its end.
+QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
+// A PictureFile of path (opened, its header checked) made there.
+QFuture<PictureFile> openPictureInBackground(const QString& path);
+// file's decode there.
+QFuture<PictureLoad> decodeInBackground(PictureFile file);
+
+// Waits until the picture loads, the thumbnails and the decoder's helpers have finished, for at most
+// ms milliseconds: false when some thread is still inside a read that does not return. The program
+// then ends without waiting for it (nothing of the user's is unsaved: settings are written when
+// changed).
+bool backgroundWorkEnded(int ms);
 
 } // namespace pictures

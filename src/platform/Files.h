@@ -16,6 +16,9 @@ bool isRegularFile(const QString& path);
 // Whether path names a folder once symbolic links are followed.
 bool isFolder(const QString& path);
 
+// Whether a folder's list of files shows path: something is there, and it is not a folder.
+bool isListedFile(const QString& path);
+
 // A folder that exists and whose entries can be read.
 bool isUsableFolder(const QString& folder);
 

@@ -83,6 +83,15 @@ bool isFolder(const QString& path)
     return statOf(path, info) && S_ISDIR(info.st_mode);
 }
 
+bool isListedFile(const QString& path)
+{
+    // A link that leads nowhere is listed too.
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && ::lstat(pathToBytes(path).constData(), &info) == 0 && !isFolder(path);
+}
+
 bool isUsableFolder(const QString& folder)
 {
     // A folder is entered through its search (x) permission as well as read.

@@ -19,6 +19,12 @@ bool isFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+bool isListedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && (info.exists() || info.isSymLink()) && !info.isDir();
+}
+
 bool isUsableFolder(const QString& folder)
 {
     const QFileInfo info(folder);

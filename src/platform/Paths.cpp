@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringDecoder>
+#include <QUrl>
 
 namespace platform {
 namespace {
@@ -123,6 +124,27 @@ QByteArray pathToBytes(const QString& path)
     }
     bytes += QStringView(path).mid(start).toUtf8();
     return bytes;
+}
+
+QString localFilePathOfUri(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return {};
+    // Bytes that are not printable ASCII percent-encoded, the escapes there already kept, so that QUrl
+    // reads the bytes as they are.
+    QByteArray encoded;
+    const QByteArray bytes = pathToBytes(text);
+    for (const char byte : bytes) {
+        const auto value = uchar(byte);
+        if (value > 0x20 && value < 0x7F)
+            encoded += byte;
+        else
+            encoded += '%' + QByteArray::number(value, 16).rightJustified(2, '0').toUpper();
+    }
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    return localFilePath(url);
 }
 
 bool holdsRawBytes(const QString& path)

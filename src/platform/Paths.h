@@ -30,6 +30,10 @@ QByteArray pathToBytes(const QString& path);
 
 // The local path a file URL names, in the program's form, bytes and all.
 QString localFilePath(const QUrl& url);
+// The local path of a file URI given as text, as a program's command line gets it from a file manager
+// ("file:///pics/a%20b.bmp"; bytes that are not ASCII may also come unencoded), read as a dropped
+// file's URL is; empty when the text is no file URI.
+QString localFilePathOfUri(const QString& text);
 
 // Whether the path holds bytes that are not valid UTF-8.
 bool holdsRawBytes(const QString& path);

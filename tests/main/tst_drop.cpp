@@ -137,11 +137,12 @@ void TestDrop::drop()
     // A file chosen before, since gone: the window keeps it, and its folder, as the choice.
     const QString chosen = QDir::toNativeSeparators(QStringLiteral("/chosen/file.bmp"));
     window.openFile(chosen);
+    QVERIFY(settled(window));
     platform.messages.clear();
     platform.setStored(settings::Folder, QStringLiteral("/remembered/"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadIntoSurfaces(path("before.bmp")));
+    QVERIFY(loadAndWait(window, path("before.bmp")));
     QWidget* surface = mode == QLatin1String("Image")
         ? static_cast<QWidget*>(child<ImageControl>(window, "Image1"))
         : child<PictureBox>(window, "Picture1");
@@ -152,6 +153,7 @@ void TestDrop::drop()
     fillDragData(mime, dir.path(), dropped);
     const QString first = dropped.first();
     const DropOutcome outcome = dropOn(*surface, mime);
+    QVERIFY(settled(window));
 
     const bool fileList = !first.contains(QLatin1Char(':'));
     QCOMPARE(outcome.accepted, fileList);

@@ -87,6 +87,8 @@ private slots:
     void commandLineFileOpensAsChosen();
     void commandLineDecodeGivesWayToTheUser_data();
     void commandLineDecodeGivesWayToTheUser();
+    void commandLineFileWaitsForModalWindows_data();
+    void commandLineFileWaitsForModalWindows();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -154,8 +156,9 @@ void TestFileCommands::open()
     // The choice before this one: opened as the user opened it.
     if (!selectedBefore.isEmpty())
         window.openFile(path(selectedBefore));
+    QVERIFY(settled(window));
     const QString folderBefore = window.currentFolder();
-    QVERIFY(window.loadIntoSurfaces(path("other/green.bmp")));
+    QVERIFY(loadAndWait(window, path("other/green.bmp")));
     platform.setStored(settings::Folder, path("pics/"));
     if (how == Leave::RemoveFileThenOk) {
         answerChooser(platform, pick, how, [&] { QVERIFY(QFile::remove(path("pics/red.bmp"))); });
@@ -164,6 +167,7 @@ void TestFileCommands::open()
     }
 
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
 
     QCOMPARE(platform.modalShown, QStringList { "Form3" });
     QVERIFY(window.findChildren<FolderChooser*>().isEmpty()); // the chooser is gone again
@@ -218,6 +222,7 @@ void TestFileCommands::deepPaths()
     platform.setStored(settings::Folder, folder + separator);
     answerChooser(platform, QStringLiteral("deep.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
 
     const QString expected = error ? QStringLiteral("ERROR") : folder + separator;
     QCOMPARE(window.chosenFile(), file);
@@ -229,6 +234,7 @@ void TestFileCommands::deepPaths()
     // The next opening, from "ERROR" too, still lets the user choose.
     answerChooser(platform, QString(), Leave::Cancel);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QVERIFY(window.chosenFile().isEmpty());
     QVERIFY(platform.messages.isEmpty());
 }
@@ -258,6 +264,7 @@ void TestFileCommands::preview()
             child<QAction>(window, "mnuPreview")->trigger();
         answerChooser(platform, QStringLiteral("green.bmp"), Leave::Ok);
         child<QAction>(window, "mnuOpen")->trigger();
+        QVERIFY(settled(window));
         if (!previewOn)
             child<QAction>(window, "mnuPreview")->trigger();
         before = window.thumbnailWindow();
@@ -268,6 +275,7 @@ void TestFileCommands::preview()
     platform.setStored(settings::Folder, path("pics/"));
     answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ThumbnailWindow* after = window.thumbnailWindow();
@@ -303,6 +311,7 @@ void TestFileCommands::exitWithThumbnails()
     window.show();
     answerChooser(platform, QStringLiteral("red.bmp"), Leave::Ok);
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     QPointer<ThumbnailWindow> thumbs = window.thumbnailWindow();
     QVERIFY(thumbs && thumbs->isVisible());
 
@@ -348,6 +357,7 @@ void TestFileCommands::print()
     platform.printAnswer = outcome < 0 ? platform::PrintResult::Failed : platform::PrintResult(outcome);
 
     child<QAction>(window, "mnuPrint")->trigger();
+    QVERIFY(settled(window));
 
     QVERIFY(!platform.messages.isEmpty());
     const TestPlatform::Message question = platform.messages.takeFirst();
@@ -385,6 +395,12 @@ void TestFileCommands::commandLineFileOpensAsChosen_data()
                                   << before("pics/blue.bmp");
         row("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true << before("pics/damaged.bmp");
         row("FIFO") << "pics/pipe.bmp" << false << QColor() << true << before("pics/pipe.bmp");
+        // The chooser could never have chosen these: the message, and nothing remembered.
+        if (QByteArray(decoded) == "same") {
+            row("missing file") << "pics/gone.bmp" << true << QColor() << false << before("pics/gone.bmp");
+            row("folder named like a bitmap")
+                << "pics/album.bmp" << true << QColor() << false << before("pics/album.bmp");
+        }
         row("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false
                                      << before("pics/notes.txt");
     }
@@ -399,6 +415,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     QFETCH(QString, decodedBefore);
     fixtures::makeFifo(path("pics/pipe.bmp"));
     fixtures::writeBitmap(path("pics/notes.txt"), QSize(2, 2), Qt::red);
+    QDir().mkpath(path("pics/album.bmp"));
     fixtures::writeBitmap(path("pics/green.bmp"), QSize(3, 3), Qt::green);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
@@ -407,6 +424,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     MainWindow window(platform);
     if (decodedBefore.isEmpty()) {
         window.openFile(path(file));
+        QVERIFY(settled(window));
     } else {
         window.openFileWhenDecoded(path(file), pictures::loadPictureInBackground({ path(decodedBefore) }));
         QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
@@ -426,6 +444,7 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     QString viewed;
     platform.onModal = [&](QDialog& dialog) { viewed = dialog.windowTitle(); };
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(viewed, path(file));
 }
 
@@ -445,7 +464,7 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     decoding.start();
     window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
     if (userActs)
-        QVERIFY(window.loadIntoSurfaces(path("pics/blue.bmp")));
+        QVERIFY(loadAndWait(window, path("pics/blue.bmp")));
     decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
     decoding.finish();
     // Until the decode has been taken up and its watcher is gone.
@@ -454,6 +473,89 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     QCOMPARE(colourOf(child<ImageControl>(window, "Image1")->picture()), expected);
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
     QCOMPARE(window.chosenFile(), userActs ? QString() : path("pics/red.bmp"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFileCommands::commandLineFileWaitsForModalWindows_data()
+{
+    QTest::addColumn<QString>("modal"); // the window open when the decode is done, and how it is left
+    QTest::addColumn<bool>("commandLineOpens"); // the command line's file, once it has closed
+    QTest::newRow("chooser, 決定 on another file") << "chooser ok" << false;
+    QTest::newRow("chooser, 取消") << "chooser cancel" << false;
+    QTest::newRow("About box") << "about" << true;
+    QTest::newRow("scroll view") << "scroll view" << true;
+}
+
+void TestFileCommands::commandLineFileWaitsForModalWindows()
+{
+    QFETCH(QString, modal);
+    QFETCH(bool, commandLineOpens);
+    TestPlatform platform;
+    platform.setStored(settings::Preview, settings::PreviewOn);
+    platform.setStored(settings::Target,
+        modal == QLatin1String("scroll view") ? settings::TargetPicture : settings::TargetImage);
+    platform.setStored(settings::Folder, path("other/"));
+    MainWindow window(platform);
+    QPromise<pictures::PictureLoad> decoding;
+    decoding.start();
+    window.openFileWhenDecoded(path("pics/red.bmp"), decoding.future());
+
+    struct State
+    {
+        QString chosen;
+        QString folder;
+        int thumbnailWindows = -1;
+        QColor shown;
+    };
+    const auto now = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return State { window.chosenFile(), platform.stored(settings::Folder),
+            int(window.findChildren<ThumbnailWindow*>().size()),
+            colourOf(child<PictureBox>(window, "Picture1")->picture()) };
+    };
+    State during;
+    platform.onModal = [&](QDialog& dialog) {
+        // The decode is done while the window is open, and has been taken up.
+        decoding.addResult(pictures::loadPicture({ path("pics/red.bmp") }));
+        decoding.finish();
+        QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+        QTest::qWait(50);
+        during = now();
+        if (modal == QLatin1String("chooser ok"))
+            chooseInChooser(dialog, path("other/green.bmp"));
+        else if (modal == QLatin1String("chooser cancel"))
+            chooseInChooser(dialog, QString());
+    };
+    if (modal.startsWith(QLatin1String("chooser")))
+        child<QAction>(window, "mnuOpen")->trigger();
+    else if (modal == QLatin1String("about"))
+        child<QAction>(window, "mnuVersion")->trigger();
+    else
+        QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
+
+    // Nothing changed behind the modal window.
+    QCOMPARE(during.chosen, QString());
+    QCOMPARE(during.folder, path("other/"));
+    QCOMPARE(during.thumbnailWindows, 0);
+    QCOMPARE(during.shown, QColor());
+    const State after = now();
+    if (commandLineOpens) {
+        QCOMPARE(after.chosen, path("pics/red.bmp"));
+        QCOMPARE(after.folder, path("pics/"));
+        QCOMPARE(after.shown, QColor(Qt::red));
+    } else if (modal == QLatin1String("chooser ok")) {
+        // 決定 opens the chosen file, once; the command line's is never opened.
+        QCOMPARE(after.chosen, path("other/green.bmp"));
+        QCOMPARE(after.folder, path("other/"));
+        QCOMPARE(after.shown, QColor(Qt::green));
+    } else {
+        QCOMPARE(after.chosen, QString());
+        QCOMPARE(after.folder, path("other/"));
+        QCOMPARE(after.shown, QColor());
+    }
+    QCOMPARE(after.thumbnailWindows, after.chosen.isEmpty() ? 0 : 1);
+    QCOMPARE(platform.modalShown.size(), 1);
     QVERIFY(platform.messages.isEmpty());
 }
 

@@ -259,7 +259,7 @@ void TestMainWindow::picturesAtOwnSizeAndStretched()
     const QString path = fixtures::writeBitmap(dir.filePath("a.bmp"), QSize(40, 30), Qt::red);
     TestPlatform platform;
     MainWindow window(platform);
-    QVERIFY(window.loadIntoSurfaces(path));
+    QVERIFY(loadAndWait(window, path));
     const int border = 2 * child<PictureBox>(window, "Picture1")->frameWidth();
     QCOMPARE(child<PictureBox>(window, "Picture1")->size(), QSize(40 + border, 30 + border));
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(40, 30));

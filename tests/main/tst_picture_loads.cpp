@@ -53,7 +53,7 @@ void TestPictureLoads::oneDecodeForBoth()
         fixtures::bmp24(fixtures::picture(size, Qt::white, true)));
     TestPlatform platform;
     MainWindow window(platform);
-    QVERIFY(window.loadIntoSurfaces(path));
+    QVERIFY(loadAndWait(window, path));
 
     const QImage whole = child<PictureBox>(window, "Picture1")->picture();
     const QImage stretched = child<ImageControl>(window, "Image1")->picture();
@@ -113,7 +113,7 @@ void TestPictureLoads::failedLoadKeepsPictures()
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);
     MainWindow window(platform);
-    QVERIFY(window.loadIntoSurfaces(previous));
+    QVERIFY(loadAndWait(window, previous));
     const QImage before = child<PictureBox>(window, "Picture1")->picture();
     const qint64 stretchedKey = child<ImageControl>(window, "Image1")->picture().cacheKey();
     const QRect boxPlace = child<PictureBox>(window, "Picture1")->geometry();
@@ -122,7 +122,7 @@ void TestPictureLoads::failedLoadKeepsPictures()
     else if (since == QLatin1String("rewritten"))
         fixtures::writeBitmap(previous, QSize(9, 9), Qt::black);
 
-    QVERIFY(!window.loadIntoSurfaces(dir.filePath(next)));
+    QVERIFY(!loadAndWait(window, dir.filePath(next)));
 
     QCOMPARE(child<ImageControl>(window, "Image1")->picture().cacheKey(), stretchedKey);
     QCOMPARE(child<PictureBox>(window, "Picture1")->geometry(), boxPlace);

@@ -231,7 +231,7 @@ void TestPrint::printsTheWindowOnTheDefaultPrinter()
     MainWindow window(platform);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadIntoSurfaces(file));
+    QVERIFY(loadAndWait(window, file));
 
     platform.answers = { platform::MessageAnswer::No };
     child<QAction>(window, "mnuPrint")->trigger();

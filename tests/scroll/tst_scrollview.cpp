@@ -98,6 +98,7 @@ struct OpenedFromMainWindow
     {
         answerModals(platform, chosen, views, inView);
         child<QAction>(window, "mnuOpen")->trigger();
+        QVERIFY(settled(window));
     }
 
     static TestPlatform& showingPictures(TestPlatform& fresh)
@@ -135,7 +136,7 @@ void TestScrollView::loadLaysOutForThePicture()
     QFETCH(bool, vscroll);
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath("layout.bmp"), pixels, Qt::darkCyan);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
 
     QCOMPARE(view.windowTitle(), file);
     // Load sizes the window and leaves it where the layout put it.
@@ -168,7 +169,7 @@ void TestScrollView::loadLaysOutForThePicture()
 void TestScrollView::emptySelectedFileOpensEmpty()
 {
     TestPlatform platform;
-    ScrollView view(platform, QString());
+    ScrollView view(platform, QString(), {});
     QCOMPARE(view.windowTitle(), QString());
     QVERIFY(child<PictureBox>(view, "Picture2")->picture().isNull());
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")), QRectF(0, 0, 1815, 1095));
@@ -191,7 +192,7 @@ void TestScrollView::captionShowsThePathExactly()
     QFETCH(QString, name);
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath(name), QSize(4, 4), Qt::red);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.winId();
     // What the window system is given, not only what the window holds.
     QCOMPARE(view.windowHandle()->title(), file);
@@ -215,7 +216,7 @@ void TestScrollView::unreadableFileOpensEmptyWithOneMessage()
     QFETCH(QString, path);
     TestPlatform platform;
     const QString& file = path;
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
@@ -231,7 +232,7 @@ void TestScrollView::barsMovePicture()
     TestPlatform platform;
     // 12000 x 9000 twips in a 7480 x 5560 viewport: overhangs of 4520 and 3440.
     const QString file = fixtures::writeBitmap(dir_.filePath("big.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
 
     child<QScrollBar>(view, "HScroll1")->setValue(50);
     QCOMPARE(platform::geometry(*child<PictureBox>(view, "Picture2")).topLeft(), QPointF(-2260, 0));
@@ -261,7 +262,7 @@ void TestScrollView::draggedThumbMovesPictureOnRelease()
 {
     TestPlatform platform;
     const QString file = fixtures::writeBitmap(dir_.filePath("drag.bmp"), QSize(800, 600), Qt::blue);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -327,7 +328,7 @@ void TestScrollView::viewportShowsTheScrolledPart()
     TestPlatform platform;
     const QString file = fixtures::writeFile(dir_.filePath("quadrants.bmp"),
         fixtures::bmp24(fixtures::picture(QSize(1600, 1200), Qt::darkCyan, true)));
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     child<QScrollBar>(view, "HScroll1")->setValue(hvalue);
@@ -343,7 +344,7 @@ void TestScrollView::frameIsFixedAndOnlyCloseBoxCloses()
 {
     TestPlatform platform;
     QWidget owner;
-    ScrollView view(platform, QString(), &owner);
+    ScrollView view(platform, QString(), {}, &owner);
     QSignalSpy finished(&view, &QDialog::finished);
     const Qt::WindowFlags flags = view.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
@@ -373,7 +374,7 @@ void TestScrollView::firstShowKeepsHalfScreenAndFitsInnerArea()
     TestPlatform platform;
     // Exactly as wide and as tall as the inner area before the frame is known.
     const QString file = fixtures::writeBitmap(dir_.filePath("fit.bmp"), QSize(512, 384), Qt::green);
-    ScrollView view(platform, file);
+    ScrollView view(platform, file, pictures::loadPicture({ file }));
     QVERIFY(!child<QScrollBar>(view, "HScroll1")->isVisibleTo(&view));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -409,13 +410,15 @@ void TestScrollView::opensLastChosenFile()
     const QString other = fixtures::writeBitmap(dir_.filePath("other.bmp"), QSize(32, 24), Qt::yellow);
     OpenedFromMainWindow opened(&chosen);
     auto& [platform, window, views] = opened;
-    if (byDrop)
+    if (byDrop) {
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
-    else
-        window.loadIntoSurfaces(other);
+        QVERIFY(settled(window));
+    } else
+        QVERIFY(loadAndWait(window, other));
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(32, 24));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(platform.modalShown, QStringList({ "Form3", "Form4" }));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, chosen);
@@ -432,10 +435,12 @@ void TestScrollView::opensEmptyAfterCancelledChooser()
     auto& [platform, window, views] = opened;
     chosen.clear();
     child<QAction>(window, "mnuOpen")->trigger();
+    QVERIFY(settled(window));
     // The main window still shows the first file, but the view follows the choice, cancelled.
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 1);
     QCOMPARE(views[0].caption, QString());
     QVERIFY(views[0].picture.isEmpty());
@@ -455,7 +460,9 @@ void TestScrollView::reopeningStartsAtZero()
     });
     auto& [platform, window, views] = opened;
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
 
     QCOMPARE(views.size(), 2);
     QVERIFY(scrolled[0].left() < 0 && scrolled[0].top() < 0);
@@ -474,6 +481,7 @@ void TestScrollView::fileRemovedSinceChosen()
     QVERIFY(QFile::remove(chosen));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(platform.messages.first().text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(views.size(), 1);
@@ -485,6 +493,7 @@ void TestScrollView::fileRemovedSinceChosen()
     QCOMPARE(child<PictureBox>(window, "Picture1")->picture().size(), QSize(64, 48));
     QVERIFY(window.findChildren<ScrollView*>().isEmpty());
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 2);
     QCOMPARE(platform.messages.size(), 2);
 }
@@ -514,8 +523,10 @@ void TestScrollView::sharesThePictureShown()
         dropFiles(*child<PictureBox>(window, "Picture1"), { other });
     else if (then == QLatin1String("rewrite"))
         fixtures::writeBitmap(chosen, QSize(600, 400), Qt::green);
+    QVERIFY(settled(window));
 
     QTest::mouseClick(child<PictureBox>(window, "Picture1"), Qt::LeftButton);
+    QVERIFY(settled(window));
     QCOMPARE(views.size(), 1);
     QCOMPARE(QColor(inView.pixel(0, 0)), shows);
     QCOMPARE(inView.cacheKey() == child<PictureBox>(window, "Picture1")->picture().cacheKey(), shared);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/chooser/ChooserLists.h"
+#include "windows/main/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 #include <QtGlobal>
@@ -85,4 +87,21 @@ inline void chooseInChooser(QDialog& chooser, const QString& file)
         qFatal("the chooser lists %s %d times", qPrintable(file), int(found.size()));
     files->setCurrentItem(found.first());
     child<QPushButton>(chooser, "Command2")->click();
+}
+
+// Waits until what the user asked of the window has run, its files read on the workers.
+inline bool settled(const MainWindow& window, int timeoutMs = 20000)
+{
+    if (QTest::qWaitFor([&window] { return !window.busy(); }, timeoutMs))
+        return true;
+    QTest::qFail("the main window is still busy", __FILE__, __LINE__);
+    return false;
+}
+
+// Loads path into the window's surfaces as a drop does, and waits: whether it loaded.
+inline bool loadAndWait(MainWindow& window, const QString& path)
+{
+    bool loaded = false;
+    window.loadIntoSurfaces(path, [&loaded](bool done) { loaded = done; });
+    return settled(window) && loaded;
 }

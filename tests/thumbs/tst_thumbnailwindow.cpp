@@ -124,6 +124,7 @@ struct Windows
         if (!preview->isChecked())
             preview->trigger();
         main->openFile(file);
+        settled(*main);
         platform.messages.clear();
         opened.append(main->thumbnailWindow());
         return main->thumbnailWindow();
@@ -420,6 +421,7 @@ void TestThumbnailWindow::thumbnailClickShowsFileInBothSurfaces()
     waitForPage(*form);
 
     QTest::mouseClick(cell(*form, 2), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(12));
     QCOMPARE(shown(child<ImageControl>(*w.main, "Image1")->picture()), colourOf(12));
     QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(8, 6));
@@ -450,7 +452,9 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     QVERIFY(w.platform.messages.isEmpty());
 
     QTest::mouseClick(cell(*form, 0), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QTest::mouseClick(cell(*form, 1), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.platform.messages[0].text, QStringLiteral("BMPファイルではありません"));
     QCOMPARE(w.platform.messages[0].icon, platform::MessageIcon::Critical);
@@ -460,6 +464,7 @@ void TestThumbnailWindow::damagedFileLeavesMarkedCell()
     // A file gone since the page was loaded is not a bitmap either.
     QFile::remove(folder + nameOf(2));
     QTest::mouseClick(cell(*form, 2), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(w.platform.messages.size(), 2);
     QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), colourOf(0));
 }
@@ -503,6 +508,7 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
 
     chosen = first + nameOf(4);
     child<QAction>(*w.main, "mnuOpen")->trigger();
+    QVERIFY(settled(*w.main));
     QPointer<ThumbnailWindow> before = w.main->thumbnailWindow();
     QVERIFY(before);
     QVERIFY(before->isVisible());
@@ -511,6 +517,7 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
 
     chosen = second + nameOf(7);
     child<QAction>(*w.main, "mnuOpen")->trigger();
+    QVERIFY(settled(*w.main));
     QPointer<ThumbnailWindow> after = w.main->thumbnailWindow();
     QVERIFY(after && after != before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -526,6 +533,7 @@ void TestThumbnailWindow::openRestartsThumbnailsOnNewFolder()
     child<QAction>(*w.main, "mnuPreview")->trigger();
     chosen = first + nameOf(0);
     child<QAction>(*w.main, "mnuOpen")->trigger();
+    QVERIFY(settled(*w.main));
     QCOMPARE(w.main->thumbnailWindow(), after.data());
     checkPage(*after, 25, 10, true, true);
 }
@@ -547,6 +555,7 @@ void TestThumbnailWindow::thumbnailsAreReduced()
 
     // The main window still gets the whole picture.
     QTest::mouseClick(cell(*form, 0), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(child<PictureBox>(*w.main, "Picture1")->picture().size(), QSize(1500, 1200));
 }
 
@@ -595,8 +604,10 @@ void TestThumbnailWindow::namesNotUtf8AndFilesNotRegular()
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseClick(cell(*form, 3), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
     QTest::mouseClick(cell(*form, 1), Qt::LeftButton);
+    QVERIFY(settled(*w.main));
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(shown(child<PictureBox>(*w.main, "Picture1")->picture()), QColor(Qt::cyan));
     fixtures::removeTree(folder);

@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -30,7 +31,10 @@ MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     client_->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    abandonWork();
+}
 
 void MainWindow::createMenus()
 {
@@ -40,7 +44,10 @@ void MainWindow::createMenus()
     addSeparator(fileMenu, "mnuSep1");
     addItem(fileMenu, "mnuPrint", QStringLiteral("印刷(&P)"), &MainWindow::onPrintTriggered);
     addSeparator(fileMenu, "mnuSep2");
-    addItem(fileMenu, "mnuEnd", QStringLiteral("終了(&X)"), &MainWindow::onExitTriggered);
+    // 終了 ends the program at once, whatever waits.
+    QAction* exitItem = fileMenu->addAction(QStringLiteral("終了(&X)"));
+    exitItem->setObjectName(QStringLiteral("mnuEnd"));
+    connect(exitItem, &QAction::triggered, this, &MainWindow::onExitTriggered);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
@@ -49,8 +56,12 @@ void MainWindow::createMenus()
     actualSizeAction_ = addItem(
         viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
     addSeparator(viewMenu, "mnuSep3");
-    previewAction_
-        = addItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"), &MainWindow::onPreviewTriggered);
+    previewAction_ = viewMenu->addAction(QStringLiteral("プレビュー表示"));
+    previewAction_->setObjectName(QStringLiteral("mnuPreview"));
+    // Qt flips the check mark at once; the value stored is the one of this click, also when the
+    // command waits for a load and the user clicks again meanwhile.
+    connect(previewAction_, &QAction::triggered, this,
+        [this](bool checked) { commands_.post([this, checked] { onPreviewTriggered(checked); }); });
     // One display mode is checked at a time; the group checks the chosen one before its handler runs.
     displayModes_ = new QActionGroup(this);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
@@ -72,12 +83,13 @@ void MainWindow::createSurfaces()
     pictureBox_->setObjectName(QStringLiteral("Picture1"));
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
-    connect(pictureBox_, &PictureBox::clicked, this, &MainWindow::onPictureClicked);
+    connect(pictureBox_, &PictureBox::clicked, this, [this] { whenIdle(&MainWindow::onPictureClicked); });
     // A drop is handled once the drag has ended: the source program waits for our answer to the
     // drop, and must not be held frozen behind a message box.
     const auto later = [this](const platform::DroppedData& dropped) {
         QMetaObject::invokeMethod(
-            this, [this, dropped] { onSurfaceDropped(dropped); }, Qt::QueuedConnection);
+            this, [this, dropped] { commands_.post([this, dropped] { onSurfaceDropped(dropped); }); },
+            Qt::QueuedConnection);
     };
     connect(pictureBox_, &PictureBox::dropped, this, later);
     connect(stretchedImage_, &ImageControl::dropped, this, later);
@@ -88,8 +100,13 @@ QAction* MainWindow::addItem(
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
-    connect(item, &QAction::triggered, this, handler);
+    connect(item, &QAction::triggered, this, [this, handler] { whenIdle(handler); });
     return item;
+}
+
+void MainWindow::whenIdle(void (MainWindow::*handler)())
+{
+    commands_.post([this, handler] { (this->*handler)(); });
 }
 
 void MainWindow::addSeparator(QMenu* menu, const char* name)
@@ -187,24 +204,92 @@ void MainWindow::onActualSizeTriggered()
     setDisplayMode(DisplayMode::ActualSize, true);
 }
 
-void MainWindow::onPreviewTriggered()
+void MainWindow::onPreviewTriggered(bool checked)
 {
-    // Qt has flipped the check mark already.
-    store(settings::Preview, previewAction_->isChecked() ? settings::PreviewOn : settings::PreviewOff);
+    store(settings::Preview, checked ? settings::PreviewOn : settings::PreviewOff);
 }
 
-bool MainWindow::loadIntoSurfaces(const QString& path)
+template <typename T, typename Then> void MainWindow::whenFinished(const QFuture<T>& future, Then then)
 {
-    pictures::PictureFile file(path);
-    if (!file.ok())
-        return false;
-    // The shown picture is let go before the new one is decoded, so that two large pictures are never
-    // held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
-    pictureBox_->setPicture(QImage());
-    if (showPicture(file.decode()))
-        return true;
-    pictureBox_->setPicture(previousPicture());
-    return false;
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        if (commands_.closed() || watcher->isCanceled() || watcher->future().resultCount() == 0)
+            return;
+        // Taken, not copied: nothing but the surfaces may hold a picture once it is replaced.
+        then(watcher->future().takeResult());
+    });
+    watcher->setFuture(future);
+}
+
+void MainWindow::showBusyPointer()
+{
+    ++busyPointers_;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void MainWindow::hideBusyPointer()
+{
+    if (busyPointers_ == 0)
+        return;
+    --busyPointers_;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::beginLoad()
+{
+    commands_.hold();
+    showBusyPointer();
+}
+
+void MainWindow::finishLoad(const std::function<void(bool)>& done, bool loaded)
+{
+    hideBusyPointer();
+    // A message that done shows belongs to the command: what waits comes after it.
+    if (done)
+        done(loaded);
+    commands_.release();
+}
+
+void MainWindow::abandonWork()
+{
+    commands_.close();
+    // The command line's decode and any load stop at their next step; nothing they bring is taken.
+    const auto watchers = findChildren<QFutureWatcherBase*>();
+    for (QFutureWatcherBase* watcher : watchers)
+        watcher->cancel();
+    while (busyPointers_ > 0)
+        hideBusyPointer();
+}
+
+void MainWindow::loadIntoSurfaces(const QString& path, std::function<void(bool)> done)
+{
+    commands_.post([this, path, done = std::move(done)] {
+        commandLineFileGivesWay_ = true;
+        startLoadIntoSurfaces(path, done);
+    });
+}
+
+void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(bool)>& done)
+{
+    beginLoad();
+    whenFinished(pictures::openPictureInBackground(path), [this, done](pictures::PictureFile file) {
+        if (!file.ok()) {
+            finishLoad(done, false);
+            return;
+        }
+        // The shown picture is let go before the new one is decoded, so that two large pictures are
+        // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
+        pictureBox_->setPicture(QImage());
+        whenFinished(pictures::decodeInBackground(std::move(file)),
+            [this, done](const pictures::PictureLoad& decoded) {
+                if (showPicture(decoded)) {
+                    finishLoad(done, true);
+                    return;
+                }
+                restorePreviousPicture([this, done] { finishLoad(done, false); });
+            });
+    });
 }
 
 bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
@@ -218,22 +303,31 @@ bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
     pictureBox_->setPicture(decoded.picture);
     stretchedImage_->setPicture(fitted);
     shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
-    ++picturesShown_;
     return true;
 }
 
-QImage MainWindow::previousPicture() const
+void MainWindow::restorePreviousPicture(const std::function<void()>& done)
 {
-    const QImage& kept = stretchedImage_->picture();
+    const QImage kept = stretchedImage_->picture();
     // No picture before, or one within a screen's size: stretchedImage_ holds it whole.
-    if (shown_.path.isEmpty() || kept.size() == shown_.size)
-        return kept;
-    const pictures::PictureLoad again = pictures::loadPicture({ shown_.path });
-    if (again.ok() && shown_.identity.known() && again.identity == shown_.identity
-        && again.picture.size() == shown_.size)
-        return again.picture;
-    // Its file has changed or gone since: the reduced copy, at the size the picture had.
-    return kept.scaled(shown_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (shown_.path.isEmpty() || kept.size() == shown_.size) {
+        pictureBox_->setPicture(kept);
+        done();
+        return;
+    }
+    const Shown before = shown_;
+    whenFinished(pictures::loadPictureInBackground({ before.path }),
+        [this, before, kept, done](const pictures::PictureLoad& again) {
+            if (again.ok() && before.identity.known() && again.identity == before.identity
+                && again.picture.size() == before.size) {
+                pictureBox_->setPicture(again.picture);
+            } else {
+                // Its file has changed or gone since: the reduced copy, at the size the picture had.
+                pictureBox_->setPicture(
+                    kept.scaled(before.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }
+            done();
+        });
 }
 
 pictures::PictureLoad MainWindow::shownPicture() const
@@ -247,17 +341,21 @@ void MainWindow::onSurfaceDropped(const platform::DroppedData& dropped)
 {
     if (!dropped.isFileList)
         return;
+    commandLineFileGivesWay_ = true;
     const QString file = dropped.files.value(0);
     if (!isBitmapName(file)) {
         messages::showNotBitmap(platform_, this);
         return;
     }
-    if (!loadIntoSurfaces(file))
-        messages::showNotBitmap(platform_, this);
+    startLoadIntoSurfaces(file, [this](bool loaded) {
+        if (!loaded)
+            messages::showNotBitmap(platform_, this);
+    });
 }
 
 void MainWindow::onOpenTriggered()
 {
+    commandLineFileGivesWay_ = true;
     {
         FolderChooser chooser(platform_, this);
         platform_.showModal(chooser);
@@ -271,37 +369,43 @@ void MainWindow::onOpenTriggered()
 
 void MainWindow::openFile(const QString& path)
 {
-    // Refused as a drop of it would be, before anything is remembered.
-    if (!isBitmapName(path)) {
-        messages::showNotBitmap(platform_, this);
-        return;
-    }
-    chosenFile_ = path;
-    openChosenFile();
-}
-
-void MainWindow::openFile(const QString& path, const pictures::PictureLoad& decoded)
-{
-    if (!isBitmapName(path)) {
-        messages::showNotBitmap(platform_, this);
-        return;
-    }
-    chosenFile_ = path;
-    openChosenFile(decoded.path == path ? &decoded : nullptr);
+    commands_.post([this, path] {
+        commandLineFileGivesWay_ = true;
+        // Refused as a drop of it would be, before anything is remembered.
+        if (!isBitmapName(path)) {
+            messages::showNotBitmap(platform_, this);
+            return;
+        }
+        chosenFile_ = path;
+        openChosenFile();
+    });
 }
 
 void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
-    auto* watcher = new QFutureWatcher<pictures::PictureLoad>(this);
-    const quint64 before = picturesShown_;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, before] {
-        // Taken, not copied: nothing but the surfaces may hold the picture once it is replaced.
-        const pictures::PictureLoad decoded = watcher->future().takeResult();
-        watcher->deleteLater();
-        if (picturesShown_ == before)
-            openFile(path, decoded);
+    showBusyPointer();
+    // The decode runs beside what the user does, not before it: the user may choose another file
+    // meanwhile. Once it is done, it is one more event, handled in turn.
+    whenFinished(decoding, [this, path](pictures::PictureLoad decoded) {
+        hideBusyPointer();
+        commands_.post([this, path, decoded = std::move(decoded)] { openCommandLineFile(path, decoded); });
     });
-    watcher->setFuture(decoding);
+}
+
+void MainWindow::openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded)
+{
+    if (commandLineFileGivesWay_)
+        return;
+    commandLineFileGivesWay_ = true;
+    const bool decodedThisFile = decoded.path == path;
+    // Refused as a drop of it would be, and a file the chooser could never have chosen: nothing is
+    // remembered.
+    if (!isBitmapName(path) || (decodedThisFile && decoded.unreadable)) {
+        messages::showNotBitmap(platform_, this);
+        return;
+    }
+    chosenFile_ = path;
+    openChosenFile(decodedThisFile ? &decoded : nullptr);
 }
 
 void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
@@ -312,9 +416,15 @@ void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
         closeThumbnailWindow();
         openThumbnailWindow();
     }
-    const bool loaded = decoded ? showPicture(*decoded) : loadIntoSurfaces(chosenFile_);
-    if (!loaded)
-        messages::showNotBitmap(platform_, this);
+    if (decoded) {
+        if (!showPicture(*decoded))
+            messages::showNotBitmap(platform_, this);
+        return;
+    }
+    startLoadIntoSurfaces(chosenFile_, [this](bool loaded) {
+        if (!loaded)
+            messages::showNotBitmap(platform_, this);
+    });
 }
 
 void MainWindow::onPrintTriggered()
@@ -343,6 +453,8 @@ void MainWindow::onExitTriggered()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // At once, before whatever waits: the program ends, and what is under way is of no use to it.
+    abandonWork();
     // The thumbnail window goes with the main window.
     closeThumbnailWindow();
     event->accept();
@@ -356,8 +468,23 @@ void MainWindow::onVersionTriggered()
 
 void MainWindow::onPictureClicked()
 {
-    ScrollView view(platform_, chosenFile_, shownPicture(), this);
-    platform_.showModal(view);
+    const auto openView = [this](const pictures::PictureLoad& loaded) {
+        ScrollView view(platform_, chosenFile_, loaded, this);
+        platform_.showModal(view);
+    };
+    if (chosenFile_.isEmpty()) {
+        openView({});
+        return;
+    }
+    // The view's picture is read before it opens, as its Load would; the picture shown is given when it
+    // is the file's, unchanged since.
+    beginLoad();
+    whenFinished(pictures::loadPictureInBackground({ chosenFile_, std::nullopt, shownPicture() }),
+        [this, openView](const pictures::PictureLoad& loaded) {
+            hideBusyPointer();
+            openView(loaded);
+            commands_.release();
+        });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -389,7 +516,13 @@ void MainWindow::openThumbnailWindow()
 
 void MainWindow::onThumbnailChosen(const QString& path)
 {
-    // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
-    if (!loadIntoSurfaces(path))
-        messages::showNotBitmap(platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
+    commands_.post([this, path] {
+        commandLineFileGivesWay_ = true;
+        // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
+        startLoadIntoSurfaces(path, [this](bool loaded) {
+            if (!loaded)
+                messages::showNotBitmap(
+                    platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
+        });
+    });
 }

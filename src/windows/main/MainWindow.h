@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CommandQueue.h"
 #include "core/PictureLoader.h"
 #include "platform/Platform.h"
 
 #include <QFuture>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class ThumbnailWindow;
 class ImageControl;
@@ -17,6 +19,10 @@ class QMenu;
 // The main window: the menu bar and two surfaces for the current picture, of which the display
 // mode shows one: stretchedImage stretched over the whole inner area, or pictureBox at the picture's own
 // size. It owns the file chosen last and the folder it was in, and hands them to the windows it opens.
+//
+// Files are read on workers, never on the GUI thread. What the user asks for meanwhile (menu items,
+// clicks, drops, thumbnails) runs once the load is done, in the order asked; only 終了 and the close
+// box act at once.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -24,16 +30,23 @@ public:
     explicit MainWindow(platform::Platform& platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Opens path as a file chosen through File, Open is opened (the command line's file).
+    // Opens path as a file chosen through File, Open is opened, in turn with what the user asks for.
     void openFile(const QString& path);
-    // Opens path with its picture once decoding has finished, unless another picture has been put on
-    // the surfaces meanwhile (the user dropped or chose one): that one stays.
+    // The command line's file: opened as a chosen file with its picture once decoding has finished,
+    // unless the user has opened, dropped or clicked a file, or started 開く, by then: that one stays,
+    // and the command line's file is never opened. It waits for a modal window to close. A file the
+    // chooser could not have opened (missing, unreadable) gets its message and changes nothing.
     void openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding);
 
-    // Loads the picture at path into both surfaces from one decode, as a drop of the file does:
-    // pictureBox gets it whole, stretchedImage reduced to the largest screen. A file that fails to load
-    // leaves both surfaces with the pictures they had; false then.
-    bool loadIntoSurfaces(const QString& path);
+    // Loads the picture at path into both surfaces from one decode, as a drop of the file does, in turn
+    // with what the user asks for: pictureBox gets it whole, stretchedImage reduced to the largest
+    // screen. A file that fails to load leaves both surfaces with the pictures they had. done, when
+    // given, is told whether it loaded.
+    void loadIntoSurfaces(const QString& path, std::function<void(bool loaded)> done = {});
+
+    // Something the user asked for is still running or waiting for its file: the busy pointer shows,
+    // and what is asked now waits for it.
+    bool busy() const { return commands_.busy(); }
 
     // The picture on the surfaces and the file it came from; empty before the first picture.
     pictures::PictureLoad shownPicture() const;
@@ -67,25 +80,42 @@ private:
     void onExitTriggered();
     void onFitToWindowTriggered();
     void onActualSizeTriggered();
-    void onPreviewTriggered();
+    void onPreviewTriggered(bool checked);
     void onVersionTriggered();
     void onPictureClicked();
     // Drops on either surface.
     void onSurfaceDropped(const platform::DroppedData& dropped);
-    // Shows the picture of a thumbnail the user clicked.
+    // Shows the picture of a thumbnail the user clicked, in turn with the rest of what the user asks
+    // for: the one way to show a file of the folder as a thumbnail click does. Call it from an event's
+    // handler, not from within a command (it would run after what waits).
     void onThumbnailChosen(const QString& path);
+    // A command's handler runs in turn (see CommandQueue).
+    void whenIdle(void (MainWindow::*handler)());
 
     // The check mark and the surface of a display mode; stored first when the user chose it.
     void setDisplayMode(DisplayMode mode, bool storeIt);
     void store(const QString& key, const QString& value);
-    // The same as openFile, with path's picture decoded already (started before the window was shown).
-    void openFile(const QString& path, const pictures::PictureLoad& decoded);
+    // The command line's file, decoded, when its turn comes.
+    void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
     // What File, Open does once chosenFile_ holds the chosen file; decoded, when given, is its picture.
     void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
+    // From within a command: reads path on workers and puts it on both surfaces, then done(loaded);
+    // the command ends after done.
+    void startLoadIntoSurfaces(const QString& path, const std::function<void(bool loaded)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
     bool showPicture(const pictures::PictureLoad& decoded);
-    // The picture box's picture as it was before a load that let it go and then failed.
-    QImage previousPicture() const;
+    // Gives the picture box back the picture it let go of before a load that failed, then done().
+    void restorePreviousPicture(const std::function<void()>& done);
+
+    // A load of the running command: the busy pointer shows and the queue is held until finishLoad.
+    void beginLoad();
+    void finishLoad(const std::function<void(bool)>& done, bool loaded);
+    void showBusyPointer();
+    void hideBusyPointer();
+    // then(result) on the GUI thread once future has a result, unless the window has closed meanwhile.
+    template <typename T, typename Then> void whenFinished(const QFuture<T>& future, Then then);
+    // Stops what runs and waits: the window is closing.
+    void abandonWork();
     // Loads a thumbnail window on currentFolder_ and shows it, modeless.
     void openThumbnailWindow();
     void closeThumbnailWindow();
@@ -110,8 +140,11 @@ private:
         QSize size;
     };
     Shown shown_;
-    // Pictures put on the surfaces so far.
-    quint64 picturesShown_ = 0;
+    CommandQueue commands_;
+    // Busy pointers shown and not yet taken away.
+    int busyPointers_ = 0;
+    // The user has opened, dropped or clicked a file, or started 開く: the command line's file gives way.
+    bool commandLineFileGivesWay_ = false;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 };

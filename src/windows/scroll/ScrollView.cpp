@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <utility>
 
 namespace {
 
@@ -55,17 +56,12 @@ constexpr struct
 
 } // namespace
 
-ScrollView::ScrollView(platform::Platform& platform, const QString& file, QWidget* parent)
-    : ScrollView(platform, file, pictures::PictureLoad(), parent)
-{
-}
-
 ScrollView::ScrollView(
-    platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown, QWidget* parent)
+    platform::Platform& platform, const QString& file, const pictures::PictureLoad& loaded, QWidget* parent)
     : QDialog(parent)
     , platform_(platform)
     , file_(file)
-    , shown_(shown)
+    , loaded_(loaded)
 {
     // Only the close box closes the view.
     prepareFixedDialog(
@@ -101,8 +97,8 @@ void ScrollView::onLoad()
 
     picture_->setBorder(false);
     moveTo(*picture_, 0, 0);
-    const pictures::PictureLoad loaded = pictures::loadPicture({ file_, std::nullopt, shown_ });
-    shown_ = {};
+    // Only the surface keeps the picture.
+    const pictures::PictureLoad loaded = std::exchange(loaded_, {});
     if (!loaded.ok()) {
         // A file removed or damaged since it was chosen: the view opens empty, as with no file.
         messages::showNotBitmap(platform_, parentWidget());
@@ -121,7 +117,7 @@ void ScrollView::onLoad()
         bar->setPageStep(scroll::LargeChange);
         bar->setSingleStep(scroll::SmallChange);
     }
-    loaded_ = true;
+    laidOut_ = true;
 }
 
 void ScrollView::placeControls()
@@ -156,7 +152,7 @@ void ScrollView::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     // The user cannot resize the frame, but the window system adds the frame only at the first
     // show and the inner area shrinks by it: lay the controls out again for the area there is.
-    if (!loaded_)
+    if (!laidOut_)
         return;
     placeControls();
     onHorizontalBarChanged();

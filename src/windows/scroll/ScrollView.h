@@ -15,11 +15,10 @@ class ScrollView : public QDialog
 {
     Q_OBJECT
 public:
-    // file: the chosen file, empty when there is none (the view opens empty).
-    ScrollView(platform::Platform& platform, const QString& file, QWidget* parent = nullptr);
-    // shown: the picture the main window shows; when it is file's, unchanged since, the view shows
-    // those pixels instead of decoding the file again.
-    ScrollView(platform::Platform& platform, const QString& file, const pictures::PictureLoad& shown,
+    // file: the chosen file, empty when there is none (the view opens empty). loaded: file's picture,
+    // read before the view opens (off the GUI thread: pictures::loadPictureInBackground); a failed load
+    // opens the view empty, with the not-a-bitmap message.
+    ScrollView(platform::Platform& platform, const QString& file, const pictures::PictureLoad& loaded,
         QWidget* parent = nullptr);
     ~ScrollView() override;
 
@@ -40,6 +39,6 @@ private:
     PictureBox* picture_ = nullptr;
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
-    pictures::PictureLoad shown_;
-    bool loaded_ = false;
+    pictures::PictureLoad loaded_;
+    bool laidOut_ = false;
 };
