@@ -22,6 +22,7 @@
 #include "PageCache.h"
 #include "bmpwrite/BmpWriter.h"
 #include "core/ThumbnailLoader.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
@@ -225,7 +226,9 @@ void waitForQuiet()
     quiet.start();
     while (quiet.elapsed() < 200) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0
+            || workers::UnjoinedPool::decodes().activeThreadCount() > 0
+            || workers::UnjoinedPool::looks().activeThreadCount() > 0)
             quiet.restart();
         QThread::msleep(1);
     }

@@ -1,5 +1,6 @@
 #include "core/PictureLoader.h"
 
+#include "core/UnjoinedPool.h"
 #include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
 
@@ -15,12 +16,22 @@
 namespace pictures {
 namespace {
 
+// A load that was stopped: it reports nothing, so what it holds does not matter.
+PictureLoad cancelledLoad(const QString& path)
+{
+    PictureLoad load { {}, QStringLiteral("cancelled"), path, {} };
+    load.cancelled = true;
+    return load;
+}
+
 // The picture of an open file, with the file's identity before the decode when the decode left it
 // as it was.
 PictureLoad decodeOpen(
     QFile& file, const QString& path, const FileIdentity& before, const bmp::Options& options)
 {
     bmp::Decoded decoded = bmp::decode(file, options);
+    if (decoded.cancelled)
+        return cancelledLoad(path);
     const FileIdentity after = identityOf(file);
     return { std::move(decoded.image), std::move(decoded.error), path,
         before == after ? before : FileIdentity {} };
@@ -43,14 +54,8 @@ bool stopped(const std::function<bool()>& cancelled)
     return cancelled && cancelled();
 }
 
-// A load that was stopped: it reports nothing, so what it holds does not matter.
-PictureLoad cancelledLoad(const QString& path)
-{
-    return { {}, QStringLiteral("cancelled"), path, {} };
-}
-
-// The windows' own threads, apart from Qt's pool, which the thumbnails and the decoder's helpers fill:
-// a click's load does not queue behind a page of thumbnails, and a read that never returns holds one
+// The windows' own threads, apart from the thumbnails' pools and Qt's, which the decoder's helpers
+// fill: a click's load does not queue behind a page of thumbnails, and a read that never returns holds one
 // of these, not one of theirs. Several, so that the command line's file and the user's do not wait for
 // each other.
 QThreadPool& loadThreads()
@@ -95,15 +100,17 @@ PictureLoad loadPicture(const PictureRequest& request, const std::function<bool(
             = opened.error != platform::notRegularFileError() || !platform::isListedFile(request.path);
         return failed;
     }
-    if (stopped(cancelled))
+    const auto unwanted = [&] { return stopped(cancelled) || (request.cancel && request.cancel->load()); };
+    if (unwanted())
         return cancelledLoad(request.path);
     const FileIdentity before = identityOf(*opened.file);
     if (std::optional<PictureLoad> shown = reusable(request, before))
         return std::move(*shown);
-    if (stopped(cancelled))
+    if (unwanted())
         return cancelledLoad(request.path);
     bmp::Options options;
     options.bound = request.bound;
+    options.cancel = request.cancel;
     return decodeOpen(*opened.file, request.path, before, options);
 }
 
@@ -139,6 +146,8 @@ bool backgroundWorkEnded(int ms)
 {
     QDeadlineTimer deadline(ms);
     return loadThreads().waitForDone(int(deadline.remainingTime()))
+        && workers::UnjoinedPool::decodes().waitForDone(int(deadline.remainingTime()))
+        && workers::UnjoinedPool::looks().waitForDone(int(deadline.remainingTime()))
         && QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ struct PictureLoad
     // Nothing the chooser could have opened is there: no such file, a folder, or a file the program
     // may not read. A file that is there but refused (a FIFO, a damaged picture) leaves it false.
     bool unreadable = false;
+    // Stopped because it was no longer wanted: neither a picture nor a failure of the file.
+    bool cancelled = false;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -68,6 +71,8 @@ struct PictureRequest
     // A picture decoded before: when it is path's and its file is unchanged since, its own pixels are
     // given, shared rather than decoded again.
     PictureLoad shown;
+    // Set: the decode stops between rows once it holds true (it is never set back).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // cancelled, when given, is asked between the steps of the load; once it says so, the load stops.

@@ -1,6 +1,7 @@
 #include "core/ThumbnailLoader.h"
 
 #include "core/ThumbnailLayout.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Twips.h"
 
 #include <QFutureWatcher>
@@ -10,7 +11,10 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace thumbs {
 
@@ -21,6 +25,10 @@ namespace {
 constexpr int MostDecodesAtOnce = paging::PageSize;
 // The page shown and the two either side of it.
 constexpr int PagesKept = 3;
+// How long a request waits for its looks at the files it keeps pictures for. A working disk answers
+// well within it, so such a page shows whole at once, as if they had been looked at in place; a slow
+// one leaves its cells to fill as the answers come, the window never held up longer than this.
+constexpr std::chrono::milliseconds LookWait(40);
 
 qint64 budgetFor(const QSize& bound)
 {
@@ -45,6 +53,14 @@ QSize thumbnailBound(float buttonHeight)
     return largest;
 }
 
+// The looks one request started, which it waits a moment for.
+struct ThumbnailLoader::LookBatch
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    QHash<QString, FileIdentity> found;
+};
+
 ThumbnailLoader::ThumbnailLoader(QObject* parent)
     : QObject(parent)
     , cache_(0)
@@ -52,11 +68,10 @@ ThumbnailLoader::ThumbnailLoader(QObject* parent)
 {
 }
 
-ThumbnailLoader::~ThumbnailLoader() = default;
-
-ThumbnailLoader::Read ThumbnailLoader::read(const Job& job)
+ThumbnailLoader::~ThumbnailLoader()
 {
-    return pictures::loadPicture({ job.path, job.bound });
+    for (const Running& running : std::as_const(running_))
+        running.cancel->store(true);
 }
 
 ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)
@@ -66,22 +81,46 @@ ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& pat
     wanted_.clear();
     wantedBound_ = bound;
     cache_.setBudget(budgetFor(bound));
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            wanted_.insert(path);
+    }
+    // What no longer shows stops where it is.
+    for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
+        if (!isWanted(it.key()))
+            it.value().cancel->store(true);
+    }
 
-    PageLoads now;
-    for (int i = 0; i < paging::PageSize; ++i) {
-        const QString& path = paths.at(i);
-        if (path.isEmpty())
-            continue;
-        // Only a file something is kept for is looked at here, on the caller's thread.
-        if (cache_.holds(path, bound)) {
-            now.at(i) = cache_.find(path, bound, fileIdentity(path));
-            if (now.at(i))
-                continue;
-        }
-        wanted_.insert(path);
+    const auto batch = std::make_shared<LookBatch>();
+    qsizetype looking = 0;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
         const Job job { path, bound };
-        if (!running_.contains(job))
+        if (path.isEmpty() || seen.contains(path) || running_.contains(job) || looks_.contains(job))
+            continue;
+        seen.insert(path);
+        if (cache_.holds(path, bound)) {
+            startLook(job, batch);
+            ++looking;
+        } else {
             requested_.push_back(job);
+        }
+    }
+    startWaiting();
+
+    QHash<QString, FileIdentity> found;
+    {
+        std::unique_lock<std::mutex> lock(batch->mutex);
+        batch->changed.wait_for(lock, LookWait, [&] { return batch->found.size() == looking; });
+        found = batch->found;
+    }
+    PageLoads now;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const std::optional<Read> kept = settleLook({ it.key(), bound }, it.value());
+        for (int i = 0; kept && i < paging::PageSize; ++i) {
+            if (paths.at(i) == it.key())
+                now.at(i) = kept;
+        }
     }
     startWaiting();
     return now;
@@ -115,9 +154,14 @@ void ThumbnailLoader::startWaiting()
 void ThumbnailLoader::start(const Job& job)
 {
     auto* watcher = new QFutureWatcher<Read>(this);
-    running_.insert(job, watcher);
+    const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    running_.insert(job, { watcher, cancel });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &ThumbnailLoader::read, job));
+    watcher->setFuture(QtConcurrent::run(&workers::UnjoinedPool::decodes(), [job, cancel] {
+        pictures::PictureRequest request(job.path, job.bound);
+        request.cancel = cancel.get();
+        return pictures::loadPicture(request);
+    }));
 }
 
 void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
@@ -125,12 +169,62 @@ void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
     running_.remove(job);
     watcher->deleteLater();
     const Read result = watcher->result();
+    if (result.cancelled) {
+        // Stopped for a page turned away from, and asked for again since: it starts over.
+        if (isWanted(job))
+            requested_.push_front(job);
+        startWaiting();
+        reportIfIdle();
+        return;
+    }
     cache_.insert(job.path, job.bound, result.identity, result);
     // Start the next before reporting: what the report leads to may ask for more.
     startWaiting();
-    if (job.bound == wantedBound_ && wanted_.remove(job.path))
+    if (isWanted(job)) {
+        wanted_.remove(job.path);
         emit loaded(job.path, result);
+    }
     reportIfIdle();
+}
+
+void ThumbnailLoader::startLook(const Job& job, const std::shared_ptr<LookBatch>& batch)
+{
+    auto* watcher = new QFutureWatcher<FileIdentity>(this);
+    looks_.insert(job, watcher);
+    // Found after the request stopped waiting: reported as a decode would be.
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] {
+        const std::optional<Read> kept = settleLook(job, watcher->result());
+        startWaiting();
+        if (kept)
+            emit loaded(job.path, *kept);
+        reportIfIdle();
+    });
+    watcher->setFuture(QtConcurrent::run(&workers::UnjoinedPool::looks(), [batch, path = job.path] {
+        const FileIdentity identity = fileIdentity(path);
+        {
+            const std::lock_guard<std::mutex> lock(batch->mutex);
+            batch->found.insert(path, identity);
+        }
+        batch->changed.notify_all();
+        return identity;
+    }));
+}
+
+std::optional<ThumbnailLoader::Read> ThumbnailLoader::settleLook(const Job& job, const FileIdentity& identity)
+{
+    if (QFutureWatcher<FileIdentity>* watcher = looks_.take(job)) {
+        watcher->disconnect(this);
+        watcher->deleteLater();
+    }
+    if (!isWanted(job))
+        return std::nullopt;
+    if (std::optional<Read> kept = cache_.find(job.path, job.bound, identity)) {
+        wanted_.remove(job.path);
+        return kept;
+    }
+    if (!running_.contains(job))
+        requested_.push_back(job);
+    return std::nullopt;
 }
 
 void ThumbnailLoader::reportIfIdle()

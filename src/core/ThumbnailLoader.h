@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 
 template <typename T> class QFutureWatcher;
@@ -22,12 +24,13 @@ namespace thumbs {
 // screens: a picture reduced to it looks, stretched into any cell, as the full picture would.
 QSize thumbnailBound(float buttonHeight);
 
-// The thumbnail window's pictures, reduced to a bound and decoded on Qt's global pool, one per core
-// at most, the page asked for before anything read ahead. What was decoded is kept for a few pages,
-// for the version of its file it was read from.
+// The thumbnail window's pictures, reduced to a bound and decoded on a pool the program never waits
+// for at exit, one per core at most, the page asked for before anything read ahead. What was decoded
+// is kept for a few pages, for the version of its file it was read from; whether a file is still that
+// version is looked up on another pool, never on the caller's thread.
 //
-// A decode in progress holds nothing of the loader or its owner: when the loader goes, its result is
-// simply never delivered.
+// A decode in progress holds nothing of the loader or its owner: when the loader goes, it is cancelled
+// and its result is never delivered.
 class ThumbnailLoader : public QObject
 {
     Q_OBJECT
@@ -35,9 +38,11 @@ public:
     explicit ThumbnailLoader(QObject* parent = nullptr);
     ~ThumbnailLoader() override;
 
-    // Makes paths, at bound, the page wanted. What is kept for the files as they are now comes back at
-    // once; each of the others is reported by loaded() when it is decoded. Work waiting for anything
-    // else is dropped; a decode already running finishes into the cache but is not reported.
+    // Makes paths, at bound, the page wanted. What is kept for files that are as they were when it was
+    // read comes back at once when their looks come back within a moment, as they do on a working
+    // disk; each of the others is reported by loaded(), once its look finds it unchanged or once it is
+    // decoded. Work waiting for anything else is dropped, and decodes running for anything else stop
+    // between rows: a stopped decode is neither kept nor reported.
     using PageLoads = std::array<std::optional<pictures::PictureLoad>, paging::PageSize>;
     PageLoads request(const paging::PagePaths& paths, const QSize& bound);
 
@@ -45,11 +50,14 @@ public:
     // them is kept already (request() checks it is still current).
     void readAhead(const QStringList& paths, const QSize& bound);
 
-    // Nothing decoding and nothing waiting.
-    bool idle() const { return running_.isEmpty() && requested_.empty() && ahead_.empty(); }
+    // Nothing decoding, nothing being looked at and nothing waiting.
+    bool idle() const
+    {
+        return running_.isEmpty() && looks_.isEmpty() && requested_.empty() && ahead_.empty();
+    }
 
 signals:
-    // path, one of the page asked for last, has been decoded.
+    // path, one of the page asked for last, has been decoded, or found unchanged since it was.
     void loaded(const QString& path, const pictures::PictureLoad& load);
     // The loader has become idle(), or stayed so after a read-ahead that needed nothing.
     void becameIdle();
@@ -57,17 +65,29 @@ signals:
 private:
     using Job = ThumbnailKey;
     using Read = pictures::PictureLoad;
-    static Read read(const Job& job);
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+    struct Running
+    {
+        QFutureWatcher<Read>* watcher = nullptr;
+        CancelFlag cancel;
+    };
+    struct LookBatch;
 
     void startWaiting();
     void start(const Job& job);
     void onFinished(const Job& job, QFutureWatcher<Read>* watcher);
+    void startLook(const Job& job, const std::shared_ptr<LookBatch>& batch);
+    // What a look found: the kept load, when the file is as it was and is still wanted; a file that
+    // changed is decoded again.
+    std::optional<Read> settleLook(const Job& job, const FileIdentity& identity);
+    bool isWanted(const Job& job) const { return job.bound == wantedBound_ && wanted_.contains(job.path); }
     void reportIfIdle();
 
     ThumbnailCache cache_;
     std::deque<Job> requested_;
     std::deque<Job> ahead_;
-    QHash<Job, QFutureWatcher<Read>*> running_;
+    QHash<Job, Running> running_;
+    QHash<Job, QFutureWatcher<FileIdentity>*> looks_;
     // The paths of the page asked for last that are still to be reported, and its bound.
     QSet<QString> wanted_;
     QSize wantedBound_;

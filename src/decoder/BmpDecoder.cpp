@@ -32,10 +32,20 @@ bool readable(const QIODevice& device)
     return device.isOpen() && device.isReadable() && !device.isSequential();
 }
 
+// A cancelled decode was refused nothing.
+bool wasCancelled(const Decoded& result)
+{
+    return result.cancelled;
+}
+bool wasCancelled(const Probed&)
+{
+    return false;
+}
+
 // The user is told only that the file is not a bitmap; why is kept here for whoever looks.
 template <typename Result> Result logged(const QIODevice& device, Result result)
 {
-    if (!result.ok()) {
+    if (!result.ok() && !wasCancelled(result)) {
         const auto* file = qobject_cast<const QFile*>(&device);
         qCDebug(decoderLog).noquote()
             << "refused" << (file ? file->fileName() : QStringLiteral("a device")) << "-" << result.error;
@@ -52,8 +62,10 @@ Decoded decodeReadable(QIODevice& device, const Options& options)
     const QString error = detail::parse(source, options.pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
-    return options.bound ? detail::decodeReduced(h, source, *options.bound, options)
-                         : detail::decodeFull(h, source, options);
+    Decoded decoded = options.bound ? detail::decodeReduced(h, source, *options.bound, options)
+                                    : detail::decodeFull(h, source, options);
+    // Rows or bands left out when the flag was seen: whatever came of them is not the picture.
+    return detail::cancelled(options) ? detail::cancelledDecode() : decoded;
 }
 
 Probed probeReadable(QIODevice& device, qint64 pixelLimit)

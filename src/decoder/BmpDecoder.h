@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 class QIODevice;
@@ -51,6 +52,8 @@ struct Decoded
 {
     QImage image; // pictureFormat() or, reduced, reducedFormat(); null on failure
     QString error; // short reason when the file is refused; empty on success
+    // Stopped by Options::cancel before it was done: nothing of it is the file's picture.
+    bool cancelled = false;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -86,6 +89,9 @@ struct Options
     // bound (never enlarged): stretched to any size within bound it looks as the full picture would.
     // Uncompressed files are then read only at the rows the reduced picture samples.
     std::optional<QSize> bound;
+    // Set: read between rows and bands; once it holds true (it is never set back) the decode stops there
+    // and is cancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The picture of a random-access device open for reading (unbuffered spares a copy), read from offset 0

@@ -267,6 +267,45 @@ private:
     qint64 seeks_ = 0;
 };
 
+// Bytes in memory whose reader stops wanting them once `wanted` bytes have been read: it sets the
+// decode's cancel flag then, and counts what is read after.
+class CancellingDevice : public QBuffer
+{
+public:
+    CancellingDevice(const QByteArray& bytes, qint64 wanted)
+        : bytes_(bytes)
+        , wanted_(wanted)
+    {
+        setBuffer(&bytes_);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        if (wanted_ <= 0)
+            cancel_.store(true);
+    }
+    const std::atomic<bool>* cancel() const { return &cancel_; }
+    qint64 bytesRead() const { return bytesRead_; }
+    qint64 readsAfterCancel() const { return readsAfterCancel_; }
+
+protected:
+    // Reads are one at a time, also when bands of the picture are read on several threads.
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (cancel_.load())
+            ++readsAfterCancel_;
+        const qint64 got = QBuffer::readData(data, maxSize);
+        bytesRead_ += std::max<qint64>(got, 0);
+        if (bytesRead_ >= wanted_)
+            cancel_.store(true);
+        return got;
+    }
+
+private:
+    std::atomic<bool> cancel_ { false };
+    QByteArray bytes_;
+    qint64 wanted_;
+    qint64 bytesRead_ = 0;
+    qint64 readsAfterCancel_ = 0;
+};
+
 bmp::Options scaledTo(
     const QSize& bound, qint64 pixelLimit = bmp::maxPixels, qint64 bufferBytes = bmp::readBufferBytes)
 {
@@ -1331,6 +1370,65 @@ private slots:
         } else {
             QVERIFY2(device.seeks() <= 1, qPrintable(QString::number(device.seeks())));
         }
+    }
+
+    // A decode the caller stops wanting stops at its next row or band: it reads little more, and gives
+    // neither a picture nor a refusal.
+    void cancelStopsBetweenRows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<double>("cancelAt"); // the part of the file read when the flag is set
+        const int w = 1500, h = 1200;
+        const QByteArray rgb = Bmp {
+            40, w, h, 24, 0, {}, {}, rows(w, h, 24, [](int x, int y) { return quint32(x * 7 + y * 0x10305); })
+        }.bytes();
+        // Every pixel a run of its own: the stream is as long as the picture.
+        const QByteArray rle = Bmp {
+            40, w, h, 8, 1, greyPalette(256), {},
+            rle8(w, h, [](int x, int y) { return (x * 7 + y * 13) % 256; })
+        }.bytes();
+        QTest::newRow("24-bit, reduced") << rgb << true << 1 << 0.1;
+        QTest::newRow("24-bit, on one thread") << rgb << false << 1 << 0.1;
+        QTest::newRow("24-bit, in bands on four threads") << rgb << false << 4 << 0.1;
+        QTest::newRow("RLE8, reduced") << rle << true << 1 << 0.1;
+        QTest::newRow("RLE8, on one thread") << rle << false << 1 << 0.1;
+        QTest::newRow("RLE8, in bands on four threads") << rle << false << 4 << 0.1;
+        QTest::newRow("24-bit, cancelled before it starts") << rgb << false << 1 << 0.0;
+    }
+
+    void cancelStopsBetweenRows()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, reduced);
+        QFETCH(int, threads);
+        QFETCH(double, cancelAt);
+        bmp::Options options;
+        options.threads = threads;
+        options.bufferBytes = qint64(64) << 10;
+        if (reduced)
+            options.bound = QSize(64, 48);
+        CancellingDevice device(file, qint64(double(file.size()) * cancelAt));
+        options.cancel = device.cancel();
+        const DecoderLog log;
+        QLoggingCategory::setFilterRules(QStringLiteral("pikomiru.decoder.debug=true"));
+        const bmp::Decoded decoded = bmp::decode(device, options);
+        QVERIFY(decoded.cancelled);
+        QVERIFY(!decoded.ok());
+        QVERIFY(decoded.image.isNull());
+        // A refusal is logged; a cancelled decode was refused nothing.
+        QVERIFY(DecoderLog::messages().isEmpty());
+        QVERIFY2(device.bytesRead() < file.size() / 4,
+            qPrintable(QStringLiteral("%1 of %2 bytes").arg(device.bytesRead()).arg(file.size())));
+        // At most the read each thread was in, and one to find the next row.
+        QVERIFY2(
+            device.readsAfterCancel() <= threads + 1, qPrintable(QString::number(device.readsAfterCancel())));
+
+        // Not cancelled, the same decode goes to the end.
+        options.cancel = nullptr;
+        QVERIFY(device.seek(0));
+        QVERIFY(bmp::decode(device, options).ok());
     }
 
     // The command-line tool: a refused file gives exactly one line, its reason, whatever Qt's readers

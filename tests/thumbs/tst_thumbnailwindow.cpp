@@ -1,8 +1,10 @@
 #include "core/SettingsKeys.h"
 #include "core/ThumbnailLayout.h"
 #include "core/ThumbnailLoader.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
+#include "support/StallMeter.h"
 #include "support/TestPlatform.h"
 #include "support/UserActions.h"
 #include "windows/controls/ImageControl.h"
@@ -131,7 +133,7 @@ struct Windows
     }
 };
 
-// Holds Qt's global pool, where the window decodes, to one thread kept busy until opened: no decode
+// Holds the pool where the window decodes to one thread kept busy until opened: no decode
 // starts before then, and afterwards they finish one at a time.
 class PoolGate
 {
@@ -157,7 +159,7 @@ public:
     }
 
 private:
-    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    static QThreadPool& pool() { return workers::UnjoinedPool::decodes(); }
     int threads_;
     QSemaphore opened_;
     bool isOpen_ = false;
@@ -244,6 +246,7 @@ private slots:
     void windowGoesWhilePageLoads();
     void changedFileIsReadAgain_data();
     void changedFileIsReadAgain();
+    void slowStorageNeverFreezesTheWindow();
 
 private:
     QTemporaryDir root_;
@@ -811,6 +814,40 @@ void TestThumbnailWindow::changedFileIsReadAgain()
         if (i != 2)
             QCOMPARE(shown(cell(*form, i)->picture()), colourOf(10 + i));
     }
+}
+
+void TestThumbnailWindow::slowStorageNeverFreezesTheWindow()
+{
+    if (qEnvironmentVariableIsEmpty("PIKOMIRU_SLOWFS"))
+        QSKIP("needs the slow-storage shim preloaded (Linux only)");
+    // Written through its own name, shown through a link named for the shim: every call on the
+    // folder and its files through the link takes half a second.
+    const QString plain = makeFolder(root_.path(), QStringLiteral("plain"), 12);
+    // The first file large: many reads, still decoding when the page is turned away from.
+    fixtures::writeBitmap(plain + nameOf(0), QSize(2000, 2000), colourOf(0));
+    QVERIFY(QFile::link(plain, root_.path() + QStringLiteral("/slowfs-500ms")));
+    const QString folder = QDir::toNativeSeparators(root_.path() + QStringLiteral("/slowfs-500ms/"));
+    const int slow = 120000;
+
+    Windows w;
+    StallMeter meter;
+    meter.start();
+    ThumbnailWindow* form = w.openThumbnails(folder);
+    QSignalSpy readingDone(form, &ThumbnailWindow::readingDone);
+    // The small files shown, the large one still decoding: the page is left for the next.
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(*form, 9)->picture().isNull(), slow);
+    QVERIFY(cell(*form, 0)->picture().isNull());
+    QTest::mouseClick(nextPage(*form), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cursor().shape(), Qt::ArrowCursor, slow);
+    checkPage(*form, 12, 10, false, true);
+    // Back, once the first page is read ahead again: the kept files are looked at, not decoded.
+    QTRY_VERIFY_WITH_TIMEOUT(!readingDone.isEmpty(), slow);
+    QTest::mouseClick(previousPage(*form), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cursor().shape(), Qt::ArrowCursor, slow);
+    checkPage(*form, 12, 0, true, false);
+    QVERIFY(!cell(*form, 0)->failed());
+    meter.stop();
+    QVERIFY2(meter.longestStallMs() < 250, qPrintable(QStringLiteral("%1 ms").arg(meter.longestStallMs())));
 }
 
 QTEST_MAIN(TestThumbnailWindow)

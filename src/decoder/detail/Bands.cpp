@@ -69,7 +69,7 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
         : threadsFor(options.threads, h.width * h.height, parallelPixels, int(h.height));
     if (threads == 1) {
         // Rows in the order the file holds them, so the file is read once, forward.
-        for (qint64 r = 0; r < h.height; ++r) {
+        for (qint64 r = 0; r < h.height && !cancelled(options); ++r) {
             const qint64 y = pictureRow(r);
             if (!readRow(h, source, r, source.capacity(),
                     [&](const uchar* s, int x, int n) { writer.put(s, y, x, n); }))
@@ -92,7 +92,7 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
         const Band b = bandRows(band, rows, h.height);
         std::vector<uchar>& buffer = buffers[size_t(worker)];
         buffer.resize(size_t(std::min<qint64>(pieceRows, b.count) * h.stride));
-        for (qint64 r = b.first; r < b.first + b.count && complete; r += pieceRows) {
+        for (qint64 r = b.first; r < b.first + b.count && complete && !cancelled(options); r += pieceRows) {
             const qint64 n = std::min(pieceRows, b.first + b.count - r);
             // The last row's padding may be missing.
             const qint64 needed = (n - 1) * h.stride + rowBytes;
@@ -119,7 +119,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
     if (threads == 1) {
         ImageRows target(h, image, converter, profile);
-        RunWriter out(target, width, 0, height);
+        RunWriter out(target, width, 0, height, options.cancel);
         decodeRunLength(h, source, RunState {}, out);
         return;
     }
@@ -135,7 +135,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
         const Band b = bandRows(band, rows, height);
         ImageRows target(h, image, converter, profile);
-        RunWriter out(target, width, int(b.first), int(b.first) + b.count);
+        RunWriter out(target, width, int(b.first), int(b.first) + b.count, options.cancel);
         if (starts[size_t(band)].y >= b.first + b.count) {
             out.finish(); // the stream ended before the band
             return;
@@ -143,16 +143,15 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
         Source own = source.sibling(bufferBytes, held);
         decodeRunLength(h, own, starts[size_t(band)], out);
     });
-    RunScanner scanner(width, height, rows, starts, pipeline);
+    RunScanner scanner(width, height, rows, starts, pipeline, options.cancel);
     decodeRunLength(h, source, RunState {}, scanner);
     pipeline.finish();
 }
 
 Decoded decodeFull(const Header& h, Source& source, const Options& options)
 {
-    if (h.embedded()) {
+    if (h.embedded())
         return decodeEmbedded(h, source, options.pixelLimit);
-    }
     QImage image = allocate(h, h.width, h.height);
     if (image.isNull())
         return { {}, noMemory() };

@@ -92,4 +92,15 @@ inline QString truncatedWhileRead()
     return QStringLiteral("file truncated while it was read");
 }
 
+// Whether the caller no longer wants the decode.
+inline bool cancelled(const Options& options)
+{
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+inline Decoded cancelledDecode()
+{
+    return { {}, QStringLiteral("cancelled"), true };
+}
+
 } // namespace bmp::detail

@@ -268,6 +268,8 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const
                 runEnd[size_t(i)] = joined ? runEnd[size_t(i + 1)] : end;
             }
             for (qint64 i = 0; i < count; ++i) {
+                if (cancelled(options))
+                    return cancelledDecode();
                 const ReducePlan::Sample& sample = samples[size_t(h.topDown ? i : count - 1 - i)];
                 const qint64 stored = storedRow(i);
                 const qint64 ahead = runEnd[size_t(i)] - (h.dataOffset + stored * h.stride);
@@ -283,7 +285,7 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const
             if (!reducer.ok())
                 return { {}, noMemory() };
             ReducedRows rows(reducer, profile, h.width, h.height);
-            RunWriter writer(rows, int(h.width), 0, int(h.height));
+            RunWriter writer(rows, int(h.width), 0, int(h.height), options.cancel);
             decodeRunLength(h, source, RunState {}, writer);
             out = reducer.finish();
         }

@@ -5,6 +5,7 @@
 
 #include <QRgb>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 // Run-length streams (RLE8, RLE4, RLE24 and Huffman 1D) decoded row by row, or only followed to find
@@ -38,11 +39,13 @@ struct RunState
 class RunWriter
 {
 public:
-    RunWriter(RowTarget& rows, int width, int first, int end)
+    // cancel, when set, is read at each row's end: once true, the writer is done.
+    RunWriter(RowTarget& rows, int width, int first, int end, const std::atomic<bool>* cancel = nullptr)
         : rows_(rows)
         , w_(width)
         , end_(end)
         , y_(first)
+        , cancel_(cancel)
     {
         row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
     }
@@ -81,6 +84,8 @@ public:
             rows_.end(y_, row_);
             ++y_;
             x_ = 0;
+            if (cancel_ && cancel_->load(std::memory_order_relaxed))
+                end_ = y_; // the rows left stay unwritten
             row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
         }
         if (y_ < end_) {
@@ -97,6 +102,7 @@ private:
     int w_, end_;
     int x_ = 0, y_;
     QRgb* row_ = nullptr;
+    const std::atomic<bool>* cancel_;
 };
 
 // Follows a run-length stream's cursor without writing a pixel, and notes the state at which each band
@@ -104,12 +110,14 @@ private:
 class RunScanner
 {
 public:
-    RunScanner(int width, int height, int rowsPerBand, std::vector<RunState>& starts, BandPipeline& pipeline)
+    RunScanner(int width, int height, int rowsPerBand, std::vector<RunState>& starts, BandPipeline& pipeline,
+        const std::atomic<bool>* cancel = nullptr)
         : w_(width)
         , h_(height)
         , rows_(rowsPerBand)
         , starts_(starts)
         , pipeline_(pipeline)
+        , cancel_(cancel)
     {
         note(0);
     }
@@ -124,7 +132,9 @@ public:
     void skipTo(qint64 y, qint64 x, qint64 next)
     {
         if (y > y_) {
-            y_ = int(std::min<qint64>(y, h_));
+            // Cancelled: the bands not begun yet find the stream ended before them.
+            const bool stop = cancel_ && cancel_->load(std::memory_order_relaxed);
+            y_ = int(std::min<qint64>(stop ? h_ : y, h_));
             x_ = 0;
         }
         if (y_ < h_)
@@ -153,6 +163,7 @@ private:
     int w_, h_, rows_;
     std::vector<RunState>& starts_;
     BandPipeline& pipeline_;
+    const std::atomic<bool>* cancel_;
     int x_ = 0, y_ = 0;
     int noted_ = 0;
 };

@@ -3,23 +3,20 @@
 #include "core/FileOrdering.h"
 #include "platform/Files.h"
 
-#include <utility>
-
 namespace thumbs {
 
-void ThumbnailFileList::refresh()
+QStringList ThumbnailFileList::read(const QString& folder, const QString& pattern)
 {
-    names_.clear();
     // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
     // happens to run.
-    if (!platform::isUsableFolder(path_))
-        return;
+    if (!platform::isUsableFolder(folder))
+        return {};
     // The same names, in the same order, as the chooser lists for the folder.
-    QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
+    QStringList names = filenames::matching(platform::fileNames(folder), pattern);
     filenames::sortForUser(names);
     if (names.size() > MaxCount)
         names.resize(MaxCount);
-    names_ = std::move(names);
+    return names;
 }
 
 } // namespace thumbs

@@ -2,12 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace thumbs {
 
 // The thumbnail window's list of the files of one folder that match a pattern. It is never
 // shown; it only keeps the names, in the order a user expects (case ignored, numbers by value:
-// "2.bmp" before "10.bmp"), as they were at the last refresh.
+// "2.bmp" before "10.bmp"), as they were when last read.
 class ThumbnailFileList
 {
 public:
@@ -15,10 +16,13 @@ public:
     const QString& path() const { return path_; }
     // A wildcard pattern such as "*.bmp", matched without regard to case.
     void setPattern(const QString& pattern) { pattern_ = pattern; }
+    const QString& pattern() const { return pattern_; }
 
-    // Reads the folder again. A folder that does not exist, or a path that is not a folder's,
-    // gives an empty list.
-    void refresh();
+    // The names of folder matching pattern, as the list keeps them. A folder that does not exist, or
+    // a path that is not a folder's, gives none. It waits on the storage: for a worker thread.
+    static QStringList read(const QString& folder, const QString& pattern);
+    // What read() gave for the list's path and pattern.
+    void setNames(QStringList names) { names_ = std::move(names); }
 
     const QStringList& names() const { return names_; }
 

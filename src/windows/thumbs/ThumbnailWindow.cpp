@@ -1,6 +1,8 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include "core/BriefWait.h"
 #include "core/ThumbnailLayout.h"
+#include "core/UnjoinedPool.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -8,6 +10,8 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -15,6 +19,9 @@ namespace {
 // in twips.
 constexpr QRectF DesignGeometry(1845, 1785, 6135, 2370);
 constexpr QSizeF DesignThumbnail(1095, 855);
+// How long opening waits for the folder's names: a working disk lists it well within this, and the
+// first page comes up with the window, as if listed in place; a slow one fills the page when it can.
+constexpr std::chrono::milliseconds ListWait(40);
 
 } // namespace
 
@@ -64,19 +71,38 @@ void ThumbnailWindow::onLoad()
 
     files_.setPath(folder_);
     files_.setPattern(QStringLiteral("*.bmp"));
-    files_.refresh();
 
     nextPageButton_->setText(QStringLiteral("次"));
     previousPageButton_->setText(QStringLiteral("前"));
-    const paging::Page page = paging::firstPage(files_.path(), files_.names());
 
     platform::showHourglass(*this);
-    takePage(page);
-    for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails_.at(i)->setStretch(true);
-        if (page.paths.at(i).isEmpty())
-            thumbnails_.at(i)->setVisible(false);
+    for (ThumbnailImage* thumbnail : thumbnails_)
+        thumbnail->setStretch(true);
+    listing_ = true;
+    const std::optional<QStringList> names = workers::runWaitingBriefly<QStringList>(
+        workers::UnjoinedPool::looks(),
+        [folder = files_.path(), pattern = files_.pattern()] {
+            return thumbs::ThumbnailFileList::read(folder, pattern);
+        },
+        ListWait, this, [this](const QStringList& late) { onListed(late); });
+    if (names) {
+        onListed(*names);
+        return;
     }
+    // Until the folder is listed the page is empty, its buttons off.
+    takePage({});
+    for (ThumbnailImage* thumbnail : thumbnails_)
+        thumbnail->setVisible(false);
+}
+
+void ThumbnailWindow::onListed(const QStringList& names)
+{
+    listing_ = false;
+    files_.setNames(names);
+    const paging::Page page = paging::firstPage(files_.path(), files_.names());
+    takePage(page);
+    for (int i = 0; i < paging::PageSize; ++i)
+        thumbnails_.at(i)->setVisible(!page.paths.at(i).isEmpty());
     loadPictures();
     finishPageIfComplete();
 }
@@ -165,7 +191,7 @@ void ThumbnailWindow::showPicture(int slot, const pictures::PictureLoad& load)
 
 bool ThumbnailWindow::pageLoading() const
 {
-    return std::any_of(waiting_.begin(), waiting_.end(), [](bool waiting) { return waiting; });
+    return listing_ || std::any_of(waiting_.begin(), waiting_.end(), [](bool waiting) { return waiting; });
 }
 
 void ThumbnailWindow::finishPageIfComplete()

@@ -40,6 +40,8 @@ protected:
 
 private:
     void onLoad();
+    // The folder's names have been read: the first page.
+    void onListed(const QStringList& names);
     void onResize();
     void onPageButtonClicked(bool forward);
     void onThumbnailClicked(int slot);
@@ -59,6 +61,8 @@ private:
     platform::Platform& platform_;
     QString folder_;
     thumbs::ThumbnailFileList files_;
+    // The folder is being listed, off this thread.
+    bool listing_ = false;
     // The page shown: the index of its first file in files_ and the path in each slot.
     paging::Page page_;
     QPushButton* nextPageButton_ = nullptr;
