@@ -317,7 +317,7 @@ void floorWork(const QString& path, int w, int h, int bpp, int threads)
     file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const int fd = file.handle();
     const qint64 fileBytes = file.size();
-    QImage image = bmp::allocatePicture(w, h, false);
+    QImage image = bmp::allocatePicture(w, h, QImage::Format_RGB32);
     uchar* out = image.bits();
     const qint64 outBytes = image.sizeInBytes();
     uchar head[14];

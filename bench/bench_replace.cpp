@@ -1,5 +1,6 @@
 // Peak memory when the main window replaces one large picture by another (two 16000 x 12000 24-bit
-// bitmaps), against the floor: one picture of that size allocated and written once. Each measurement
+// bitmaps), against the floor: one picture of that size, in the format the decoder gives it (three bytes
+// a pixel), allocated and written once. Each measurement
 // is a child process of its own; its peak (VmHWM) is reset once the first picture is on screen, so the
 // figure is what the replacement itself needs. Both are counted above the process's memory before any
 // picture. The sides alternate, the order swapped from one pair to the next; medians only.
@@ -7,6 +8,7 @@
 // bench_replace [pairs]
 // bench_replace --child viewer|floor FIRST SECOND   one measurement; prints the KiB it needed
 #include "bmpwrite/BmpWriter.h"
+#include "decoder/BmpDecoder.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 
@@ -24,7 +26,7 @@ namespace {
 
 constexpr int Width = 16000;
 constexpr int Height = 12000;
-constexpr double PictureKiB = double(Width) * Height * 4 / 1024;
+constexpr double PictureKiB = double(Width) * Height * 3 / 1024;
 
 long statusKiB(const char* field)
 {
@@ -125,7 +127,7 @@ int child(int argc, char** argv)
     } else {
         if (!resetPeak())
             return 2;
-        QImage picture(Width, Height, QImage::Format_RGB32);
+        QImage picture(Width, Height, bmp::pictureFormat(false));
         picture.fill(0xff204060u);
         peak = statusKiB("VmHWM:");
     }
@@ -185,7 +187,7 @@ int main(int argc, char** argv)
         }
         ratios.push_back(viewer.back() / floor.back());
     }
-    std::printf("bench_replace: %d pairs; one %dx%d picture's 32-bit pixels: %.0f MiB\n", pairs, Width,
+    std::printf("bench_replace: %d pairs; one %dx%d picture's 24-bit pixels: %.0f MiB\n", pairs, Width,
         Height, PictureKiB / 1024);
     std::printf(
         "  replacing one picture by another, peak above the start: median %.0f MiB (%.3f x a picture)\n",

@@ -201,9 +201,11 @@ int runViewer(int argc, char* argv[])
         openWhenUp(main, file, std::exchange(decoding, {}));
         exitCode = QApplication::exec();
     }
-    // A worker may be inside a read that never returns (a dead network share): the process ends
-    // without it rather than wait, as nothing is left unsaved (settings are written when changed).
-    // Ending it the normal way would run the destructors of what that thread may still use.
+    // The command line's decode, and any other, stops between rows. A worker may still be inside a
+    // read that never returns (a dead network share): the process ends without it rather than wait,
+    // as nothing is left unsaved (settings are written when changed). Ending it the normal way would
+    // run the destructors of what that thread may still use.
+    pictures::stopBackgroundLoads();
     if (!pictures::backgroundWorkEnded(QuitGraceMs)) {
         std::fflush(nullptr);
         std::_Exit(exitCode);

@@ -69,6 +69,14 @@ QThreadPool& loadThreads()
     return pool;
 }
 
+// Set once the program ends: every background load stops. Never destroyed with anything a worker
+// still reads.
+std::atomic<bool>& quitting()
+{
+    static std::atomic<bool> flag { false };
+    return flag;
+}
+
 } // namespace
 
 FileIdentity identityOf(const QFile& file)
@@ -116,8 +124,11 @@ PictureLoad loadPicture(const PictureRequest& request, const std::function<bool(
 
 QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
 {
-    return QtConcurrent::run(&loadThreads(), [request](QPromise<PictureLoad>& promise) {
-        PictureLoad load = loadPicture(request, [&promise] { return promise.isCanceled(); });
+    PictureRequest stoppable = request;
+    if (!stoppable.cancel)
+        stoppable.cancel = &quitting();
+    return QtConcurrent::run(&loadThreads(), [stoppable](QPromise<PictureLoad>& promise) {
+        PictureLoad load = loadPicture(stoppable, [&promise] { return promise.isCanceled(); });
         if (!promise.isCanceled())
             promise.addResult(std::move(load));
     });
@@ -126,7 +137,7 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
 QFuture<PictureFile> openPictureInBackground(const QString& path)
 {
     return QtConcurrent::run(&loadThreads(), [path](QPromise<PictureFile>& promise) {
-        PictureFile file(path, [&promise] { return promise.isCanceled(); });
+        PictureFile file(path, [&promise] { return promise.isCanceled() || quitting().load(); });
         if (!promise.isCanceled())
             promise.addResult(std::move(file));
     });
@@ -136,7 +147,7 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file)
 {
     auto shared = std::make_shared<PictureFile>(std::move(file));
     return QtConcurrent::run(&loadThreads(), [shared](QPromise<PictureLoad>& promise) {
-        PictureLoad load = shared->decode([&promise] { return promise.isCanceled(); });
+        PictureLoad load = shared->decode([&promise] { return promise.isCanceled(); }, &quitting());
         if (!promise.isCanceled())
             promise.addResult(std::move(load));
     });
@@ -152,6 +163,11 @@ QStringList folderFileNames(const QString& folder)
 QFuture<QStringList> folderFileNamesInBackground(const QString& folder)
 {
     return QtConcurrent::run(&loadThreads(), [folder] { return folderFileNames(folder); });
+}
+
+void stopBackgroundLoads()
+{
+    quitting().store(true);
 }
 
 bool backgroundWorkEnded(int ms)
@@ -196,7 +212,7 @@ PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
 
-PictureLoad PictureFile::decode(const std::function<bool()>& cancelled)
+PictureLoad PictureFile::decode(const std::function<bool()>& cancelled, const std::atomic<bool>* stop)
 {
     if (!ok())
         return { {}, error_, path_, identity_ };
@@ -206,7 +222,9 @@ PictureLoad PictureFile::decode(const std::function<bool()>& cancelled)
         file_.reset();
         return cancelledLoad(path_);
     }
-    PictureLoad load = decodeOpen(*file_, path_, identity_, {});
+    bmp::Options options;
+    options.cancel = stop;
+    PictureLoad load = decodeOpen(*file_, path_, identity_, options);
     file_.reset();
     return load;
 }

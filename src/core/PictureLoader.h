@@ -100,8 +100,9 @@ public:
     const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
-    // embedded PNG or JPEG stream is unreadable, or cancelled() said so before it began.
-    PictureLoad decode(const std::function<bool()>& cancelled = {});
+    // embedded PNG or JPEG stream is unreadable, or cancelled() said so before it began. stop, when
+    // set, stops it between rows once it holds true.
+    PictureLoad decode(const std::function<bool()>& cancelled = {}, const std::atomic<bool>* stop = nullptr);
 
 private:
     QString path_;
@@ -124,6 +125,10 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file);
 // the same read there.
 QStringList folderFileNames(const QString& folder);
 QFuture<QStringList> folderFileNamesInBackground(const QString& folder);
+
+// For the end of the program: the background loads above stop at their next step or row, whatever
+// their futures (there is no going back).
+void stopBackgroundLoads();
 
 // Waits until the picture loads, the thumbnails and the decoder's helpers have finished, for at most
 // ms milliseconds: false when some thread is still inside a read that does not return. The program

@@ -81,13 +81,15 @@ Probed probeReadable(QIODevice& device, qint64 pixelLimit)
 
 } // namespace
 
-QImage allocatePicture(int width, int height, bool alpha)
+QImage allocatePicture(int width, int height, QImage::Format format)
 {
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 #ifdef __linux__
     // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding.
     constexpr size_t hugePage = size_t(2) << 20;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    // Rows start on 4 bytes, as QImage's own.
+    const size_t bytesPerLine = (size_t(width) * size_t(depth) / 8 + 3) / 4 * 4;
+    const size_t bytes = bytesPerLine * size_t(height);
     if (bytes >= 4 * hugePage) {
         void* memory = nullptr;
         const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
@@ -95,7 +97,7 @@ QImage allocatePicture(int width, int height, bool alpha)
             return {};
         madvise(memory, rounded, MADV_HUGEPAGE);
         return QImage(
-            static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format,
+            static_cast<uchar*>(memory), width, height, qsizetype(bytesPerLine), format,
             // The picture owns the buffer and frees it with its last copy.
             [](void* p) { std::free(p); }, memory);
     }
@@ -114,12 +116,17 @@ Decoded reduce(const QImage& picture, const QSize& bound, int threads)
         return { {}, QStringLiteral("no picture to reduce") };
     const int w = std::min(picture.width(), std::max(1, bound.width()));
     const int h = std::min(picture.height(), std::max(1, bound.height()));
-    const bool alpha = picture.hasAlphaChannel();
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
-    if (w == source.width() && h == source.height())
-        return { source, {} };
-    QImage out = detail::reduceImage(source, w, h, threads);
+    if (w == picture.width() && h == picture.height()) {
+        const bool alpha = picture.hasAlphaChannel();
+        if (picture.format() == pictureFormat(alpha) || picture.format() == reducedFormat(alpha))
+            return { picture, {} };
+        QImage same = picture.convertToFormat(pictureFormat(alpha));
+        if (same.isNull())
+            return { {}, detail::noMemory() };
+        return { same, {} };
+    }
+    // Rows in any format: those the reduction samples are converted one at a time.
+    QImage out = detail::reduceImage(picture, w, h, threads);
     if (out.isNull())
         return { {}, detail::noMemory() };
     return { out, {} };

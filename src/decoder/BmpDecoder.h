@@ -13,7 +13,9 @@ class QIODevice;
 // 16, 24, 32 and 64 bits per pixel, RLE4, RLE8, OS/2 RLE24 and Huffman 1D, bitfields and alpha bitfields of
 // any width, embedded PNG and JPEG (handed to Qt's readers), embedded ICC profiles (converted to sRGB).
 //
-// The result is RGB32, or ARGB32 (not premultiplied) when the file carries alpha.
+// The result is RGB888, three bytes a pixel, or ARGB32 (not premultiplied) when the file carries alpha. A
+// picture reduced to a bound is RGB32 (or ARGB32): it is shown scaled, which Qt does fastest from 32 bits;
+// one that fits the bound is the whole picture, as it is.
 //
 // Defined values, never uninitialised memory:
 // - pixels that an RLE or Huffman stream skips (delta codes, early end of line or of picture) and pixels
@@ -23,8 +25,9 @@ class QIODevice;
 // Refused, with a short reason, before any allocation: headers that cannot describe a picture, more than
 // maxPixels pixels, and uncompressed pictures whose rows do not fit in the file (a short last row
 // padding is tolerated). Time is linear in the file and picture size; memory is the picture plus at most
-// one row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a decode on
-// several threads adds a read buffer of at most 256 KiB for each.
+// one 32-bit row of scratch and the read buffer (and a fixed 256 KiB colour table for 16-bit pixels); a
+// decode on several threads adds a read buffer of at most 256 KiB and a row of scratch for each. A 24-bit
+// file without a colour profile goes into the picture with no row between.
 //
 // Files are read with plain reads through bounded buffers, never mapped: a file that another program
 // truncates while it is decoded (a download, a save in progress) reads short. Where it then ends inside
@@ -47,7 +50,7 @@ namespace bmp {
 
 struct Decoded
 {
-    QImage image; // RGB32, or ARGB32 when the picture has alpha; null on failure
+    QImage image; // pictureFormat() or, reduced, reducedFormat(); null on failure
     QString error; // short reason when the file is refused; empty on success
     // Stopped by Options::cancel before it was done: nothing of it is the file's picture.
     bool cancelled = false;
@@ -57,8 +60,18 @@ struct Decoded
 // Largest picture accepted: 2^29 pixels (2 GiB decoded), e.g. 23170 x 23170.
 constexpr qint64 maxPixels = qint64(1) << 29;
 
-// An uninitialised RGB32 (ARGB32 with alpha) picture as the decoder allocates it; null when out of memory.
-QImage allocatePicture(int width, int height, bool alpha);
+// The format of a whole picture, and of one reduced to a bound.
+constexpr QImage::Format pictureFormat(bool alpha)
+{
+    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888;
+}
+constexpr QImage::Format reducedFormat(bool alpha)
+{
+    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// An uninitialised picture as the decoder allocates it; null when out of memory.
+QImage allocatePicture(int width, int height, QImage::Format format);
 
 // Bytes of the read buffer.
 constexpr qint64 readBufferBytes = qint64(512) << 10;
@@ -87,7 +100,9 @@ struct Options
 Decoded decode(QIODevice& device, const Options& options = {});
 
 // A decoded picture reduced as a decode to bound reduces the file: the same pixels, so a picture decoded once
-// can feed both a full-size and a fitted view. threads as in Options.
+// can feed both a full-size and a fitted view. threads as in Options. A picture that fits the bound is
+// given back as it is (converted only from a format the decoder never makes); no full-size copy of it
+// is made in any case.
 Decoded reduce(const QImage& picture, const QSize& bound, int threads = 0);
 
 // What a device's header says, its pixels not read: the picture's size, or the reason decode would give

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // Files and folders by the exact path the program keeps (see Paths.h): a name whose bytes are not
 // UTF-8 is found, listed and opened as the bytes it is.
@@ -39,6 +40,15 @@ OpenedFile openRegularFile(const QString& path);
 // other entry (files, and what a listing cannot tell from them: FIFOs, devices, broken links).
 QStringList subFolderNames(const QString& folder);
 QStringList fileNames(const QString& folder);
+
+// Both kinds of names from one reading of a folder, as the two calls above give them.
+struct FolderEntries
+{
+    QStringList subFolders;
+    QStringList others;
+};
+// Nothing when the folder cannot be browsed (see isUsableFolder).
+std::optional<FolderEntries> readFolder(const QString& folder);
 
 // The process's current folder.
 QString currentFolder();

@@ -20,8 +20,6 @@ bool statOf(const QString& path, struct stat& info)
     return !path.isEmpty() && ::stat(pathToBytes(path).constData(), &info) == 0;
 }
 
-enum class Listed { Folders, Others };
-
 // strerror's text without its shared buffer: files are opened on the pool's threads. The GNU
 // strerror_r returns the text, the POSIX one fills the buffer.
 [[maybe_unused]] const char* pickErrorText(const char* text, const char*)
@@ -39,30 +37,33 @@ QByteArray errorText(int error)
     return QByteArray(pickErrorText(strerror_r(error, buffer, sizeof buffer), buffer));
 }
 
-QStringList listFolder(const QString& folder, Listed which)
+// One pass over the folder: the entry's type comes with its name on most file systems, and only
+// the others (and links, which may lead to a folder) cost a stat each.
+bool listFolder(const QString& folder, FolderEntries& entries)
 {
-    QStringList names;
-    DIR* dir = ::opendir(pathToBytes(folder).constData());
+    const QByteArray path = pathToBytes(folder);
+    DIR* dir = ::opendir(path.constData());
     if (!dir)
-        return names;
-    const QByteArray base = pathToBytes(folder) + '/';
+        return false;
+    const QByteArray base = path.endsWith('/') ? path : path + '/';
+    QByteArray full = base;
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own; readdir_r is deprecated
     while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
+        if (entry->d_name[0] == '.')
             continue;
         bool folderEntry = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat info
             {
             };
-            folderEntry = ::stat((base + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            full.truncate(base.size());
+            full.append(entry->d_name);
+            folderEntry = ::stat(full.constData(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        if (folderEntry == (which == Listed::Folders))
-            names.append(pathFromBytes(name));
+        (folderEntry ? entries.subFolders : entries.others).append(pathFromBytes(QByteArray(entry->d_name)));
     }
     ::closedir(dir);
-    return names;
+    return true;
 }
 
 } // namespace
@@ -125,12 +126,24 @@ OpenedFile openRegularFile(const QString& path)
 
 QStringList subFolderNames(const QString& folder)
 {
-    return listFolder(folder, Listed::Folders);
+    FolderEntries entries;
+    listFolder(folder, entries);
+    return entries.subFolders;
 }
 
 QStringList fileNames(const QString& folder)
 {
-    return listFolder(folder, Listed::Others);
+    FolderEntries entries;
+    listFolder(folder, entries);
+    return entries.others;
+}
+
+std::optional<FolderEntries> readFolder(const QString& folder)
+{
+    FolderEntries entries;
+    if (!isUsableFolder(folder) || !listFolder(folder, entries))
+        return std::nullopt;
+    return entries;
 }
 
 QString currentFolder()

@@ -51,6 +51,13 @@ QStringList fileNames(const QString& folder)
     return QDir(folder).entryList(QDir::Files);
 }
 
+std::optional<FolderEntries> readFolder(const QString& folder)
+{
+    if (!isUsableFolder(folder))
+        return std::nullopt;
+    return FolderEntries { subFolderNames(folder), fileNames(folder) };
+}
+
 QString currentFolder()
 {
     return toNativePath(QDir::currentPath());

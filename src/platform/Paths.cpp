@@ -141,9 +141,12 @@ QString localFilePathOfUri(const QString& text)
         else
             encoded += '%' + QByteArray::number(value, 16).rightJustified(2, '0').toUpper();
     }
-    const QUrl url = QUrl::fromEncoded(encoded);
+    QUrl url = QUrl::fromEncoded(encoded);
     if (!url.isValid() || !url.isLocalFile())
         return {};
+    // This machine by name: on Windows a host would otherwise make it a share's path.
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
     return localFilePath(url);
 }
 

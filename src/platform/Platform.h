@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "platform/Files.h"
 #include "platform/SettingsStore.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QImage;
@@ -76,8 +78,13 @@ public:
     // Puts a picture on the clipboard, as PNG and BMP (and each system's own picture format).
     virtual void copyPicture(const QImage& picture);
 
-    // The drives the file chooser offers.
+    // The drives the file chooser offers, and a folder's names as it reads them (see readFolder in
+    // Files.h). Both are called on the chooser's reading threads, never on the GUI thread.
     virtual QList<Drive> drives() { return systemDrives(); }
+    virtual std::optional<FolderEntries> readFolder(const QString& folder)
+    {
+        return platform::readFolder(folder);
+    }
     // The program's version, as the application hands it over; zeros until then.
     void setApplicationVersion(ApplicationVersion version) { version_ = version; }
     virtual ApplicationVersion applicationVersion() const { return version_; }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <memory>
@@ -159,6 +160,22 @@ std::optional<QString> textOf(const QVariant& stored)
     return stored.toString();
 }
 
+// The temporary copy a save writes before renaming it over the file: the file's name, a dot and six
+// letters or digits that Qt picks.
+bool isTemporaryCopyName(const QString& name, const QString& fileName)
+{
+    constexpr qsizetype PlaceholderLength = 6;
+    if (name.size() != fileName.size() + 1 + PlaceholderLength || !name.startsWith(fileName)
+        || name.at(fileName.size()) != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore() = default;
@@ -212,6 +229,29 @@ bool SettingsStore::save(
     // QSettings keeps the first error it met: a file it could not parse reads as failed even after
     // it has been written over. What is on disk now decides.
     return read(application, section, key) == value;
+}
+
+int SettingsStore::removeLeftovers(const QString& application) const
+{
+    const QString file = iniFileOf(folder_, application);
+    if (file.isEmpty())
+        return 0;
+    const QFileInfo settingsFile(file);
+    // The lock QSettings holds while it saves: another instance's save in progress keeps its copy. A
+    // lock left by a killed save is stale, and QLockFile takes it over.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (!lock.tryLock(2000))
+        return 0;
+    int removed = 0;
+    const QFileInfoList entries = settingsFile.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (!isTemporaryCopyName(entry.fileName(), settingsFile.fileName()) || entry.isSymLink()
+            || !entry.isFile())
+            continue;
+        if (QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString SettingsStore::location(const QString& application) const

@@ -30,6 +30,11 @@ public:
     // ".damaged" or ".damaged.N" added), or an empty string when it kept none.
     QString lastKeptDamagedCopy() const { return keptCopy_; }
 
+    // Removes what saves cut short left beside the application's INI file (a save interrupted by a
+    // kill or a power cut between writing its temporary copy and renaming it into place), and
+    // nothing else. Returns how many files went.
+    int removeLeftovers(const QString& application) const;
+
     // Where the entries of an application are kept (a file path, or a registry path on Windows).
     QString location(const QString& application) const;
 

@@ -5,16 +5,45 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 namespace {
 
 const char outerProperty[] = "pikomiru_outer_twips";
 const char controlProperty[] = "pikomiru_twips";
+const char fixedProperty[] = "pikomiru_fixed_size";
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool hasFixedSize(const QWidget& window)
+{
+    return window.property(fixedProperty).isValid() || window.minimumSize() == window.maximumSize();
+}
+
+// Elsewhere the window system is told the size is fixed (minimum = maximum) and keeps it. A Wayland
+// compositor may maximise any window all the same (weston has a key for it; Qt's own decoration has
+// a maximise button on every window), and then requires the size it configured at the next commit:
+// kept to its fixed size by Qt, the window would lose its connection. There the window is left
+// free, takes what the compositor gives, and FixedSizeKeeper takes it back to its own size.
+void fixSize(QWidget& window, const QSize& size)
+{
+    if (!onWayland()) {
+        window.setFixedSize(size);
+        return;
+    }
+    window.setProperty(fixedProperty, size);
+    window.resize(size);
+}
 
 QRect pixelRect(const QRectF& twips)
 {
@@ -53,8 +82,8 @@ void applyOuter(QWidget& window, const QRectF& twips)
     const QSize inner(std::max(0, outer.width() - frame.left() - frame.right()),
         std::max(0, outer.height() - frame.top() - frame.bottom()));
     // A fixed-size window keeps the user from resizing it, not the program.
-    if (window.minimumSize() == window.maximumSize())
-        window.setFixedSize(inner);
+    if (hasFixedSize(window))
+        fixSize(window, inner);
     else
         window.resize(inner);
     window.setProperty(outerProperty, twips);
@@ -65,9 +94,10 @@ void applyOuter(QWidget& window, const QRectF& twips)
 class FrameWatcher : public QObject
 {
 public:
-    explicit FrameWatcher(QWidget& window)
+    FrameWatcher(QWidget& window, std::function<void()> framed)
         : QObject(&window)
         , window_(window)
+        , framed_(std::move(framed))
     {
         window.installEventFilter(this);
     }
@@ -85,22 +115,78 @@ protected:
         deleteLater();
         if (stored.isValid())
             applyOuter(window_, stored.toRectF());
+        if (framed_)
+            framed_();
         return false;
     }
 
 private:
     QWidget& window_;
+    std::function<void()> framed_;
+};
+
+// Gives a fixed-size window its own size and normal state back whenever the window system changed
+// them: a maximised state is dropped once the window has been drawn at the size it was given (a
+// Wayland compositor asked to leave it before then keeps the window maximised).
+class FixedSizeKeeper : public QObject
+{
+public:
+    explicit FixedSizeKeeper(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool maximized = window_.windowState() & Qt::WindowMaximized;
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            if (maximized && !onWayland())
+                later([this] { leaveMaximized(); });
+            break;
+        case QEvent::Paint:
+            if (maximized)
+                later([this] { leaveMaximized(); });
+            break;
+        case QEvent::Resize: {
+            const QVariant fixed = window_.property(fixedProperty);
+            if (fixed.isValid() && !maximized && window_.size() != fixed.toSize())
+                later([this] { window_.resize(window_.property(fixedProperty).toSize()); });
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    template <typename Step> void later(Step step)
+    {
+        QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
+    }
+
+    void leaveMaximized()
+    {
+        if (window_.windowState() & Qt::WindowMaximized)
+            window_.setWindowState(window_.windowState() & ~Qt::WindowMaximized);
+    }
+
+    QWidget& window_;
 };
 
 } // namespace
 
-void setOuterGeometry(QWidget& window, const QRectF& twips)
+void setOuterGeometry(QWidget& window, const QRectF& twips, std::function<void()> framed)
 {
     applyOuter(window, twips);
     const char watched[] = "pikomiru_frame_watched";
     if (!window.isVisible() && frameMargins(window).isNull() && !window.property(watched).toBool()) {
         window.setProperty(watched, true);
-        new FrameWatcher(window);
+        new FrameWatcher(window, std::move(framed));
     }
 }
 
@@ -113,6 +199,27 @@ void setOuterSize(QWidget& window, const QSizeF& twips)
 QRectF outerGeometry(const QWidget& window)
 {
     return remembered(window, outerProperty, window.frameGeometry());
+}
+
+void setOuterPosition(QWidget& window, const QPointF& place)
+{
+    // Qt places a top-level window by its frame.
+    window.move(wholePixels(place.x()), wholePixels(place.y()));
+}
+
+QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed)
+{
+    return twipsFromPixels(QSizeF(window.size().grownBy(frameMargins(framed))));
+}
+
+QRectF screenArea(const QWidget& window)
+{
+    return twipsFromPixels(QRectF(window.screen()->availableGeometry()));
+}
+
+QRectF screenGeometry(const QWidget& control)
+{
+    return twipsFromPixels(QRectF(QRect(control.mapToGlobal(QPoint(0, 0)), control.size())));
 }
 
 void setGeometry(QWidget& control, const QRectF& twips)
@@ -135,7 +242,8 @@ void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra
 {
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | extra);
-    dialog.setFixedSize(wholePixels(twips.width()), wholePixels(twips.height()));
+    fixSize(dialog, QSize(wholePixels(twips.width()), wholePixels(twips.height())));
+    new FixedSizeKeeper(dialog);
 }
 
 void setCaption(QWidget& window, const QString& text)

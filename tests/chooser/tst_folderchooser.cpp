@@ -4,16 +4,20 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
+#include "support/StallMeter.h"
 #include "support/TestPlatform.h"
 #include "support/UserActions.h"
 #include "windows/chooser/ChooserLists.h"
 #include "windows/chooser/FolderChooser.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -65,7 +69,8 @@ void clickFile(FolderChooser& chooser, const QString& name)
     QVERIFY(found.first()->isSelected());
 }
 
-void openFolder(FolderChooser& chooser, const QString& folder)
+// A double click on folder's entry; returns while the chooser may still be reading it.
+void doubleClickFolder(FolderChooser& chooser, const QString& folder)
 {
     for (int i = 0; i < child<FolderList>(chooser, "Dir1")->count(); ++i) {
         QListWidgetItem* entry = child<FolderList>(chooser, "Dir1")->item(i);
@@ -81,6 +86,65 @@ void openFolder(FolderChooser& chooser, const QString& folder)
     }
     QFAIL(qPrintable(QStringLiteral("no entry for %1").arg(folder)));
 }
+
+void openFolder(FolderChooser& chooser, const QString& folder)
+{
+    doubleClickFolder(chooser, folder);
+    QVERIFY(waitUntilReady(chooser));
+}
+
+// Input as the window system hands it over, to the window rather than to a control.
+QPoint inWindow(const QWidget& control, QPoint at)
+{
+    return control.window()->windowHandle()->mapFromGlobal(control.mapToGlobal(at));
+}
+void clickInWindow(const QWidget& control, QPoint at)
+{
+    QTest::mouseClick(control.window()->windowHandle(), Qt::LeftButton, {}, inWindow(control, at));
+}
+void clickInWindow(const QWidget& control)
+{
+    clickInWindow(control, control.rect().center());
+}
+
+bool isBusy(const QWidget& window)
+{
+    return window.cursor().shape() == Qt::WaitCursor;
+}
+
+// A folder whose reading waits on the disk: besides two bitmaps it holds a link named after the
+// slow-storage shim's marks ("slowfs-2000ms", "slowfs-hang"), which the listing must follow to
+// learn whether it leads to a folder, as on a network share that does not give types. The link goes
+// first when the folder does: removing the tree would wait on it too.
+struct SlowFolder
+{
+    QString path; // native
+    QString link;
+
+    SlowFolder(const QString& parent, const QString& mark)
+        : path(QDir::toNativeSeparators(parent + QStringLiteral("/slow")))
+        , link(parent + QStringLiteral("/slow/") + mark)
+    {
+        fixtures::writeBitmap(path + QStringLiteral("/a.bmp"), QSize(2, 2), Qt::red);
+        fixtures::writeBitmap(path + QStringLiteral("/b.bmp"), QSize(2, 2), Qt::red);
+        QFile::link(parent, link);
+    }
+    ~SlowFolder() { QFile::remove(link); }
+    SlowFolder(const SlowFolder&) = delete;
+    SlowFolder& operator=(const SlowFolder&) = delete;
+};
+
+constexpr int SlowMs = 2000;
+
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_SLOWFS() QSKIP("the slow-storage shim is an LD_PRELOAD library: Linux only")
+#else
+#define SKIP_WITHOUT_SLOWFS()                                                                                \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsEmpty("PIKOMIRU_SLOWFS"))                                                  \
+            QSKIP("the slow-storage shim is not preloaded");                                                 \
+    } while (false)
+#endif
 
 } // namespace
 
@@ -101,12 +165,23 @@ private slots:
     void keys_data();
     void keys();
     void secondOpening();
+    void spaceOpensTheHighlightedFolder_data();
+    void spaceOpensTheHighlightedFolder();
+    void eachFolderIsReadOnce_data();
+    void eachFolderIsReadOnce();
+    void readingDoesNotFreeze_data();
+    void readingDoesNotFreeze();
+    void inputWhileReadingComesAfter_data();
+    void inputWhileReadingComesAfter();
+    void closingDoesNotWaitForAStuckReading_data();
+    void closingDoesNotWaitForAStuckReading();
 };
 
 void TestFolderChooser::design()
 {
     TestPlatform platform;
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(platform::innerSize(chooser), QSizeF(3840, 2535));
     QVERIFY(!(chooser.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(chooser.windowFlags() & Qt::WindowCloseButtonHint);
@@ -176,6 +251,8 @@ void TestFolderChooser::remembered()
         : QDir::toNativeSeparators(QString(expected).replace('@', tree.root));
 
     FolderChooser chooser(platform);
+
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), folder);
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), folder);
     QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
@@ -199,6 +276,7 @@ void TestFolderChooser::foldersAndDrives()
     platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
 
     // The folder list shows the path from the drive's root, then the sub-folders.
@@ -217,6 +295,7 @@ void TestFolderChooser::foldersAndDrives()
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.root);
     QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 0);
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
     QCOMPARE(child<FileListBox>(chooser, "File1")->path(), tree.top);
     QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path("pics/sub/c.bmp")));
@@ -241,6 +320,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.root + QDir::separator());
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
 
     QVERIFY(items(*child<FolderList>(chooser, "Dir1")).contains(QStringLiteral("写真")));
@@ -256,6 +336,7 @@ void TestFolderChooser::namesThatAreNotUtf8()
     // Remembered as File, Open remembers it, the folder opens again next time, bytes and all.
     platform.setStored(settings::Folder, folderOfPath(chooser.chosenFile().value_or(QString())));
     FolderChooser again(platform);
+    QVERIFY(waitUntilReady(again));
     QCOMPARE(platform::pathToBytes(child<FolderList>(again, "Dir1")->path()), platform::pathToBytes(folder));
     QCOMPARE(items(*child<FileListBox>(again, "File1")), shown);
     fixtures::removeTree(folder);
@@ -279,6 +360,7 @@ void TestFolderChooser::captionShowsThePathExactly()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("odd/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     clickFile(chooser, name);
     QCOMPARE(chooser.chosenFile(), std::optional<QString>(tree.path(QStringLiteral("odd/") + name)));
@@ -295,14 +377,17 @@ void TestFolderChooser::unreadableDrive()
         = QList<platform::Drive> { { tree.top, tree.top }, { gone, gone }, { tree.root, tree.root } };
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
 
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(1);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<DriveList>(chooser, "Drive1")->drive(), tree.root);
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.path("pics"));
     QCOMPARE(child<FileListBox>(chooser, "File1")->count(), 4);
     QVERIFY(platform.messages.isEmpty());
     // The user can go on choosing.
     child<DriveList>(chooser, "Drive1")->setCurrentIndex(0);
+    QVERIFY(waitUntilReady(chooser));
     QCOMPARE(child<FolderList>(chooser, "Dir1")->path(), tree.top);
 }
 
@@ -329,6 +414,7 @@ void TestFolderChooser::leaving()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     QSignalSpy finished(&chooser, &QDialog::finished);
@@ -381,6 +467,7 @@ void TestFolderChooser::keys()
     TestPlatform platform;
     platform.setStored(settings::Folder, tree.path("pics/"));
     FolderChooser chooser(platform);
+    QVERIFY(waitUntilReady(chooser));
     chooser.show();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
     clickFile(chooser, QStringLiteral("PHOTO.BMP"));
@@ -403,18 +490,255 @@ void TestFolderChooser::secondOpening()
     platform.setStored(settings::Folder, tree.path("pics/"));
     {
         FolderChooser first(platform);
+        QVERIFY(waitUntilReady(first));
         first.show();
         clickFile(first, QStringLiteral("Cat.Bmp"));
         child<QPushButton>(first, "Command2")->click();
         QCOMPARE(first.chosenFile(), std::optional<QString>(tree.path("pics/Cat.Bmp")));
     }
     FolderChooser second(platform);
+    QVERIFY(waitUntilReady(second));
     QCOMPARE(second.windowTitle(), QStringLiteral("フォルダ選択"));
     QCOMPARE(child<FileListBox>(second, "File1")->selectedIndex(), -1);
     second.show();
     child<QPushButton>(second, "Command2")->click();
     // No choice of its own: the first one stays.
     QVERIFY(!second.chosenFile());
+}
+
+void TestFolderChooser::spaceOpensTheHighlightedFolder_data()
+{
+    QTest::addColumn<QString>("highlighted"); // "@" stands for the tree's root
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("a sub-folder") << "@/pics/sub" << QStringList { "c.bmp" };
+    QTest::newRow("a folder up the path") << "@" << QStringList();
+}
+
+void TestFolderChooser::spaceOpensTheHighlightedFolder()
+{
+    QFETCH(QString, highlighted);
+    QFETCH(QStringList, files);
+    Tree tree;
+    const QString folder = QDir::toNativeSeparators(highlighted.replace('@', tree.root));
+    TestPlatform platform;
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { tree.root, tree.root } };
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    FolderChooser chooser(platform);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVERIFY(waitUntilReady(chooser));
+    auto* folders = child<FolderList>(chooser, "Dir1");
+    folders->setFocus();
+    for (int i = 0; i < folders->count(); ++i) {
+        if (folders->item(i)->data(Qt::UserRole).toString() == folder)
+            folders->setCurrentRow(i);
+    }
+    QCOMPARE(folders->currentItem()->data(Qt::UserRole).toString(), folder);
+
+    QTest::keyClick(folders, Qt::Key_Space);
+    QVERIFY(waitUntilReady(chooser));
+    QCOMPARE(folders->path(), folder);
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), folder);
+    QCOMPARE(items(*child<FileListBox>(chooser, "File1")), files);
+    // Space is not Enter: the dialog stays and nothing is chosen.
+    QVERIFY(chooser.isVisible());
+    QVERIFY(!chooser.chosenFile());
+}
+
+void TestFolderChooser::eachFolderIsReadOnce_data()
+{
+    QTest::addColumn<QString>("stored"); // "@" stands for the tree's root; null: nothing stored
+    QTest::addColumn<QString>("then"); // a folder opened afterwards, or empty
+    QTest::addColumn<QStringList>("read");
+    QTest::newRow("remembered folder") << "@/pics/" << QString() << QStringList { "@/pics" };
+    QTest::newRow("nothing remembered") << QString() << QString() << QStringList { "@/other" };
+    QTest::newRow("removed folder") << "@/pics/gone/" << QString() << QStringList { "@/pics" };
+    QTest::newRow("a folder opened") << "@/pics/"
+                                     << "@/pics/sub" << QStringList { "@/pics", "@/pics/sub" };
+}
+
+void TestFolderChooser::eachFolderIsReadOnce()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, then);
+    QFETCH(QStringList, read);
+    Tree tree;
+    const auto inTree = [&](QString text) { return QDir::toNativeSeparators(text.replace('@', tree.root)); };
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tree.path("other")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    TestPlatform platform;
+    if (!stored.isNull())
+        platform.setStored(settings::Folder, inTree(stored));
+    FolderChooser chooser(platform);
+    // Filled in one go: one insertion for all its lines, not one a line, nor a second filling.
+    QSignalSpy filled(child<FileListBox>(chooser, "File1")->model(), &QAbstractItemModel::rowsInserted);
+    QVERIFY(waitUntilReady(chooser));
+    QCOMPARE(filled.count(), 1);
+    if (!then.isEmpty()) {
+        chooser.show();
+        filled.clear();
+        openFolder(chooser, inTree(then));
+        QCOMPARE(filled.count(), 1);
+    }
+    QStringList expected;
+    for (const QString& folder : std::as_const(read))
+        expected.append(inTree(folder));
+    QCOMPARE(platform.foldersRead(), expected);
+}
+
+void TestFolderChooser::readingDoesNotFreeze_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("opening in it") << "opening";
+    QTest::newRow("folder opened") << "folder";
+    QTest::newRow("drive chosen") << "drive";
+}
+
+void TestFolderChooser::readingDoesNotFreeze()
+{
+    SKIP_WITHOUT_SLOWFS();
+    QFETCH(QString, how);
+    Tree tree;
+    const SlowFolder slowFolder(tree.path("pics"), QStringLiteral("slowfs-2000ms"));
+    const QString& slow = slowFolder.path;
+    TestPlatform platform;
+    platform.drivesAnswer = QList<platform::Drive> { { tree.top, tree.top }, { slow, slow } };
+    platform.setStored(settings::Folder, how == QLatin1String("opening") ? slow : tree.path("pics"));
+
+    StallMeter meter;
+    bool busyMeanwhile = false;
+    std::optional<FolderChooser> chooser;
+    if (how != QLatin1String("opening")) {
+        chooser.emplace(platform);
+        chooser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*chooser));
+        QVERIFY(waitUntilReady(*chooser));
+    }
+    meter.start();
+    QTimer::singleShot(SlowMs / 4, this, [&] { busyMeanwhile = chooser && isBusy(*chooser); });
+    if (how == QLatin1String("opening"))
+        chooser.emplace(platform);
+    else if (how == QLatin1String("folder"))
+        doubleClickFolder(*chooser, slow);
+    else
+        child<DriveList>(*chooser, "Drive1")->setCurrentIndex(1);
+    QVERIFY(waitUntilReady(*chooser, 4 * SlowMs));
+    QTest::qWait(SlowMs / 4);
+    meter.stop();
+
+    QVERIFY2(meter.longestStallMs() < SlowMs / 2, qPrintable(QString::number(meter.longestStallMs())));
+    QVERIFY(busyMeanwhile);
+    QVERIFY(!isBusy(*chooser));
+    QCOMPARE(child<FolderList>(*chooser, "Dir1")->path(), slow);
+    QCOMPARE(items(*child<FileListBox>(*chooser, "File1")), (QStringList { "a.bmp", "b.bmp" }));
+}
+
+void TestFolderChooser::inputWhileReadingComesAfter_data()
+{
+    QTest::addColumn<QStringList>("input"); // "決定", "Enter", "Esc", "first file", in order
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("chosen"); // "none", "empty" or a file of the folder read
+    QTest::newRow("決定") << QStringList { "決定" } << true << "none";
+    QTest::newRow("Enter") << QStringList { "Enter" } << true << "empty";
+    QTest::newRow("Esc") << QStringList { "Esc" } << false << "none";
+    QTest::newRow("a click on the first file") << QStringList { "first file" } << false << "a.bmp";
+    QTest::newRow("first file, then 決定") << QStringList { "first file", "決定" } << true << "a.bmp";
+    QTest::newRow("Esc, first file, Enter")
+        << QStringList { "Esc", "first file", "Enter" } << true << "empty";
+}
+
+void TestFolderChooser::inputWhileReadingComesAfter()
+{
+    SKIP_WITHOUT_SLOWFS();
+    QFETCH(QStringList, input);
+    QFETCH(bool, closes);
+    QFETCH(QString, chosen);
+    Tree tree;
+    const SlowFolder slowFolder(tree.path("pics"), QStringLiteral("slowfs-2000ms"));
+    const QString& slow = slowFolder.path;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path("pics/"));
+    FolderChooser chooser(platform);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVERIFY(waitUntilReady(chooser));
+    QString shownWhenClosed;
+    connect(&chooser, &QDialog::finished, this,
+        [&] { shownWhenClosed = child<FileListBox>(chooser, "File1")->path(); });
+
+    bool busyWhenInputCame = false;
+    // Where the first file's line will be once the folder is shown: the file list's first line.
+    const QPoint firstLine(20, 4);
+    QTimer::singleShot(SlowMs / 4, this, [&] {
+        busyWhenInputCame = isBusy(chooser);
+        for (const QString& what : std::as_const(input)) {
+            if (what == QStringLiteral("決定"))
+                clickInWindow(*child<QPushButton>(chooser, "Command2"));
+            else if (what == QLatin1String("first file"))
+                clickInWindow(*child<FileListBox>(chooser, "File1")->viewport(), firstLine);
+            else
+                QTest::keyClick(
+                    chooser.windowHandle(), what == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+        }
+    });
+    doubleClickFolder(chooser, slow);
+    QTRY_VERIFY_WITH_TIMEOUT(!isBusy(chooser) || !chooser.isVisible(), 4 * SlowMs);
+    QTest::qWait(100);
+
+    QVERIFY(busyWhenInputCame);
+    QCOMPARE(chooser.isVisible(), !closes);
+    // Handled once the folder was shown, as if it had been read there and then.
+    QCOMPARE(child<FileListBox>(chooser, "File1")->path(), slow);
+    if (closes)
+        QCOMPARE(shownWhenClosed, slow);
+    const std::optional<QString> expected = chosen == QLatin1String("none") ? std::optional<QString>()
+        : chosen == QLatin1String("empty")                                  ? QString()
+                                           : slow + QDir::separator() + chosen;
+    QCOMPARE(chooser.chosenFile(), expected);
+}
+
+void TestFolderChooser::closingDoesNotWaitForAStuckReading_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("opening in a dead folder") << "opening"
+                                              << "slowfs-hang";
+    QTest::newRow("dead folder opened") << "folder"
+                                        << "slowfs-hang";
+    QTest::newRow("slow folder opened") << "folder"
+                                        << "slowfs-2000ms";
+}
+
+void TestFolderChooser::closingDoesNotWaitForAStuckReading()
+{
+    SKIP_WITHOUT_SLOWFS();
+    QFETCH(QString, how);
+    QFETCH(QString, mark);
+    Tree tree;
+    const SlowFolder stuckFolder(tree.path("pics"), mark);
+    const QString& stuck = stuckFolder.path;
+    TestPlatform platform;
+    platform.setStored(settings::Folder, how == QLatin1String("opening") ? stuck : tree.path("pics"));
+    QElapsedTimer clock;
+    {
+        FolderChooser chooser(platform);
+        if (how == QLatin1String("folder")) {
+            chooser.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+            QVERIFY(waitUntilReady(chooser));
+            doubleClickFolder(chooser, stuck);
+        }
+        QVERIFY(isBusy(chooser));
+        clock.start();
+        // The close box, while the folder is still being read: the modal loop ends.
+        QTimer::singleShot(SlowMs / 8, &chooser, [&] { chooser.close(); });
+        chooser.exec();
+        QVERIFY(!chooser.isVisible());
+        QVERIFY(!chooser.chosenFile());
+    }
+    // Nothing waited for the reading, not even letting the chooser go.
+    QVERIFY2(clock.elapsed() < SlowMs / 2, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestFolderChooser)

@@ -602,7 +602,7 @@ private slots:
         QFETCH(QVector<QRgb>, expected);
         const bmp::Decoded decoded = decodeBytes(file);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB888);
         QCOMPARE(pixelsOf(decoded.image), expected);
     }
 
@@ -636,8 +636,87 @@ private slots:
         const Bmp file { 40, 1, 1, bpp, 3, {}, { mask, 0, 0 }, px };
         const bmp::Decoded decoded = decodeBytes(file.bytes());
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-        QCOMPARE(decoded.image.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.image.format(), QImage::Format_RGB888);
         QCOMPARE(decoded.image.pixel(0, 0), qRgb(red, 0, 0));
+    }
+
+    // A picture without alpha is kept at three bytes a pixel, red first, whatever its file stores; one
+    // with alpha at four. The colours are the file's either way. Large enough to be split over threads.
+    void pictureFormat_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("expected");
+        QTest::addColumn<int>("format");
+        const int w = 1101, h = 1000; // odd width: rows end in padding
+        // Channels of 0 and 255 only, which every channel width holds exactly.
+        const QRgb colours[8] = { qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 0),
+            qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(255, 0, 255), qRgb(0, 255, 255) };
+        auto index = [](int x, int y) { return (x / 37 + y / 29 + (x ^ y) % 3) % 8; };
+        QImage picture(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.setPixel(x, y, colours[index(x, y)]);
+        bmpwrite::Indexed indexed;
+        indexed.width = w;
+        indexed.height = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                indexed.pixels.push_back(std::uint8_t(index(x, y)));
+        indexed.palette.assign(std::begin(colours), std::end(colours));
+        const int packed = QImage::Format_RGB888;
+        bmpwrite::Indexed twoColours = indexed;
+        for (std::uint8_t& i : twoColours.pixels)
+            i = std::uint8_t(i % 2);
+        twoColours.palette.resize(2);
+        QImage blackAndWhite = picture;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                blackAndWhite.setPixel(x, y, colours[index(x, y) % 2]);
+        QTest::newRow("1-bit") << bmpwrite::indexed(twoColours, 1) << blackAndWhite << packed;
+        QTest::newRow("4-bit") << bmpwrite::indexed(indexed, 4) << picture << packed;
+        QTest::newRow("8-bit") << bmpwrite::indexed(indexed, 8) << picture << packed;
+        QTest::newRow("RLE4") << bmpwrite::indexed(indexed, 4, bmpwrite::Compression::Rle) << picture
+                              << packed;
+        QTest::newRow("RLE8") << bmpwrite::indexed(indexed, 8, bmpwrite::Compression::Rle) << picture
+                              << packed;
+        QTest::newRow("16-bit 5-5-5") << bmpwrite::rgb16(picture, false) << picture << packed;
+        QTest::newRow("16-bit 5-6-5") << bmpwrite::rgb16(picture, true) << picture << packed;
+        QTest::newRow("24-bit") << bmpwrite::rgb24(picture) << picture << packed;
+        QTest::newRow("24-bit top-down") << bmpwrite::rgb24(picture, true) << picture << packed;
+        QTest::newRow("32-bit") << bmpwrite::rgb32(picture) << picture << packed;
+        QTest::newRow("32-bit bitfields") << bmpwrite::rgb32(picture, true) << picture << packed;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QTest::newRow("embedded PNG") << Bmp { 124, w, h, 0, 5, {}, {}, png }.bytes() << picture << packed;
+        QImage translucent(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                translucent.setPixel(x, y, (colours[index(x, y)] & 0xffffffu) | quint32((x + y) % 256) << 24);
+        QTest::newRow("32-bit with alpha") << Bmp {
+            56, w, h, 32, 3, {}, { 0xff0000u, 0xff00u, 0xffu, 0xff000000u },
+            rows(w, h, 32, [&](int x, int y) { return translucent.pixel(x, y); })
+        }.bytes() << translucent << int(QImage::Format_ARGB32);
+    }
+
+    void pictureFormat()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, expected);
+        QFETCH(int, format);
+        for (int threads : { 0, 1 }) {
+            bmp::Options options;
+            options.threads = threads;
+            const bmp::Decoded decoded = decodeBytes(file, options);
+            QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+            QCOMPARE(int(decoded.image.format()), format);
+            // No more than the format's bytes a pixel, rows padded to 4 bytes as QImage's own.
+            const int depth = decoded.image.depth() / 8;
+            QCOMPARE(decoded.image.bytesPerLine(), qsizetype((expected.width() * depth + 3) / 4 * 4));
+            QCOMPARE(decoded.image.convertToFormat(QImage::Format_ARGB32),
+                expected.convertToFormat(QImage::Format_ARGB32));
+        }
     }
 
     // Every value of an n-bit channel widens to round(v * 255 / (2^n - 1)), in each of the converter's
@@ -759,7 +838,9 @@ private slots:
             const bmp::Decoded scaled = decodeBytes(file, scaledTo(bound));
             QVERIFY2(scaled.ok(), qPrintable(scaled.error));
             QCOMPARE(scaled.image.size(), expected);
-            QCOMPARE(scaled.image.format(), QImage::Format_RGB32);
+            // Reduced, 32 bits a pixel for painting scaled; within the bound, the picture as it is.
+            QCOMPARE(
+                scaled.image.format(), expected == source ? QImage::Format_RGB888 : QImage::Format_RGB32);
         }
     }
 

@@ -144,7 +144,8 @@ private slots:
         const bool loaded = load.ok();
         if (loaded) {
             QVERIFY(!load.picture.isNull());
-            QVERIFY(load.picture.format() == QImage::Format_RGB32
+            // Three bytes a pixel unless the picture has alpha.
+            QVERIFY(load.picture.format() == QImage::Format_RGB888
                 || load.picture.format() == QImage::Format_ARGB32);
         } else {
             QVERIFY(load.picture.isNull());
@@ -174,7 +175,12 @@ private slots:
             QVERIFY(samePixels(whole.picture.convertToFormat(QImage::Format_ARGB32),
                 load.picture.convertToFormat(QImage::Format_ARGB32)));
             QCOMPARE(small.picture.size(), load.picture.size().boundedTo(QSize(16, 8)));
-            QCOMPARE(small.picture.format(), load.picture.format());
+            // Reduced, it is 32 bits a pixel (it is shown scaled), its alpha kept or not as the picture's.
+            if (small.picture.size() != load.picture.size())
+                QCOMPARE(small.picture.format(),
+                    load.picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            else
+                QCOMPARE(small.picture.format(), load.picture.format());
         }
 
         // The command-line tool says the same: the picture as PNG, or one line of reason and status 1.

@@ -10,6 +10,7 @@ e2e_fail() { echo "e2e FAIL: $*" >&2; exit 1; }
 
 e2e_cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "${E2E_WM_PID:-}" ] && kill "$E2E_WM_PID" 2>/dev/null || true
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
     [ -n "${E2E_WORK:-}" ] && rm -rf "$E2E_WORK"
@@ -23,13 +24,43 @@ e2e_setup() {
     export HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/config XDG_RUNTIME_DIR=$E2E_WORK/run
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    # X11 whatever the session around: with Qt's Wayland plugin installed, a WAYLAND_DISPLAY or an
+    # XDG_SESSION_TYPE of wayland would take the program to the user's compositor instead.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+    export QT_QPA_PLATFORM=xcb
     local fifo=$E2E_WORK/display
     Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3> "$fifo" > "$E2E_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 200); do [ -s "$fifo" ] && break; sleep 0.05; done
     [ -s "$fifo" ] || e2e_fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
     export DISPLAY=:$(head -n1 "$fifo")
+}
+
+# A window manager (openbox, its stock configuration) on the X server, ready once it has announced
+# itself on the root window. Windows get frames then, and a window's geometry is no longer its frame's.
+e2e_start_wm() {
+    openbox --sm-disable > "$E2E_WORK/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    e2e_fail "openbox did not start: $(cat "$E2E_WORK/openbox.log")"
+}
+
+# Sets WIN_X, WIN_Y, WIN_W, WIN_H of a window's client area on the screen, and FRAME_X, FRAME_Y,
+# FRAME_W, FRAME_H of its frame (the same without a window manager). xdotool's geometry counts the
+# frame's offset twice under a window manager.
+e2e_framed_geometry() {
+    local info left right top bottom
+    info=$(xwininfo -id "$1")
+    WIN_X=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
+    WIN_Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
+    WIN_W=$(awk '/^ *Width:/ { print $NF }' <<< "$info")
+    WIN_H=$(awk '/^ *Height:/ { print $NF }' <<< "$info")
+    read -r left right top bottom <<< "$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)"
+    FRAME_X=$((WIN_X - ${left:-0})) FRAME_Y=$((WIN_Y - ${top:-0}))
+    FRAME_W=$((WIN_W + ${left:-0} + ${right:-0})) FRAME_H=$((WIN_H + ${top:-0} + ${bottom:-0}))
 }
 
 # Path of the settings file the program writes.

@@ -54,21 +54,23 @@ void TestCommandLine::fileToOpen_data()
     QTest::addColumn<QString>("expected"); // in Qt's form, made native by the test
 #ifdef Q_OS_WIN
     const QString root = QStringLiteral("C:/");
+    // What follows file:// : the path with a slash before its drive.
+    const QString uriRoot = QStringLiteral("/C:/");
 #else
     const QString root = QStringLiteral("/");
+    const QString uriRoot = root;
 #endif
     QTest::newRow("plain path") << root + "pics/a.bmp" << root + "pics/a.bmp";
     QTest::newRow("relative path") << "sub/a.bmp"
                                    << "%cwd%/sub/a.bmp";
     QTest::newRow("relative path with ..") << "../a.bmp"
                                            << "%cwd%/../a.bmp";
-    QTest::newRow("file URI") << "file:///" + root.mid(1) + "tmp/pics/a.bmp" << root + "tmp/pics/a.bmp";
-    QTest::newRow("file URI, escapes") << "file:///" + root.mid(1) + "tmp/my%20pics/%E3%83%86%23.bmp"
+    QTest::newRow("file URI") << "file://" + uriRoot + "tmp/pics/a.bmp" << root + "tmp/pics/a.bmp";
+    QTest::newRow("file URI, escapes") << "file://" + uriRoot + "tmp/my%20pics/%E3%83%86%23.bmp"
                                        << root + QString::fromUtf8("tmp/my pics/テ#.bmp");
-    QTest::newRow("file URI, localhost")
-        << "file://localhost/" + root.mid(1) + "tmp/a.bmp" << root + "tmp/a.bmp";
-    QTest::newRow("file URI, upper-case scheme") << "FILE:///" + root.mid(1) + "a.bmp" << root + "a.bmp";
-    QTest::newRow("file URI, Japanese unescaped") << QString::fromUtf8("file:///") + root.mid(1)
+    QTest::newRow("file URI, localhost") << "file://localhost" + uriRoot + "tmp/a.bmp" << root + "tmp/a.bmp";
+    QTest::newRow("file URI, upper-case scheme") << "FILE://" + uriRoot + "a.bmp" << root + "a.bmp";
+    QTest::newRow("file URI, Japanese unescaped") << QString::fromUtf8("file://") + uriRoot
             + QString::fromUtf8("写真/猫.bmp") << root + QString::fromUtf8("写真/猫.bmp");
 #ifndef Q_OS_WIN
     // Bytes that are not UTF-8 (テスト.bmp in Shift_JIS) are kept exactly, escaped or not.

@@ -39,6 +39,7 @@ void answerChooser(
     platform.onModal = [=](QDialog& dialog) {
         auto* chooser = qobject_cast<FolderChooser*>(&dialog);
         QVERIFY(chooser);
+        QVERIFY(waitUntilReady(*chooser));
         if (!pick.isEmpty()) {
             const QList<QListWidgetItem*> found
                 = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
@@ -394,12 +395,19 @@ void TestFileCommands::commandLineFileOpensAsChosen_data()
         row("bitmap, preview on") << "pics/blue.bmp" << true << QColor(Qt::blue) << true
                                   << before("pics/blue.bmp");
         row("damaged bitmap") << "pics/damaged.bmp" << true << QColor() << true << before("pics/damaged.bmp");
+#ifndef Q_OS_WIN
+        // Windows has no FIFOs among its files.
         row("FIFO") << "pics/pipe.bmp" << false << QColor() << true << before("pics/pipe.bmp");
+#endif
         // The chooser could never have chosen these: the message, and nothing remembered.
         if (QByteArray(decoded) == "same") {
             row("missing file") << "pics/gone.bmp" << true << QColor() << false << before("pics/gone.bmp");
             row("folder named like a bitmap")
                 << "pics/album.bmp" << true << QColor() << false << before("pics/album.bmp");
+#ifndef Q_OS_WIN
+            row("file that may not be read")
+                << "pics/locked.bmp" << true << QColor() << false << before("pics/locked.bmp");
+#endif
         }
         row("not named as a bitmap") << "pics/notes.txt" << true << QColor() << false
                                      << before("pics/notes.txt");
@@ -416,6 +424,10 @@ void TestFileCommands::commandLineFileOpensAsChosen()
     fixtures::makeFifo(path("pics/pipe.bmp"));
     fixtures::writeBitmap(path("pics/notes.txt"), QSize(2, 2), Qt::red);
     QDir().mkpath(path("pics/album.bmp"));
+    fixtures::writeBitmap(path("pics/locked.bmp"), QSize(2, 2), Qt::red);
+    QFile::setPermissions(path("pics/locked.bmp"), QFileDevice::Permissions());
+    if (file.endsWith(QLatin1String("locked.bmp")) && QFile(path(file)).open(QIODevice::ReadOnly))
+        QSKIP("every file is readable here (root)");
     fixtures::writeBitmap(path("pics/green.bmp"), QSize(3, 3), Qt::green);
     TestPlatform platform;
     platform.setStored(settings::Target, settings::TargetPicture);

@@ -13,6 +13,7 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -60,6 +61,8 @@ private slots:
     void inputWaitsForTheLoadInOrder();
     void exitEndsAtOnceDuringLoad_data();
     void exitEndsAtOnceDuringLoad();
+    // Last: there is no going back from it in a process.
+    void quittingStopsTheDecodes();
 
 private:
     QString slow(const QString& name) const
@@ -208,6 +211,26 @@ void TestSlowLoads::exitEndsAtOnceDuringLoad()
     QVERIFY(platform.modalShown.isEmpty());
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(platform.stored(settings::Target).isNull());
+}
+
+void TestSlowLoads::quittingStopsTheDecodes()
+{
+    // Every read of it late: left alone its decode takes some six seconds, most of them reading rows.
+    const QString large = root_.filePath(QStringLiteral("slowfs-200ms/large.bmp"));
+    fixtures::writeBitmap(large, QSize(6000, 4000), Qt::darkGreen);
+    // What the tests before left running goes first.
+    QVERIFY(pictures::backgroundWorkEnded(60000));
+    QFuture<pictures::PictureLoad> decoding = pictures::loadPictureInBackground({ large });
+    QTest::qWait(25 * BriefMs);
+    QVERIFY(!decoding.isFinished());
+
+    QElapsedTimer clock;
+    clock.start();
+    pictures::stopBackgroundLoads();
+    QVERIFY(pictures::backgroundWorkEnded(10 * BriefMs));
+    QVERIFY2(clock.elapsed() < 10 * BriefMs, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QVERIFY(decoding.isFinished());
+    QVERIFY(decoding.result().cancelled);
 }
 
 QTEST_MAIN(TestSlowLoads)

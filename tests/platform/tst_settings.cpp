@@ -27,6 +27,8 @@ private slots:
     void damagedMeansWhatQSettingsCannotParse();
     void unwritableStoreReportsFailure();
     void userStoreFollowsXdgConfigHome();
+    void leftoversOfCutSaves_data();
+    void leftoversOfCutSaves();
 };
 
 namespace {
@@ -301,6 +303,67 @@ void TestSettings::userStoreFollowsXdgConfigHome()
     QCOMPARE(
         platform::SettingsStore(dir.path()).get(app, section, "Target", "Image"), QStringLiteral("Picture"));
 #endif
+}
+
+void TestSettings::leftoversOfCutSaves_data()
+{
+    QTest::addColumn<QString>("name"); // beside the store's file
+    QTest::addColumn<QString>("kind"); // "file", "folder" or "link" (to a file elsewhere)
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a save's copy") << "Pikomiru.conf.TrnTAN"
+                                   << "file" << true;
+    QTest::newRow("with digits") << "Pikomiru.conf.a1B2c3"
+                                 << "file" << true;
+    QTest::newRow("five letters") << "Pikomiru.conf.TrnTA"
+                                  << "file" << false;
+    QTest::newRow("seven letters") << "Pikomiru.conf.TrnTANx"
+                                   << "file" << false;
+    QTest::newRow("not a letter") << "Pikomiru.conf.Trn-AN"
+                                  << "file" << false;
+    QTest::newRow("more after it") << "Pikomiru.conf.TrnTAN.bak"
+                                   << "file" << false;
+    QTest::newRow("another case") << "pikomiru.conf.TrnTAN"
+                                  << "file" << false;
+    QTest::newRow("another store") << "Other.conf.TrnTAN"
+                                   << "file" << false;
+    QTest::newRow("no dot") << "Pikomiru.confTrnTAN"
+                            << "file" << false;
+    QTest::newRow("a damaged copy") << "Pikomiru.conf.damaged"
+                                    << "file" << false;
+    QTest::newRow("a folder so named") << "Pikomiru.conf.TrnTAN"
+                                       << "folder" << false;
+    QTest::newRow("a link so named") << "Pikomiru.conf.TrnTAN"
+                                     << "link" << false;
+}
+
+void TestSettings::leftoversOfCutSaves()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString file = fileOf(dir);
+    writeFile(file, allThree());
+    const QString entry = QFileInfo(file).dir().filePath(name);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(entry));
+    } else if (kind == QLatin1String("link")) {
+        writeFile(elsewhere, "kept");
+        if (!QFile::link(elsewhere, entry))
+            QSKIP("no symbolic links here");
+    } else {
+        writeFile(entry, allThree());
+    }
+
+    platform::SettingsStore store(dir.path());
+    QCOMPARE(store.removeLeftovers(app), removed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !removed);
+    // The store itself, and anything a link leads to, stay as they were.
+    QCOMPARE(readFile(file), allThree());
+    QCOMPARE(store.get(app, section, QStringLiteral("Target"), QString()), QStringLiteral("Picture"));
+    if (kind == QLatin1String("link"))
+        QCOMPARE(readFile(elsewhere), QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

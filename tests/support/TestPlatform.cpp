@@ -50,6 +50,22 @@ QList<platform::Drive> TestPlatform::drives()
     return drivesAnswer ? *drivesAnswer : Platform::drives();
 }
 
+std::optional<platform::FolderEntries> TestPlatform::readFolder(const QString& folder)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        foldersRead_.append(folder);
+    }
+    // Nothing of the adapter is touched once the reading has begun: it may outlast a test.
+    return Platform::readFolder(folder);
+}
+
+QStringList TestPlatform::foldersRead() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return foldersRead_;
+}
+
 QString TestPlatform::stored(const QString& key) const
 {
     const QString absent = QStringLiteral("\x01absent");

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The adapter as tests use it: set up as the program sets it up, with settings in a temporary
@@ -46,6 +47,9 @@ public:
     void showModal(QDialog& dialog) override;
     platform::PrintResult printWindowImage(QWidget& window) override;
     QList<platform::Drive> drives() override;
+    std::optional<platform::FolderEntries> readFolder(const QString& folder) override;
+    // The folders the chooser has read (or begun to), in order.
+    QStringList foldersRead() const;
 
     // The folder holding the settings files.
     QString settingsFolder() const { return folder_; }
@@ -54,6 +58,8 @@ public:
     void setStored(const QString& key, const QString& value);
 
 private:
+    mutable std::mutex mutex_; // the chooser reads on threads of its own
+    QStringList foldersRead_;
     QTemporaryDir temporary_;
     QString folder_;
 };

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QtCore/qtestsupport_core.h>
 #include <QtGlobal>
 #include <QtTest/qtestspontaneevent.h>
 #include <optional>
@@ -74,6 +75,13 @@ inline DropOutcome dropFiles(QWidget& surface, const QStringList& paths)
     return dropOn(surface, mime);
 }
 
+// Waits, as a user does, until the window no longer shows the busy pointer. False when it still does
+// after timeoutMs.
+inline bool waitUntilReady(const QWidget& window, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([&] { return window.cursor().shape() != Qt::WaitCursor; }, timeoutMs);
+}
+
 // What the user does in the chooser to choose file: its folder opened in the folder list, its line
 // clicked in the file list, then 決定. An empty file: 取消.
 inline void chooseInChooser(QDialog& chooser, const QString& file)
@@ -83,7 +91,11 @@ inline void chooseInChooser(QDialog& chooser, const QString& file)
         return;
     }
     const QFileInfo info(file);
-    child<FolderList>(chooser, "Dir1")->setPath(info.path());
+    if (!waitUntilReady(chooser))
+        qFatal("the chooser stays busy");
+    child<FolderList>(chooser, "Dir1")->open(info.path());
+    if (!waitUntilReady(chooser))
+        qFatal("the chooser stays busy reading %s", qPrintable(info.path()));
     auto* files = child<FileListBox>(chooser, "File1");
     const QList<QListWidgetItem*> found = files->findItems(info.fileName(), Qt::MatchExactly);
     if (found.size() != 1)

@@ -20,20 +20,23 @@ constexpr qint64 pieceBytes = qint64(256) << 10;
 // Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
 constexpr qint64 widestBandRow = qint64(4) << 20;
 
-// Rows straight into the picture, bottom-up.
+// Run-length rows into the picture, bottom-up: for one band, as a three-byte picture's rows are made in
+// scratch of the band's own.
 class ImageRows : public RowTarget
 {
 public:
-    explicit ImageRows(QImage& image)
-        : rows_(image)
+    ImageRows(const Header& h, QImage& image, const RowConverter& converter, const RowProfile& profile)
+        : writer_(h, image, converter, profile)
+        , scratch_(writer_.scratch())
         , height_(image.height())
     {
     }
-    QRgb* begin(int storedRow) override { return rows_[height_ - 1 - storedRow]; }
-    void end(int, const QRgb*) override { }
+    QRgb* begin(int storedRow) override { return writer_.begin(height_ - 1 - storedRow, scratch_); }
+    void end(int storedRow, QRgb* row) override { writer_.end(height_ - 1 - storedRow, row); }
 
 private:
-    PictureRows rows_;
+    RowWriter writer_;
+    std::vector<QRgb> scratch_;
     int height_;
 };
 
@@ -57,20 +60,24 @@ Band bandRows(int band, int rows, qint64 height)
 bool decodeRows(const Header& h, Source& source, QImage& image, const Options& options)
 {
     const RowConverter converter(h);
+    const RowProfile profile(h);
+    const RowWriter writer(h, image, converter, profile);
     const int width = int(h.width);
-    const PictureRows picture(image);
-    auto line = [&](qint64 stored) { return picture[h.topDown ? stored : h.height - 1 - stored]; };
+    auto pictureRow = [&](qint64 stored) { return h.topDown ? stored : h.height - 1 - stored; };
     const int threads = h.stride > widestBandRow
         ? 1
         : threadsFor(options.threads, h.width * h.height, parallelPixels, int(h.height));
     if (threads == 1) {
         // Rows in the order the file holds them, so the file is read once, forward.
-        for (qint64 r = 0; r < h.height && !cancelled(options); ++r)
-            if (!readRow(h, converter, source, r, line(r), source.capacity()))
+        for (qint64 r = 0; r < h.height && !cancelled(options); ++r) {
+            const qint64 y = pictureRow(r);
+            if (!readRow(h, source, r, source.capacity(),
+                    [&](const uchar* s, int x, int n) { writer.put(s, y, x, n); }))
                 return false;
+        }
         return true;
     }
-    const int rows = rowsPerBand(h.height, qint64(width) * 4, threads);
+    const int rows = rowsPerBand(h.height, qint64(image.bytesPerLine()), threads);
     const int bands = int((h.height + rows - 1) / rows);
     const bool forced = options.threads > 0;
     // A band is read a piece at a time into a buffer of its thread's own, made when the thread first
@@ -94,7 +101,7 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
                 return;
             }
             for (qint64 i = 0; i < n; ++i)
-                converter.convert(buffer.data() + i * h.stride, line(r + i), width);
+                writer.put(buffer.data() + i * h.stride, pictureRow(r + i), 0, width);
         }
     });
     pipeline.finish();
@@ -107,14 +114,16 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
 void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const Options& options)
 {
     const int width = int(h.width), height = int(h.height);
-    ImageRows target(image);
+    const RowConverter converter(h);
+    const RowProfile profile(h);
     const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
     if (threads == 1) {
+        ImageRows target(h, image, converter, profile);
         RunWriter out(target, width, 0, height, options.cancel);
         decodeRunLength(h, source, RunState {}, out);
         return;
     }
-    const int rows = rowsPerBand(height, qint64(width) * 4, threads);
+    const int rows = rowsPerBand(height, qint64(image.bytesPerLine()), threads);
     const int bands = (height + rows - 1) / rows;
     std::vector<RunState> starts(static_cast<size_t>(bands));
     SharedDevice shared;
@@ -125,6 +134,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const Source::Held held = source.held(h.dataOffset, bufferBytes);
     BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
         const Band b = bandRows(band, rows, height);
+        ImageRows target(h, image, converter, profile);
         RunWriter out(target, width, int(b.first), int(b.first) + b.count, options.cancel);
         if (starts[size_t(band)].y >= b.first + b.count) {
             out.finish(); // the stream ended before the band
@@ -140,11 +150,8 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
 
 Decoded decodeFull(const Header& h, Source& source, const Options& options)
 {
-    if (h.embedded()) {
-        Decoded embedded = decodeEmbedded(h, source, options.pixelLimit);
-        applyProfile(h, embedded.image);
-        return embedded;
-    }
+    if (h.embedded())
+        return decodeEmbedded(h, source, options.pixelLimit);
     QImage image = allocate(h, h.width, h.height);
     if (image.isNull())
         return { {}, noMemory() };
@@ -154,7 +161,6 @@ Decoded decodeFull(const Header& h, Source& source, const Options& options)
     } else {
         decodeRunLengthRows(h, source, image, options);
     }
-    applyProfile(h, image);
     return { image, {} };
 }
 

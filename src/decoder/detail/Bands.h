@@ -1,9 +1,14 @@
 #pragma once
 
+#include "decoder/detail/Embedded.h"
 #include "decoder/detail/Header.h"
+#include "decoder/detail/RowConverter.h"
 
 #include <QImage>
 #include <QRgb>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 // A picture's rows split over the cores in bands.
 namespace bmp::detail {
@@ -36,11 +41,74 @@ public:
         , bytesPerLine_(image.bytesPerLine())
     {
     }
-    QRgb* operator[](qint64 y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+    uchar* line(qint64 y) const { return bits_ + y * bytesPerLine_; }
+    // Row y of a 32-bit picture.
+    QRgb* operator[](qint64 y) const { return reinterpret_cast<QRgb*>(line(y)); }
 
 private:
     uchar* bits_;
     qsizetype bytesPerLine_;
+};
+
+// Puts stored pixels, or rows already converted to 32 bits, into a picture in its format, the file's
+// colour profile applied on the way: into a 32-bit picture in place; into a three-byte one straight, or
+// with a profile through pieces of 32-bit pixels small enough to stay in the first-level cache.
+class RowWriter
+{
+public:
+    RowWriter(const Header& h, QImage& image, const RowConverter& converter, const RowProfile& profile)
+        : rows_(image)
+        , width_(image.width())
+        , bpp_(h.bpp)
+        , packed_(image.format() == QImage::Format_RGB888)
+        , converter_(converter)
+        , profile_(profile)
+    {
+    }
+
+    // n stored pixels at s into row y from column x on.
+    void put(const uchar* s, qint64 y, int x, int n) const
+    {
+        if (!packed_) {
+            QRgb* row = rows_[y] + x;
+            converter_.convert(s, row, n);
+            profile_.apply(row, n);
+            return;
+        }
+        uchar* line = rows_.line(y) + qsizetype(x) * 3;
+        if (profile_.none()) {
+            converter_.convert888(s, line, n);
+            return;
+        }
+        constexpr int piece = 1024; // a multiple of 8: pieces start on whole bytes
+        std::array<QRgb, piece> pixels {};
+        for (int i = 0; i < n; i += piece) {
+            const int m = std::min(piece, n - i);
+            converter_.convert(s + qint64(i) * bpp_ / 8, pixels.data(), m);
+            profile_.apply(pixels.data(), m);
+            packTo888(pixels.data(), line + qsizetype(i) * 3, m);
+        }
+    }
+
+    // Scratch for rows made whole in 32 bits (run-length rows), one for each thread.
+    std::vector<QRgb> scratch() const { return std::vector<QRgb>(packed_ ? size_t(width_) : 0); }
+    // Where row y's 32-bit pixels are made.
+    QRgb* begin(qint64 y, std::vector<QRgb>& scratch) const { return packed_ ? scratch.data() : rows_[y]; }
+    // Row y, made where begin() said, into the picture.
+    void end(qint64 y, QRgb* row) const
+    {
+        profile_.apply(row, width_);
+        if (packed_)
+            packTo888(row, rows_.line(y), width_);
+    }
+
+private:
+    PictureRows rows_;
+    int width_;
+    int bpp_;
+    bool packed_;
+    const RowConverter& converter_;
+    const RowProfile& profile_;
 };
 
 // An uncompressed picture's rows into image; false when the file no longer holds them.

@@ -77,22 +77,21 @@ Decoded decodeEmbedded(const Header& h, Source& source, qint64 pixelLimit)
         return { {},
             QStringLiteral("embedded %1 unreadable: %2").arg(QLatin1String(format), reader.errorString()) };
     const bool alpha = image.hasAlphaChannel();
-    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Shrinking conversions are made in place.
+    if (const QColorSpace space = profileSpace(h); space.isValid()) {
+        image.convertTo(reducedFormat(alpha));
+        image.setColorSpace(space);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    image.convertTo(pictureFormat(alpha));
+    if (image.isNull())
+        return { {}, noMemory() };
     return { image, {} };
-}
-
-void applyProfile(const Header& h, QImage& image)
-{
-    const QColorSpace space = profileSpace(h);
-    if (!space.isValid() || image.isNull())
-        return;
-    image.setColorSpace(space);
-    image.convertToColorSpace(QColorSpace::SRgb);
 }
 
 RowProfile::RowProfile(const Header& h)
     : space_(profileSpace(h))
-    , format_(h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+    , format_(reducedFormat(h.hasAlpha))
 {
 }
 

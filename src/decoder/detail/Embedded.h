@@ -10,18 +10,19 @@ namespace bmp::detail {
 
 class Source;
 
-// The embedded PNG or JPEG stream, read by Qt's reader for it.
+// The embedded PNG or JPEG stream, read by Qt's reader for it, in the file's colour profile converted to
+// sRGB.
 Decoded decodeEmbedded(const Header& h, Source& source, qint64 pixelLimit);
 
-// Converts image from the embedded profile's colour space to sRGB.
-void applyProfile(const Header& h, QImage& image);
-
-// The profile applied to single rows, as applyProfile does to a whole picture: a reduced picture then
-// averages the colours a reduction of the full picture averages.
+// The file's colour profile applied to single rows, converting them to sRGB: a picture is converted a row
+// at a time as it is decoded, and a reduced picture then averages the colours a reduction of the full
+// picture averages.
 class RowProfile
 {
 public:
     explicit RowProfile(const Header& h);
+    // Whether apply() leaves every row as it is.
+    bool none() const { return !space_.isValid(); }
     void apply(QRgb* row, int width) const;
 
 private:

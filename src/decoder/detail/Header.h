@@ -79,7 +79,7 @@ QString parse(Source& source, qint64 pixelLimit, Header& h);
 
 inline QImage allocate(const Header& h, qint64 width, qint64 height)
 {
-    return allocatePicture(int(width), int(height), h.hasAlpha);
+    return allocatePicture(int(width), int(height), pictureFormat(h.hasAlpha));
 }
 
 inline QString noMemory()

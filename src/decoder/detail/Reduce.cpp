@@ -66,6 +66,24 @@ public:
             acc[3] += b;
         }
     }
+    // The same for a row of three-byte pixels, red first, all opaque.
+    void add888(const uchar* row, quint64* sums) const
+    {
+        for (int ox = 0; ox < dstW_; ++ox) {
+            const int first = colStart_[size_t(ox)], end = colStart_[size_t(ox) + 1];
+            quint64 r = 0, g = 0, b = 0;
+            for (const uchar* p = row + size_t(first) * 3; p < row + size_t(end) * 3; p += 3) {
+                r += p[0];
+                g += p[1];
+                b += p[2];
+            }
+            quint64* acc = sums + size_t(ox) * 4;
+            acc[0] += quint64(end - first) * 255;
+            acc[1] += r;
+            acc[2] += g;
+            acc[3] += b;
+        }
+    }
 
     // The averages of `rows` added rows.
     void store(const quint64* sums, int rows, QRgb* dst) const
@@ -93,7 +111,7 @@ public:
     Reducer(qint64 srcW, qint64 srcH, int dstW, int dstH, bool alpha, bool topToBottom)
         : plan_(srcW, srcH, dstW, dstH)
         , topToBottom_(topToBottom)
-        , out_(allocatePicture(dstW, dstH, alpha))
+        , out_(allocatePicture(dstW, dstH, reducedFormat(alpha)))
         , sums_(size_t(dstW) * 4)
     {
         next_ = topToBottom ? 0 : qint64(plan_.samples().size()) - 1;
@@ -160,7 +178,7 @@ public:
     {
     }
     QRgb* begin(int) override { return row_.data(); }
-    void end(int storedRow, const QRgb*) override
+    void end(int storedRow, QRgb*) override
     {
         const qint64 y = height_ - 1 - storedRow;
         if (!reducer_.wants(y))
@@ -181,9 +199,23 @@ private:
 QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads)
 {
     const ReducePlan plan(image.width(), image.height(), dstW, dstH);
-    QImage out = allocatePicture(dstW, dstH, image.hasAlphaChannel());
+    const QImage::Format format = reducedFormat(image.hasAlphaChannel());
+    QImage out = allocatePicture(dstW, dstH, format);
     if (out.isNull())
         return out;
+    // Rows of another format are converted one at a time as they are sampled: never the whole picture.
+    const bool packed = image.format() == QImage::Format_RGB888;
+    const bool direct = packed || image.format() == format;
+    auto add = [&](int y, quint64* sums) {
+        if (packed) {
+            plan.add888(image.constScanLine(y), sums);
+        } else if (direct) {
+            plan.add(reinterpret_cast<const QRgb*>(image.constScanLine(y)), sums);
+        } else {
+            const QImage row = image.copy(0, y, image.width(), 1).convertToFormat(format);
+            plan.add(reinterpret_cast<const QRgb*>(row.constScanLine(0)), sums);
+        }
+    };
     const PictureRows outRows(out);
     const qint64 work = qint64(plan.samples().size()) * image.width();
     const int threads = threadsFor(requestedThreads, work, parallelPixels, dstH);
@@ -194,8 +226,7 @@ QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads
         for (int oy = int(b.first); oy < b.first + b.count; ++oy) {
             std::fill(sums.begin(), sums.end(), 0);
             for (int i = plan.firstSample(oy); i < plan.endSample(oy); ++i) {
-                const int y = int(plan.samples()[size_t(i)].y);
-                plan.add(reinterpret_cast<const QRgb*>(image.constScanLine(y)), sums.data());
+                add(int(plan.samples()[size_t(i)].y), sums.data());
             }
             plan.store(sums.data(), plan.endSample(oy) - plan.firstSample(oy), outRows[oy]);
         }

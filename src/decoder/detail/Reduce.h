@@ -10,7 +10,8 @@ namespace bmp::detail {
 
 class Source;
 
-// A whole picture (RGB32 or ARGB32) reduced to dstW x dstH, bands of output rows on several threads.
+// A whole picture, in any format, reduced to dstW x dstH (RGB32, or ARGB32 with alpha), bands of output
+// rows on several threads.
 QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads);
 
 // The file's picture reduced to bound, as reduce() reduces the whole picture.

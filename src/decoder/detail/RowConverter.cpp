@@ -31,6 +31,30 @@ qint64 chunkPixels(const Header& h, const Source& source)
     return std::max<qint64>(8, source.capacity() / 2 * 8 / h.bpp / 8 * 8);
 }
 
+// A 32-bit pixel's colour bytes in memory order (red, green, blue) in the low three bytes.
+inline quint32 rgbBytes(QRgb c)
+{
+    return qbswap(c) >> 8;
+}
+
+// w pixels, value(x) giving each as rgbBytes() does, stored four at a time as three words.
+template <typename Value> inline void pack888(uchar* dst, int w, const Value& value)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4, dst += 12) {
+        const quint32 p0 = value(x), p1 = value(x + 1), p2 = value(x + 2), p3 = value(x + 3);
+        qToLittleEndian(p0 | (p1 << 24), dst);
+        qToLittleEndian((p1 >> 8) | (p2 << 16), dst + 4);
+        qToLittleEndian((p2 >> 16) | (p3 << 8), dst + 8);
+    }
+    for (; x < w; ++x, dst += 3) {
+        const quint32 p = value(x);
+        dst[0] = uchar(p);
+        dst[1] = uchar(p >> 8);
+        dst[2] = uchar(p >> 16);
+    }
+}
+
 } // namespace
 
 RowConverter::RowConverter(const Header& h)
@@ -38,6 +62,8 @@ RowConverter::RowConverter(const Header& h)
 {
     if (h.bpp <= 8) {
         kind_ = Kind::Palette;
+        for (size_t i = 0; i < palette888_.size(); ++i)
+            palette888_[i] = rgbBytes(h.palette[i]);
     } else if (h.bpp == 16) {
         // One table for every 16-bit value: any mask layout costs a lookup per pixel.
         kind_ = Kind::Table16;
@@ -204,6 +230,78 @@ void RowConverter::bgr24(const uchar* s, QRgb* dst, int w)
         dst[x] = 0xff000000u | (uint(s[2]) << 16) | (uint(s[1]) << 8) | s[0];
 }
 
+void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
+{
+    switch (kind_) {
+    case Kind::Bgr24:
+        bgr24To888(s, dst, w);
+        return;
+    case Kind::Xrgb32:
+        pack888(dst, w, [s](int x) { return rgbBytes(u32(s + 4 * x)); });
+        return;
+    case Kind::Table16: {
+        const QRgb* t = table16_.data();
+        pack888(dst, w, [s, t](int x) { return rgbBytes(t[u16(s + 2 * x)]); });
+        return;
+    }
+    case Kind::Palette:
+        palette888(s, dst, w);
+        return;
+    default:
+        break;
+    }
+    constexpr int piece = 1024; // a multiple of 8: pieces start on whole bytes
+    std::array<QRgb, piece> pixels {};
+    for (int i = 0; i < w; i += piece) {
+        const int n = std::min(piece, w - i);
+        convert(s + qint64(i) * h_.bpp / 8, pixels.data(), n);
+        packTo888(pixels.data(), dst + qsizetype(i) * 3, n);
+    }
+}
+
+void RowConverter::palette888(const uchar* s, uchar* dst, int w) const
+{
+    const quint32* pal = palette888_.data();
+    switch (h_.bpp) {
+    case 1:
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 3] >> (7 - (x & 7))) & 1]; });
+        break;
+    case 2:
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3]; });
+        break;
+    case 4:
+        pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 1] >> (x & 1 ? 0 : 4)) & 15]; });
+        break;
+    default:
+        pack888(dst, w, [s, pal](int x) { return pal[s[x]]; });
+        break;
+    }
+}
+
+void RowConverter::bgr24To888(const uchar* s, uchar* dst, int w)
+{
+    // Four pixels a step: each pixel's three bytes reversed by swapping the word that starts with it (the
+    // last one's, the word that ends with it), then stored as three words.
+    int x = 0;
+    for (; x + 4 <= w; x += 4, s += 12, dst += 12) {
+        const quint32 p0 = qbswap(u32(s)) >> 8, p1 = qbswap(u32(s + 3)) >> 8, p2 = qbswap(u32(s + 6)) >> 8;
+        const quint32 p3 = qbswap(u32(s + 8)) & 0xffffffu;
+        qToLittleEndian(p0 | (p1 << 24), dst);
+        qToLittleEndian((p1 >> 8) | (p2 << 16), dst + 4);
+        qToLittleEndian((p2 >> 16) | (p3 << 8), dst + 8);
+    }
+    for (; x < w; ++x, s += 3, dst += 3) {
+        dst[0] = s[2];
+        dst[1] = s[1];
+        dst[2] = s[0];
+    }
+}
+
+void packTo888(const QRgb* src, uchar* dst, int w)
+{
+    pack888(dst, w, [src](int x) { return rgbBytes(src[x]); });
+}
+
 void RowConverter::xrgb32(const uchar* s, QRgb* dst, int w)
 {
     for (int x = 0; x < w; ++x)
@@ -254,8 +352,7 @@ void RowConverter::rgba64(const uchar* s, QRgb* dst, int w)
     }
 }
 
-bool readRow(
-    const Header& h, const RowConverter& converter, Source& source, qint64 stored, QRgb* dst, qint64 ahead)
+bool readRow(const Header& h, Source& source, qint64 stored, qint64 ahead, const StoredPixels& put)
 {
     const qint64 start = h.dataOffset + stored * h.stride;
     const qint64 chunk = chunkPixels(h, source);
@@ -266,9 +363,16 @@ bool readRow(
         const uchar* s = source.at(start + x * h.bpp / 8, bytes, ahead, available);
         if (available < bytes)
             return false;
-        converter.convert(s, dst + x, n);
+        put(s, int(x), n);
     }
     return true;
+}
+
+bool readRow(
+    const Header& h, const RowConverter& converter, Source& source, qint64 stored, QRgb* dst, qint64 ahead)
+{
+    return readRow(
+        h, source, stored, ahead, [&](const uchar* s, int x, int n) { converter.convert(s, dst + x, n); });
 }
 
 } // namespace bmp::detail

@@ -21,7 +21,7 @@ class RowTarget
 public:
     virtual ~RowTarget() = default;
     virtual QRgb* begin(int storedRow) = 0;
-    virtual void end(int storedRow, const QRgb* row) = 0;
+    virtual void end(int storedRow, QRgb* row) = 0;
 };
 
 // A point in a run-length stream: the next code's position (bytes, or bits for Huffman) and the cursor

@@ -4,6 +4,7 @@
 #include "core/FileOrdering.h"
 #include "platform/Paths.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -39,24 +40,16 @@ FolderList::FolderList(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::open);
+    // Every line is one icon and one line of text: laid out without measuring each.
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemDoubleClicked, this,
+        [this](const QListWidgetItem* item) { open(item->data(Qt::UserRole).toString()); });
 }
 
-bool FolderList::setPath(const QString& folder)
+void FolderList::showFolder(const QString& folder, const QStringList& subFolders)
 {
-    const QString wanted = platform::cleanFolder(folder);
-    if (!platform::isUsableFolder(wanted))
-        return false;
-    const bool differs = wanted != path_;
-    path_ = wanted;
-    fill();
-    if (differs)
-        emit changed();
-    return true;
-}
-
-void FolderList::fill()
-{
+    const bool differs = folder != path_;
+    path_ = folder;
     clear();
     const QChar separator = platform::nativeSeparator();
     QString root = platform::driveOf(path_, drives_);
@@ -67,63 +60,85 @@ void FolderList::fill()
     // Each level is indented one step further, as in a tree.
     const QString step = QStringLiteral("  ");
     const QStringList chain = chooser::folderChain(path_, root, separator);
+    QStringList texts;
+    QStringList folders;
+    texts.reserve(chain.size() + subFolders.size());
+    folders.reserve(texts.capacity());
     int level = 0;
-    for (const QString& folder : chain) {
-        auto* item = new QListWidgetItem(openIcon,
-            step.repeated(level) + platform::displayPath(chooser::folderName(folder, root, separator)), this);
-        item->setData(Qt::UserRole, folder);
+    for (const QString& entry : chain) {
+        texts.append(
+            step.repeated(level) + platform::displayPath(chooser::folderName(entry, root, separator)));
+        folders.append(entry);
         ++level;
     }
-    setCurrentRow(int(chain.size()) - 1);
-    QStringList names = platform::subFolderNames(path_);
-    filenames::sortForUser(names);
-    for (const QString& name : names) {
-        auto* item
-            = new QListWidgetItem(closedIcon, step.repeated(level) + platform::displayPath(name), this);
-        item->setData(Qt::UserRole, chooser::joinFolderAndName(path_, name, separator));
+    const QString indent = step.repeated(level);
+    for (const QString& name : subFolders) {
+        texts.append(indent + platform::displayPath(name));
+        folders.append(chooser::joinFolderAndName(path_, name, separator));
     }
+    // All lines at once: one by one, each insertion costs the view a round of its own.
+    addItems(texts);
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* line = item(row);
+        line->setIcon(row < chain.size() ? openIcon : closedIcon);
+        line->setData(Qt::UserRole, folders.at(row));
+    }
+    setCurrentRow(int(chain.size()) - 1);
     scrollToItem(currentItem());
+    if (differs)
+        emit changed();
 }
 
-void FolderList::open(QListWidgetItem* item)
+void FolderList::keyPressEvent(QKeyEvent* event)
 {
-    if (item)
-        setPath(item->data(Qt::UserRole).toString());
+    // Space opens the highlighted folder, so that the keyboard can change folders; Enter is left to
+    // the dialog's default button.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (const QListWidgetItem* highlighted = currentItem()) {
+            open(highlighted->data(Qt::UserRole).toString());
+            event->accept();
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 FileListBox::FileListBox(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedIndex() >= 0)
             emit fileSelected();
     });
 }
 
-void FileListBox::setPath(const QString& folder)
+void FileListBox::setFolder(const QString& folder, const QStringList& names)
 {
-    path_ = platform::cleanFolder(folder);
-    refresh();
+    path_ = folder;
+    names_ = names;
+    fill();
 }
 
 void FileListBox::setPattern(const QString& pattern)
 {
     pattern_ = pattern;
-    refresh();
+    fill();
 }
 
-void FileListBox::refresh()
+void FileListBox::fill()
 {
     filling_ = true;
     clear();
-    QStringList names = filenames::matching(platform::fileNames(path_), pattern_);
-    filenames::sortForUser(names);
-    for (const QString& name : std::as_const(names)) {
-        // Shown readably; the name kept is the file's own, bytes and all.
-        auto* entry = new QListWidgetItem(platform::displayPath(name), this);
-        entry->setData(Qt::UserRole, name);
-    }
+    shown_ = filenames::matching(names_, pattern_);
+    // Shown readably; the name kept is the file's own, bytes and all.
+    QStringList texts;
+    texts.reserve(shown_.size());
+    for (const QString& name : std::as_const(shown_))
+        texts.append(platform::displayPath(name));
+    // All lines at once: one by one, each insertion costs the view a round of its own.
+    addItems(texts);
     filling_ = false;
 }
 
@@ -135,6 +150,5 @@ int FileListBox::selectedIndex() const
 
 QString FileListBox::itemText(int index) const
 {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->data(Qt::UserRole).toString() : QString();
+    return shown_.value(index);
 }

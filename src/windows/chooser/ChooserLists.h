@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/Drives.h"
-#include "platform/Files.h"
 
 #include <QComboBox>
 #include <QListWidget>
 
-// The chooser's three lists. Each reports Change (or Click) whether the user or the program moved it.
+// The chooser's three lists. They show what they are given and read nothing themselves: the chooser
+// reads folders away from the GUI thread. Each reports Change (or Click) whether the user or the
+// program moved it.
 
 // The drive list: the drives, one of which is current.
 class DriveList : public QComboBox
@@ -31,7 +32,7 @@ private:
 };
 
 // The folder list: the current folder's path from its drive's root down, then its sub-folders.
-// Opening an entry (double click) makes it the current folder.
+// Opening an entry (double click, or Space on the highlighted one) asks to make it current.
 class FolderList : public QListWidget
 {
     Q_OBJECT
@@ -42,22 +43,24 @@ public:
     void setDrives(const QList<platform::Drive>& drives) { drives_ = drives; }
 
     QString path() const { return path_; }
-    // Moves to folder and reports Change when it differs. A folder that cannot be read is
-    // refused: the list stays where it is and false is returned.
-    bool setPath(const QString& folder);
+    // Shows folder, read with these sub-folders (in order), and reports Change when it differs.
+    void showFolder(const QString& folder, const QStringList& subFolders);
+    // Asks for folder as opening its entry does.
+    void open(const QString& folder) { emit openRequested(folder); }
 
 signals:
     void changed();
+    void openRequested(const QString& folder);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fill();
-    void open(QListWidgetItem* item);
-
     QList<platform::Drive> drives_;
     QString path_;
 };
 
-// The file list: the names in its folder that match its pattern, in the order a user expects.
+// The file list: the names in its folder that match its pattern, in the order it is given them.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -65,10 +68,10 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     QString path() const { return path_; }
-    void setPath(const QString& folder);
+    // Shows the names of folder, read in order, that match the pattern.
+    void setFolder(const QString& folder, const QStringList& names);
     QString pattern() const { return pattern_; }
     void setPattern(const QString& pattern);
-    void refresh();
 
     // 0-based index of the selected item, -1 when none.
     int selectedIndex() const;
@@ -79,7 +82,11 @@ signals:
     void fileSelected();
 
 private:
+    void fill();
+
     QString path_;
+    QStringList names_; // every name of the folder
+    QStringList shown_; // the names listed, by row: the files' own, bytes and all
     QString pattern_ = QStringLiteral("*.*");
     bool filling_ = false;
 };

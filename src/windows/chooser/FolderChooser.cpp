@@ -1,6 +1,7 @@
 #include "windows/chooser/FolderChooser.h"
 
 #include "core/ChooserRules.h"
+#include "core/FolderReader.h"
 #include "core/SettingsKeys.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
@@ -8,6 +9,7 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/chooser/ChooserLists.h"
+#include "windows/chooser/InputHold.h"
 #include "windows/controls/DialogSetup.h"
 
 #include <QCloseEvent>
@@ -59,16 +61,11 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
     // Enter clicks "取消" unless the focus is on "決定", which then takes Enter as an auto-default button.
     cancelButton->setDefault(true);
 
-    // The lists start where the process is, as a fresh folder list does.
-    const QList<platform::Drive> drives = platform_.drives();
-    driveList_->setDrives(drives);
-    folderList_->setDrives(drives);
-    const QString start = platform::nearestUsableFolder(platform::startFolder(), drives.value(0).root);
-    driveList_->setDrive(start);
-    folderList_->setPath(start);
-    fileList_->setPath(start);
-
+    reader_ = new chooser::FolderReader(this);
+    hold_ = new InputHold(*this);
+    connect(reader_, &chooser::FolderReader::done, this, &FolderChooser::onFolderRead);
     connect(driveList_, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
+    connect(folderList_, &FolderList::openRequested, this, &FolderChooser::onFolderOpened);
     connect(folderList_, &FolderList::changed, this, &FolderChooser::onFolderListChanged);
     connect(fileList_, &FileListBox::fileSelected, this, &FolderChooser::onFileListClicked);
     connect(cancelButton, &QPushButton::clicked, this, &FolderChooser::onCancelClicked);
@@ -83,30 +80,83 @@ void FolderChooser::onLoad()
 {
     const QString folder
         = platform_.settings().get(settings::Application, settings::Section, settings::Folder, QString());
-    if (!folder.isEmpty()) {
-        // A remembered folder may be gone (moved, removed, its drive unplugged, or "ERROR"): open at
-        // the nearest folder that is still there instead.
-        const QString place = platform::nearestUsableFolder(folder, folderList_->path());
-        driveList_->setDrive(place);
-        folderList_->setPath(place);
-    }
+    // The drives and the folder are read away from the GUI thread, the drives too: a dead mount
+    // would hold up asking for its size. A remembered folder may be gone (moved, removed, its drive
+    // unplugged, or "ERROR"): the nearest folder that is still there opens instead, else the
+    // process's own.
+    read(Reading::Opening, [&platform = platform_, folder] {
+        const QList<platform::Drive> drives = platform.drives();
+        const QString place = chooser::openingFolder(folder, platform::startFolder(), drives.value(0).root);
+        chooser::FolderReading reading = chooser::readingOf(place, platform.readFolder(place));
+        reading.drives = drives;
+        return reading;
+    });
+    // Set before any name arrives, so that the file list is filled once.
     fileList_->setPattern(QStringLiteral("*.bmp"));
     setWindowTitle(QStringLiteral("フォルダ選択"));
     driveList_->setFocus();
 }
 
+void FolderChooser::read(Reading reading, chooser::FolderReader::Job job)
+{
+    reading_ = reading;
+    reader_->start(std::move(job));
+    platform::showHourglass(*this);
+    hold_->hold();
+}
+
+void FolderChooser::onFolderRead(const chooser::FolderReading& reading)
+{
+    const bool refused = reading.folder.isEmpty();
+    switch (reading_) {
+    case Reading::Opening: {
+        const QList<platform::Drive> drives = reading.drives.value_or(QList<platform::Drive>());
+        driveList_->setDrives(drives);
+        folderList_->setDrives(drives);
+        // The drive list follows the folder, as its own Change would only read the drive's root first.
+        const QSignalBlocker quiet(driveList_);
+        driveList_->setDrive(reading.folder);
+        break;
+    }
+    case Reading::Drive:
+        if (refused) {
+            // A drive that cannot be read (no medium, no permission): stay on the folder shown.
+            const QSignalBlocker quiet(driveList_);
+            driveList_->setDrive(folderList_->path());
+        }
+        break;
+    case Reading::Folder:
+        break;
+    }
+    if (!refused) {
+        folderFiles_ = reading.files;
+        folderList_->showFolder(reading.folder, reading.subFolders);
+    }
+    platform::showDefaultPointer(*this);
+    // What the user did meanwhile, now that the lists are as it was done to them.
+    hold_->release();
+}
+
 void FolderChooser::onDriveListChanged()
 {
-    if (folderList_->setPath(driveList_->drive()))
-        return;
-    // A drive that cannot be read (no medium, no permission): stay on the folder shown.
-    const QSignalBlocker quiet(driveList_);
-    driveList_->setDrive(folderList_->path());
+    readFolder(Reading::Drive, driveList_->drive());
+}
+
+void FolderChooser::onFolderOpened(const QString& folder)
+{
+    readFolder(Reading::Folder, folder);
+}
+
+void FolderChooser::readFolder(Reading reading, const QString& folder)
+{
+    read(reading, [&platform = platform_, place = platform::cleanFolder(folder)] {
+        return chooser::readingOf(place, platform.readFolder(place));
+    });
 }
 
 void FolderChooser::onFolderListChanged()
 {
-    fileList_->setPath(folderList_->path());
+    fileList_->setFolder(folderList_->path(), folderFiles_);
 }
 
 void FolderChooser::onFileListClicked()
@@ -125,6 +175,15 @@ void FolderChooser::onCancelClicked()
 void FolderChooser::onOkClicked()
 {
     done(QDialog::Rejected);
+}
+
+void FolderChooser::done(int result)
+{
+    // A reading still running is no longer wanted, and never waited for; nor is input that waits.
+    reader_->cancel();
+    hold_->discard();
+    platform::showDefaultPointer(*this);
+    QDialog::done(result);
 }
 
 void FolderChooser::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #include "windows/controls/ImageControl.h"
 
+#include "core/PictureLoader.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,8 +39,10 @@ void ImageControl::setPicture(const QImage& picture)
 {
     const QSize screen = pictureBound();
     const QSize kept(std::min(picture.width(), screen.width()), std::min(picture.height(), screen.height()));
+    // Reduced as the decoder reduces, which reads the picture in its own format: a scale by Qt would
+    // first convert a three-byte picture whole to 32 bits.
     if (!picture.isNull() && !screen.isEmpty() && kept != picture.size())
-        picture_ = picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture_ = pictures::reduced(picture, kept);
     else
         picture_ = picture;
     scaled_ = QPixmap();

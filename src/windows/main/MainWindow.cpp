@@ -4,6 +4,7 @@
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
+#include "core/WindowPlacement.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
 #include "windows/about/AboutDialog.h"
@@ -156,8 +157,13 @@ void MainWindow::onLoad()
 
     const float screenWidth = float(platform::screenWidthTwips());
     const float screenHeight = float(platform::screenHeightTwips());
+    // A window manager adds its frame only once the window is shown, and the inner area shrinks by it:
+    // the picture box takes the inner size the window has then, as long as no picture has sized it.
     platform::setOuterGeometry(
-        *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3));
+        *this, QRectF(screenWidth / 10, screenHeight / 10, screenWidth / 3, screenHeight / 3), [this] {
+            if (pictureBox_->picture().isNull())
+                platform::setGeometry(*pictureBox_, QRectF(QPointF(0, 0), innerSize()));
+        });
 
     const QSizeF inner = innerSize();
     platform::setGeometry(*pictureBox_, QRectF(QPointF(0, 0), inner));
@@ -518,6 +524,13 @@ void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
+    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar.
+    const QRectF outer = platform::outerGeometry(*this);
+    const QRectF kept(
+        outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
+    const QRectF place = placement::besideOwner(
+        platform::screenArea(*this), outer, kept, platform::outerSizeFramedLike(*thumbnailWindow_, *this));
+    platform::setOuterPosition(*thumbnailWindow_, place.topLeft());
     platform_.showModeless(*thumbnailWindow_);
 }
 
