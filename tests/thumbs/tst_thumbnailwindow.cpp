@@ -834,8 +834,9 @@ void TestThumbnailWindow::slowStorageNeverFreezesTheWindow()
     meter.start();
     ThumbnailWindow* form = w.openThumbnails(folder);
     QSignalSpy readingDone(form, &ThumbnailWindow::readingDone);
-    // The small files shown, the large one still decoding: the page is left for the next.
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(*form, 9)->picture().isNull(), slow);
+    // A small file shown, the large one still decoding: the page is left for the next. (The next small
+    // one, not the last: with two cores the small files are read one after another beside the large.)
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(*form, 1)->picture().isNull(), slow);
     QVERIFY(cell(*form, 0)->picture().isNull());
     QTest::mouseClick(nextPage(*form), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(form->cursor().shape(), Qt::ArrowCursor, slow);
