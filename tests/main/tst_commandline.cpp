@@ -58,7 +58,7 @@ void TestCommandLine::fileToOpen_data()
     const QString uriRoot = QStringLiteral("/C:/");
 #else
     const QString root = QStringLiteral("/");
-    const QString uriRoot = root;
+    const QString& uriRoot = root;
 #endif
     QTest::newRow("plain path") << root + "pics/a.bmp" << root + "pics/a.bmp";
     QTest::newRow("relative path") << "sub/a.bmp"
