@@ -328,7 +328,7 @@ void TestFileCommands::exitWithThumbnails()
     // window manager each window takes two seconds to hide, so a row's closing lasts about four.
     QTimer fallback;
     fallback.setSingleShot(true);
-    connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    connect(&fallback, &QTimer::timeout, &fallback, [] { QCoreApplication::exit(99); });
     fallback.start(5000);
     QCOMPARE(QApplication::exec(), 0);
     fallback.stop();
