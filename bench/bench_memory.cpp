@@ -7,8 +7,8 @@
 // Replacing one such picture by another is measured by bench_replace. Nothing passes or fails.
 //
 // usage: bench_memory [runs]   (PIKOMIRU_BIN_DIR: where pikomiru is)
+#include "PatternBitmap.h"
 #include "XServer.h"
-#include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/controls/PictureBox.h"
@@ -49,26 +49,10 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// A 24-bit bottom-up bitmap: gradients and stripes, a block of one colour in the middle.
 void writeBitmap(const QString& path)
 {
-    constexpr qint64 stride = (qint64(Width) * 3 + 3) / 4 * 4;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!bench::writePatternBitmap(path, Width, Height, { centreRed, centreGreen, centreBlue }))
         fail("cannot write the bitmap");
-    file.write(bmpwrite::rgb24Header(Width, Height));
-    QByteArray row(stride, '\0');
-    for (int stored = 0; stored < Height; ++stored) {
-        const int y = Height - 1 - stored;
-        for (int x = 0; x < Width; ++x) {
-            char* p = row.data() + x * 3;
-            const bool centre = std::abs(x - Width / 2) < Width / 5 && std::abs(y - Height / 2) < Height / 5;
-            p[0] = char(centre ? centreBlue : ((x / 40 + y / 30) & 1 ? 200 : 40));
-            p[1] = char(centre ? centreGreen : y * 255 / Height);
-            p[2] = char(centre ? centreRed : x * 255 / Width);
-        }
-        file.write(row);
-    }
 }
 
 long statusKiB(qint64 pid, const char* field)

@@ -9,8 +9,8 @@
 // is not counted. Prints medians and ratios only; nothing passes or fails.
 //
 // usage: bench_startup [startup|picture] [pairs]   (PIKOMIRU_BIN_DIR: where pikomiru and the peer are)
+#include "PatternBitmap.h"
 #include "XServer.h"
-#include "bmpwrite/BmpWriter.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -64,28 +64,11 @@ double median(std::vector<double> values)
 // The bitmap's centre, where both sides' stretched pictures show this colour.
 constexpr quint8 centreRed = 200, centreGreen = 30, centreBlue = 160;
 
-// An 8000 x 6000 24-bit bottom-up bitmap: gradients and stripes, a block of one colour in the middle.
+// 8000 x 6000.
 void writeBitmap(const QString& path)
 {
-    constexpr int width = 8000, height = 6000;
-    constexpr qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
-    const QByteArray head = bmpwrite::rgb24Header(width, height);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!bench::writePatternBitmap(path, 8000, 6000, { centreRed, centreGreen, centreBlue }))
         fail("cannot write the bitmap");
-    file.write(head);
-    QByteArray row(stride, '\0');
-    for (int stored = 0; stored < height; ++stored) {
-        const int y = height - 1 - stored;
-        for (int x = 0; x < width; ++x) {
-            char* p = row.data() + x * 3;
-            const bool centre = std::abs(x - width / 2) < width / 5 && std::abs(y - height / 2) < height / 5;
-            p[0] = char(centre ? centreBlue : ((x / 40 + y / 30) & 1 ? 200 : 40));
-            p[1] = char(centre ? centreGreen : y * 255 / height);
-            p[2] = char(centre ? centreRed : x * 255 / width);
-        }
-        file.write(row);
-    }
 }
 
 struct Run

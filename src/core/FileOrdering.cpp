@@ -39,9 +39,7 @@ bool sortKeysWork(const QCollator& collator)
     return work;
 }
 
-} // namespace
-
-void sortForUser(QStringList& names)
+QCollator userCollator()
 {
     // Qt's C locale compares code points and ignores the numeric mode; the program speaks
     // Japanese, so a user gets Japanese order then.
@@ -51,12 +49,25 @@ void sortForUser(QStringList& names)
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
+bool comesBefore(const QCollator& collator, const QString& a, const QString& b)
+{
+    const int order = collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+} // namespace
+
+void sortForUser(QStringList& names)
+{
+    const QCollator collator = userCollator();
     // Names equal to the collator ("a.bmp", "A.bmp") still need a fixed order between refreshes.
     if (!sortKeysWork(collator)) {
-        std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-            const int order = collator.compare(a, b);
-            return order != 0 ? order < 0 : a < b;
-        });
+        std::sort(names.begin(), names.end(),
+            [&](const QString& a, const QString& b) { return comesBefore(collator, a, b); });
         return;
     }
     // Keys made once per name: a folder of photos can hold thousands.
@@ -71,6 +82,23 @@ void sortForUser(QStringList& names)
     names.clear();
     for (auto& entry : keyed)
         names.append(std::move(entry.second));
+}
+
+QString neighbour(const QStringList& names, const QString& name, bool forward, Qt::CaseSensitivity nameCase)
+{
+    const auto same = std::find_if(names.begin(), names.end(),
+        [&](const QString& listed) { return listed.compare(name, nameCase) == 0; });
+    qsizetype place = same - names.begin();
+    if (same != names.end()) {
+        place += forward ? 1 : -1;
+    } else {
+        // Gone or renamed since: the names either side of where it would stand.
+        const QCollator collator = userCollator();
+        const auto after = std::lower_bound(names.begin(), names.end(), name,
+            [&](const QString& a, const QString& b) { return comesBefore(collator, a, b); });
+        place = (after - names.begin()) - (forward ? 0 : 1);
+    }
+    return place >= 0 && place < names.size() ? names.at(place) : QString();
 }
 
 } // namespace filenames

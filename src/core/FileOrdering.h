@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Paths.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +15,11 @@ QStringList matching(const QStringList& names, const QString& pattern);
 // letter case not deciding unless the names are otherwise equal; always the same order for the
 // same names.
 void sortForUser(QStringList& names);
+
+// The name after (forward) or before name in names, which sortForUser has ordered; empty at either
+// end. Names are the same as the file system takes them (nameCase); a name that is not among them
+// counts from the place the order would give it.
+QString neighbour(const QStringList& names, const QString& name, bool forward,
+    Qt::CaseSensitivity nameCase = platform::fileNameCase());
 
 } // namespace filenames

@@ -153,6 +153,18 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file)
     });
 }
 
+QStringList folderFileNames(const QString& folder)
+{
+    if (!platform::isUsableFolder(folder))
+        return {};
+    return platform::fileNames(folder);
+}
+
+QFuture<QStringList> folderFileNamesInBackground(const QString& folder)
+{
+    return QtConcurrent::run(&loadThreads(), [folder] { return folderFileNames(folder); });
+}
+
 void stopBackgroundLoads()
 {
     quitting().store(true);

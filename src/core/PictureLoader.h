@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -118,6 +119,12 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
 QFuture<PictureFile> openPictureInBackground(const QString& path);
 // file's decode there.
 QFuture<PictureLoad> decodeInBackground(PictureFile file);
+
+// The names of the files in folder as they are now, none when it is not a folder that can be read
+// (a relative path, as the folder rule's "ERROR", would name one under wherever the program runs); and
+// the same read there.
+QStringList folderFileNames(const QString& folder);
+QFuture<QStringList> folderFileNamesInBackground(const QString& folder);
 
 // For the end of the program: the background loads above stop at their next step or row, whatever
 // their futures (there is no going back).

@@ -12,11 +12,13 @@
 #include <optional>
 
 class QDialog;
+class QImage;
 class QMimeData;
 class QWidget;
 
 // The one adapter between the windows and Qt / the operating system for everything a test must
-// control: message boxes, modal and modeless show, the settings store, printing, the registry.
+// control: message boxes, modal and modeless show, the settings store, printing, the clipboard, the
+// registry.
 // Tests derive from it and answer instead of the user.
 namespace platform {
 
@@ -72,6 +74,9 @@ public:
 
     // Prints the window's image on the default printer.
     virtual PrintResult printWindowImage(QWidget& window);
+
+    // Puts a picture on the clipboard, as PNG and BMP (and each system's own picture format).
+    virtual void copyPicture(const QImage& picture);
 
     // The drives the file chooser offers, and a folder's names as it reads them (see readFolder in
     // Files.h). Both are called on the chooser's reading threads, never on the GUI thread.

@@ -21,6 +21,8 @@ private slots:
     void matchesPattern();
     void sortForUser_data();
     void sortForUser();
+    void neighbour_data();
+    void neighbour();
     void browsedDrives();
     void systemDrivesHoldTheSystemRoot();
     void driveOf_data();
@@ -136,6 +138,47 @@ void TestChooserRules::sortForUser()
     QFETCH(QStringList, sorted);
     filenames::sortForUser(names);
     QCOMPARE(names, sorted);
+}
+
+void TestChooserRules::neighbour_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<Qt::CaseSensitivity>("nameCase");
+    QTest::addColumn<QString>("expected");
+    const QStringList listed { "img1.bmp", "img2.bmp", "img10.bmp", "photo.bmp" };
+    const auto exact = Qt::CaseSensitive;
+    QTest::newRow("middle, forward") << listed << "img2.bmp" << true << exact << "img10.bmp";
+    QTest::newRow("middle, back") << listed << "img10.bmp" << false << exact << "img2.bmp";
+    QTest::newRow("last, forward") << listed << "photo.bmp" << true << exact << QString();
+    QTest::newRow("first, back") << listed << "img1.bmp" << false << exact << QString();
+    QTest::newRow("only one") << QStringList { "a.bmp" } << "a.bmp" << true << exact << QString();
+    QTest::newRow("empty list") << QStringList() << "a.bmp" << true << exact << QString();
+    // Removed or renamed since it was shown: counted from where it would stand.
+    QTest::newRow("gone, forward") << listed << "img3.bmp" << true << exact << "img10.bmp";
+    QTest::newRow("gone, back") << listed << "img3.bmp" << false << exact << "img2.bmp";
+    QTest::newRow("gone, before the first") << listed << "img0.bmp" << false << exact << QString();
+    QTest::newRow("gone, after the last") << listed << "zebra.bmp" << true << exact << QString();
+    // Windows takes IMG2.BMP for img2.bmp: the next is img10, not img2 itself.
+    QTest::newRow("other case, names without case")
+        << listed << "IMG2.BMP" << true << Qt::CaseInsensitive << "img10.bmp";
+    QTest::newRow("other case, names with case")
+        << QStringList { "A.bmp", "a.bmp", "b.bmp" } << "a.bmp" << false << exact << "A.bmp";
+}
+
+void TestChooserRules::neighbour()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, name);
+    QFETCH(bool, forward);
+    QFETCH(Qt::CaseSensitivity, nameCase);
+    QFETCH(QString, expected);
+    // The list as the program holds it: in its own order.
+    QStringList sorted = names;
+    filenames::sortForUser(sorted);
+    QCOMPARE(sorted, names);
+    QCOMPARE(filenames::neighbour(names, name, forward, nameCase), expected);
 }
 
 void TestChooserRules::browsedDrives()

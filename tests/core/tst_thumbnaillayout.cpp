@@ -1,3 +1,4 @@
+#include "core/ThumbnailFocus.h"
 #include "core/ThumbnailLayout.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void everyValueFitsSixteenBits_data();
     void everyValueFitsSixteenBits();
     void roundingIgnoresTheCurrentMode();
+    void movedFocus_data();
+    void movedFocus();
 };
 
 void TestThumbnailLayout::designedSize()
@@ -107,6 +110,39 @@ void TestThumbnailLayout::roundingIgnoresTheCurrentMode()
     const thumbs::Layout layout = thumbnailLayout(6135, 2400, 255);
     std::fesetround(saved);
     QCOMPARE(layout.cellHeight, qint16(1032));
+}
+
+void TestThumbnailLayout::movedFocus_data()
+{
+    QTest::addColumn<int>("filled");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<thumbs::Arrow>("arrow");
+    QTest::addColumn<int>("expected");
+    using thumbs::Arrow;
+    QTest::newRow("right") << 10 << 0 << Arrow::Right << 1;
+    QTest::newRow("right at the end of the first row goes on in the second") << 10 << 4 << Arrow::Right << 5;
+    QTest::newRow("left at the start of the second row") << 10 << 5 << Arrow::Left << 4;
+    QTest::newRow("right on the last cell") << 10 << 9 << Arrow::Right << 9;
+    QTest::newRow("left on the first cell") << 10 << 0 << Arrow::Left << 0;
+    QTest::newRow("right before an empty cell") << 3 << 2 << Arrow::Right << 2;
+    QTest::newRow("down") << 10 << 2 << Arrow::Down << 7;
+    QTest::newRow("up") << 10 << 8 << Arrow::Up << 3;
+    QTest::newRow("up in the first row") << 10 << 3 << Arrow::Up << 3;
+    QTest::newRow("down in the second row") << 10 << 6 << Arrow::Down << 6;
+    QTest::newRow("down onto an empty cell takes the last filled") << 7 << 4 << Arrow::Down << 6;
+    QTest::newRow("down with no second row") << 5 << 1 << Arrow::Down << 1;
+}
+
+void TestThumbnailLayout::movedFocus()
+{
+    QFETCH(int, filled);
+    QFETCH(int, slot);
+    QFETCH(thumbs::Arrow, arrow);
+    QFETCH(int, expected);
+    paging::PagePaths paths;
+    for (int i = 0; i < filled; ++i)
+        paths.at(i) = QStringLiteral("/p/%1.bmp").arg(i);
+    QCOMPARE(thumbs::movedFocus(paths, slot, arrow), expected);
 }
 
 QTEST_APPLESS_MAIN(TestThumbnailLayout)

@@ -14,9 +14,12 @@
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QtCore/qtestsupport_core.h>
 #include <QtGlobal>
+#include <QtTest/qtestspontaneevent.h>
+#include <optional>
 
 // The control a test reaches for by its object name, as a user reaches it by sight. A missing one
 // ends the test program at once, naming it, rather than failing later on a null pointer.
@@ -99,6 +102,20 @@ inline void chooseInChooser(QDialog& chooser, const QString& file)
         qFatal("the chooser lists %s %d times", qPrintable(file), int(found.size()));
     files->setCurrentItem(found.first());
     child<QPushButton>(chooser, "Command2")->click();
+}
+
+// The mouse wheel turned over widget (at its centre unless at is given), as the window system
+// delivers it: a widget that ignores it passes it on to its parent. angleDelta in eighths of a
+// degree, 120 a notch; y > 0 away from the user.
+inline bool turnWheel(
+    QWidget& widget, QPoint angleDelta, Qt::KeyboardModifiers modifiers = {}, std::optional<QPoint> at = {})
+{
+    const QPoint place = at.value_or(widget.rect().center());
+    QWheelEvent wheel(QPointF(place), QPointF(widget.mapToGlobal(place)), QPoint(), angleDelta, Qt::NoButton,
+        modifiers, Qt::NoScrollPhase, false);
+    // Only a wheel event from the window system travels up to the parents, as QTest's mouse events do.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    return QCoreApplication::instance()->notify(&widget, &wheel);
 }
 
 // Waits until what the user asked of the window has run, its files read on the workers.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
@@ -37,6 +38,17 @@ bool SurfaceEvents::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    case QEvent::KeyPress: {
+        // Only a surface that takes the focus sees keys: Space or Enter on it is a click.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool activates
+            = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!activates || modifiers != Qt::NoModifier || key->isAutoRepeat() || !surface_.isVisible())
+            return false;
+        emit clicked();
+        return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-// The mouse and drop handling every picture surface shares, as an event filter on it: a click is a
-// left press and release inside the surface; a drag carrying a file list is taken, always as a copy
-// (the source must never delete the user's file because we accepted a move); anything else is
-// refused so that it cannot be dropped.
+// The mouse, key and drop handling every picture surface shares, as an event filter on it: a click is
+// a left press and release inside the surface, or Space or Enter while it has the focus; a drag carrying a
+// file list is taken, always as a copy (the source must never delete the user's file because we accepted a
+// move); anything else is refused so that it cannot be dropped.
 class SurfaceEvents : public QObject
 {
     Q_OBJECT

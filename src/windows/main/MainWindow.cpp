@@ -1,5 +1,6 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/FileOrdering.h"
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
 #include "core/SettingsKeys.h"
@@ -12,14 +13,18 @@
 #include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 #include "windows/scroll/ScrollView.h"
+#include "windows/thumbs/ThumbnailFileList.h"
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QWheelEvent>
+#include <cstdlib>
 
 MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     : QMainWindow(parent)
@@ -82,6 +87,8 @@ void MainWindow::createSurfaces()
     setCentralWidget(client_);
     pictureBox_ = new PictureBox(client_);
     pictureBox_->setObjectName(QStringLiteral("Picture1"));
+    // In actual-size mode Enter or Space on the picture opens the scroll view, as a click does.
+    pictureBox_->setFocusPolicy(Qt::StrongFocus);
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
     connect(pictureBox_, &PictureBox::clicked, this, [this] { whenIdle(&MainWindow::onPictureClicked); });
@@ -529,13 +536,108 @@ void MainWindow::openThumbnailWindow()
 
 void MainWindow::onThumbnailChosen(const QString& path)
 {
-    commands_.post([this, path] {
-        commandLineFileGivesWay_ = true;
-        // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
-        startLoadIntoSurfaces(path, [this](bool loaded) {
-            if (!loaded)
-                messages::showNotBitmap(
-                    platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
-        });
+    commands_.post([this, path] { showThumbnailFile(path); });
+}
+
+void MainWindow::showThumbnailFile(const QString& path)
+{
+    commandLineFileGivesWay_ = true;
+    // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
+    startLoadIntoSurfaces(path, [this](bool loaded) {
+        if (!loaded)
+            messages::showNotBitmap(
+                platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
     });
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (!pictureBox_->picture().isNull())
+            platform_.copyPicture(pictureBox_->picture());
+        event->accept();
+        return;
+    }
+    bool forward = false;
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        forward = true;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        break;
+    default:
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    // A key held down must not pile up steps that go on long after it is let go.
+    if (!event->isAutoRepeat() || !busy())
+        stepPicture(forward);
+    event->accept();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || event->modifiers() != Qt::NoModifier) {
+        QMainWindow::wheelEvent(event);
+        return;
+    }
+    // A turn the other way starts from nothing.
+    if ((wheelTurn_ < 0) != (delta < 0))
+        wheelTurn_ = 0;
+    wheelTurn_ += delta;
+    while (std::abs(wheelTurn_) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool down = wheelTurn_ < 0;
+        wheelTurn_ += down ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        stepPicture(down);
+    }
+    event->accept();
+}
+
+void MainWindow::stepPicture(bool forward)
+{
+    // In turn with the rest: a step counts from the picture that what came before it put up.
+    commands_.post([this, forward] { takeStep(forward); });
+}
+
+QString MainWindow::stepPosition() const
+{
+    QString shown = shownPicture().path;
+    // The last step's file failed to load, and the picture from before it still shows: go past it.
+    if (!steppedTo_.isEmpty() && (shown == steppedTo_ || shown == shownAtStep_))
+        return steppedTo_;
+    return shown;
+}
+
+void MainWindow::takeStep(bool forward)
+{
+    const QString from = stepPosition();
+    const qsizetype cut = from.lastIndexOf(platform::nativeSeparator());
+    if (cut < 0)
+        return;
+    const QString folder = from.left(cut + 1);
+    // Reading the folder can wait on its storage: on a worker, the queue held meanwhile.
+    beginLoad();
+    whenFinished(pictures::folderFileNamesInBackground(folder),
+        [this, forward, from, folder](const QStringList& read) {
+            // Matched and ordered here, as that needs no storage: a regular expression run on a pool
+            // thread keeps the Windows program from ending (seen under Wine).
+            const QStringList names = thumbs::ThumbnailFileList::listedBitmaps(read);
+            const QString name = filenames::neighbour(names, from.mid(folder.size()), forward);
+            if (!name.isEmpty()) {
+                shownAtStep_ = shownPicture().path;
+                steppedTo_ = folder + name;
+                showThumbnailFile(steppedTo_);
+            }
+            hideBusyPointer();
+            commands_.release();
+        });
 }

@@ -64,6 +64,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The next and previous picture, and Ctrl+C.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Turned down the next picture, up the previous one.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     enum class DisplayMode { Stretched, ActualSize };
@@ -116,6 +120,15 @@ private:
     template <typename T, typename Then> void whenFinished(const QFuture<T>& future, Then then);
     // Stops what runs and waits: the window is closing.
     void abandonWork();
+    // What a thumbnail click does, from within a command.
+    void showThumbnailFile(const QString& path);
+    // Shows the next (forward) or previous bitmap of the shown picture's folder, as a click on its
+    // thumbnail would, in turn with what the user asks for; nothing at either end.
+    void stepPicture(bool forward);
+    void takeStep(bool forward);
+    // The file a step counts from: the shown picture's, or the file of the step before when that
+    // failed to load.
+    QString stepPosition() const;
     // Loads a thumbnail window on currentFolder_ and shows it, modeless.
     void openThumbnailWindow();
     void closeThumbnailWindow();
@@ -147,4 +160,10 @@ private:
     bool commandLineFileGivesWay_ = false;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
+
+    // The file the last step chose, whether or not it loaded, and the picture shown when it did.
+    QString steppedTo_;
+    QString shownAtStep_;
+    // Wheel turn not yet a whole notch (a touchpad turns in small parts).
+    int wheelTurn_ = 0;
 };

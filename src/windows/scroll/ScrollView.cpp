@@ -9,9 +9,12 @@
 #include "windows/controls/Messages.h"
 #include "windows/controls/PictureBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -157,6 +160,36 @@ void ScrollView::resizeEvent(QResizeEvent* event)
     placeControls();
     onHorizontalBarChanged();
     onVerticalBarChanged();
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    // A plain wheel turns up and down; Shift, or a wheel that tilts sideways, moves across.
+    if (event->modifiers() & Qt::ShiftModifier) {
+        turnBar(*horizontalBar_, delta.y() != 0 ? delta.y() : delta.x(), horizontalTurned_);
+    } else {
+        turnBar(*verticalBar_, delta.y(), verticalTurned_);
+        turnBar(*horizontalBar_, delta.x(), horizontalTurned_);
+    }
+    event->accept();
+}
+
+void ScrollView::turnBar(QScrollBar& bar, int delta, double& turned)
+{
+    // A bar that is not shown has nothing to scroll: the picture fits that way.
+    if (delta == 0 || !bar.isVisibleTo(this))
+        return;
+    // One notch moves as far as the wheel over the bar itself does.
+    turned += -double(delta) / QWheelEvent::DefaultDeltasPerStep * QApplication::wheelScrollLines()
+        * bar.singleStep();
+    const int whole = int(turned);
+    turned -= whole;
+    const int value = std::clamp(bar.value() + whole, bar.minimum(), bar.maximum());
+    if (value == bar.minimum() || value == bar.maximum())
+        turned = 0;
+    // Through the bar's value, so that its Change places the picture.
+    bar.setValue(value);
 }
 
 void ScrollView::closeEvent(QCloseEvent* event)

@@ -25,12 +25,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel over the picture, which ignores it: the vertical bar, with Shift the horizontal one.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void onLoad();
     void onHorizontalBarChanged();
     void onVerticalBarChanged();
     void placeControls();
+    // Moves a shown bar by a wheel turn of delta (eighths of a degree, positive away from the user).
+    void turnBar(QScrollBar& bar, int delta, double& turned);
 
     platform::Platform& platform_;
     QString file_;
@@ -41,4 +45,7 @@ private:
     QScrollBar* verticalBar_ = nullptr;
     pictures::PictureLoad loaded_;
     bool laidOut_ = false;
+    // Bar values turned by the wheel but not yet a whole one (a touchpad turns in small parts).
+    double horizontalTurned_ = 0;
+    double verticalTurned_ = 0;
 };

@@ -1,22 +1,33 @@
 #include "windows/thumbs/ThumbnailFileList.h"
 
 #include "core/FileOrdering.h"
-#include "platform/Files.h"
+#include "core/PictureLoader.h"
 
 namespace thumbs {
 
 QStringList ThumbnailFileList::read(const QString& folder, const QString& pattern)
 {
-    // A relative path (the folder rule's "ERROR") would name a folder under wherever the program
-    // happens to run.
-    if (!platform::isUsableFolder(folder))
-        return {};
+    return listed(readNames(folder), pattern);
+}
+
+QStringList ThumbnailFileList::readNames(const QString& folder)
+{
+    return pictures::folderFileNames(folder);
+}
+
+QStringList ThumbnailFileList::listed(const QStringList& names, const QString& pattern)
+{
     // The same names, in the same order, as the chooser lists for the folder.
-    QStringList names = filenames::matching(platform::fileNames(folder), pattern);
-    filenames::sortForUser(names);
-    if (names.size() > MaxCount)
-        names.resize(MaxCount);
-    return names;
+    QStringList matched = filenames::matching(names, pattern);
+    filenames::sortForUser(matched);
+    if (matched.size() > MaxCount)
+        matched.resize(MaxCount);
+    return matched;
+}
+
+QStringList ThumbnailFileList::listedBitmaps(const QStringList& names)
+{
+    return listed(names, bitmapPattern());
 }
 
 } // namespace thumbs

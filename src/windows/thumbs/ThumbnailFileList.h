@@ -29,6 +29,14 @@ public:
     // A page index is a 16-bit number: files past what it can reach are not listed.
     static constexpr int MaxCount = 32767;
 
+    // What read() does, in two halves: the names of the folder's files as they are now (none when it is
+    // not a usable folder), which waits on the storage, and those of them that are listed, in order,
+    // which does not. listedBitmaps: as the thumbnail window lists them.
+    static QStringList readNames(const QString& folder);
+    static QStringList listed(const QStringList& names, const QString& pattern);
+    static QStringList listedBitmaps(const QStringList& names);
+    static QString bitmapPattern() { return QStringLiteral("*.bmp"); }
+
 private:
     QString path_;
     QString pattern_;

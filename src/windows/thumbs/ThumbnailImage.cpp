@@ -1,10 +1,13 @@
 #include "windows/thumbs/ThumbnailImage.h"
 
 #include <QPainter>
+#include <algorithm>
 
 ThumbnailImage::ThumbnailImage(QWidget* parent)
     : ImageControl(parent)
 {
+    // Reached by Tab and the arrow keys, where Space or Enter clicks it.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ThumbnailImage::setFailed(bool failed)
@@ -16,13 +19,40 @@ void ThumbnailImage::setFailed(bool failed)
 void ThumbnailImage::paintEvent(QPaintEvent* event)
 {
     ImageControl::paintEvent(event);
-    if (!failed_ || width() < 2 || height() < 2)
+    if (width() < 2 || height() < 2)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRect(box);
-    painter.drawLine(box.topLeft(), box.bottomRight());
-    painter.drawLine(box.topRight(), box.bottomLeft());
+    if (failed_) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRect(box);
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
+    }
+    if (hasFocus()) {
+        // Drawn over the picture's edge, in the selection colour: a thumbnail has no frame of its
+        // own to light up.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Highlight));
+        const QRect all = rect();
+        const int edge = std::min({ FocusFrameWidth, width() / 2, height() / 2 });
+        painter.drawRect(QRect(all.topLeft(), QSize(all.width(), edge)));
+        painter.drawRect(QRect(QPoint(all.left(), all.bottom() - edge + 1), QSize(all.width(), edge)));
+        painter.drawRect(QRect(all.topLeft(), QSize(edge, all.height())));
+        painter.drawRect(QRect(QPoint(all.right() - edge + 1, all.top()), QSize(edge, all.height())));
+    }
+}
+
+void ThumbnailImage::focusInEvent(QFocusEvent* event)
+{
+    ImageControl::focusInEvent(event);
+    update();
+}
+
+void ThumbnailImage::focusOutEvent(QFocusEvent* event)
+{
+    ImageControl::focusOutEvent(event);
+    update();
 }

@@ -1,6 +1,7 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
 #include "core/BriefWait.h"
+#include "core/ThumbnailFocus.h"
 #include "core/ThumbnailLayout.h"
 #include "core/UnjoinedPool.h"
 #include "platform/Platform.h"
@@ -8,6 +9,8 @@
 #include "platform/Window.h"
 #include "windows/thumbs/ThumbnailImage.h"
 
+#include <QHash>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,14 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
 
+    // Created before the page buttons, so that Tab goes through the thumbnails first (an empty one is
+    // hidden and so passed over), then to 次 and 前.
+    for (int i = 0; i < paging::PageSize; ++i) {
+        thumbnails_.at(i) = new ThumbnailImage(this);
+        thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
+        connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
+    }
     nextPageButton_ = new QPushButton(this);
     nextPageButton_->setObjectName(QStringLiteral("Command1_0"));
     previousPageButton_ = new QPushButton(this);
@@ -43,12 +54,6 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
         platform::setGeometry(*button, QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
         const bool forward = button == nextPageButton_;
         connect(button, &QPushButton::clicked, this, [this, forward] { onPageButtonClicked(forward); });
-    }
-    for (int i = 0; i < paging::PageSize; ++i) {
-        thumbnails_.at(i) = new ThumbnailImage(this);
-        thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
-        connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
     connect(&loader_, &thumbs::ThumbnailLoader::loaded, this, &ThumbnailWindow::onPictureLoaded);
     connect(&loader_, &thumbs::ThumbnailLoader::becameIdle, this, &ThumbnailWindow::readingDone);
@@ -131,6 +136,24 @@ void ThumbnailWindow::onThumbnailClicked(int slot)
         emit thumbnailChosen(path);
 }
 
+void ThumbnailWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow keys that the focused thumbnail leaves to its window.
+    static const QHash<int, thumbs::Arrow> arrows { { Qt::Key_Left, thumbs::Arrow::Left },
+        { Qt::Key_Right, thumbs::Arrow::Right }, { Qt::Key_Up, thumbs::Arrow::Up },
+        { Qt::Key_Down, thumbs::Arrow::Down } };
+    const auto focused = std::find(thumbnails_.begin(), thumbnails_.end(), focusWidget());
+    const auto arrow = arrows.constFind(event->key());
+    if (focused == thumbnails_.end() || arrow == arrows.constEnd()
+        || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int from = int(focused - thumbnails_.begin());
+    thumbnails_.at(thumbs::movedFocus(page_.paths, from, *arrow))->setFocus(Qt::OtherFocusReason);
+    event->accept();
+}
+
 void ThumbnailWindow::onResize()
 {
     platform::showHourglass(*this);
@@ -140,6 +163,8 @@ void ThumbnailWindow::onResize()
 
     platform::setGeometry(*nextPageButton_, layout.nextPageButton);
     platform::setGeometry(*previousPageButton_, layout.previousPageButton);
+    // Hiding the focused thumbnail would pass the focus on to 次; it comes back once shown again.
+    QWidget* focused = focusWidget();
     for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails_.at(i)->setVisible(false);
         platform::setGeometry(*thumbnails_.at(i), layout.thumbnails.at(i));
@@ -148,6 +173,9 @@ void ThumbnailWindow::onResize()
         if (!page_.paths.at(i).isEmpty())
             thumbnails_.at(i)->setVisible(true);
     }
+    if (focused && std::find(thumbnails_.begin(), thumbnails_.end(), focused) != thumbnails_.end()
+        && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
     // A page still loading keeps its hourglass.
     if (!pageLoading())
         platform::showDefaultPointer(*this);

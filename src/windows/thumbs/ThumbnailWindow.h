@@ -21,6 +21,9 @@ class Platform;
 // A page's cells fill as their pictures are decoded in the background; the hourglass stays until
 // every filled cell has its picture or is marked failed. Once a page is complete, the pages either
 // side of it are read ahead.
+//
+// Tab and the arrow keys move the focus between the filled thumbnails; Space or Enter on one is a
+// click.
 class ThumbnailWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The arrow keys move the focus between the filled thumbnails.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onLoad();
