@@ -187,7 +187,7 @@ private slots:
         const QString out = tool.filePath(QFileInfo(file).baseName() + ".png");
         QProcess run;
         run.start(QStringLiteral(PIKOMIRU_BIN_DIR "/bmpdecode"), { path, out });
-        QVERIFY(run.waitForFinished(30000));
+        QVERIFY2(run.waitForFinished(30000), qPrintable(run.errorString()));
         const QByteArray err = run.readAllStandardError();
         if (loaded) {
             QCOMPARE(run.exitCode(), 0);

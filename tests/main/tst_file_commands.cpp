@@ -324,8 +324,14 @@ void TestFileCommands::exitWithThumbnails()
         else
             window.close();
     });
-    QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+    // The fallback is the row's own: one left running would end a later row's loop. Under Wine with no
+    // window manager each window takes two seconds to hide, so a row's closing lasts about four.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, &fallback, [] { QCoreApplication::exit(99); });
+    fallback.start(5000);
     QCOMPARE(QApplication::exec(), 0);
+    fallback.stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QVERIFY(!window.isVisible());

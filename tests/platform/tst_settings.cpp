@@ -350,7 +350,8 @@ void TestSettings::leftoversOfCutSaves()
         QVERIFY(QDir().mkpath(entry));
     } else if (kind == QLatin1String("link")) {
         writeFile(elsewhere, "kept");
-        if (!QFile::link(elsewhere, entry))
+        // Windows makes a shortcut instead, which without its .lnk ending is a plain file by that name.
+        if (!QFile::link(elsewhere, entry) || !QFileInfo(entry).isSymLink())
             QSKIP("no symbolic links here");
     } else {
         writeFile(entry, allThree());
