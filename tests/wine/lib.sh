@@ -82,7 +82,13 @@ wine_reg_exists() {
 wine_reg_export() {
     local file=$E2E_WORK/export.reg
     rm -f "$file"
-    "$WINE" reg export "$1" "$(wine_path "$file")" /y > /dev/null 2>&1 || return 0
+    # Right after an installer has run, reg itself now and then fails at once: asked again, it answers.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        "$WINE" reg export "$1" "$(wine_path "$file")" /y > /dev/null 2>&1 && break
+        [ "$attempt" -lt 5 ] || return 0
+        sleep 0.5
+    done
     iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
 }
 
