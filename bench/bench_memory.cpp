@@ -8,6 +8,7 @@
 //
 // usage: bench_memory [runs]   (PIKOMIRU_BIN_DIR: where pikomiru is)
 #include "PatternBitmap.h"
+#include "ViewerSettings.h"
 #include "XServer.h"
 #include "decoder/BmpDecoder.h"
 #include "windows/controls/ImageControl.h"
@@ -69,14 +70,8 @@ long statusKiB(qint64 pid, const char* field)
 // The viewer's peak, in bytes, with the bitmap shown stretched.
 double viewerPeak(benchx::XServer& x, const QString& viewer, const QString& bitmap, const QString& home)
 {
-    const QString folder = home + QStringLiteral("/config/Pikomiru");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QFile settings(folder + QStringLiteral("/Pikomiru.conf"));
-    if (!settings.open(QIODevice::WriteOnly))
+    if (!bench::resetViewerSettings(home))
         fail("cannot write the settings");
-    settings.write("[Setting]\nFolder=/tmp/\nPreview=Off\nTarget=Image\n");
-    settings.close();
     x.settle();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -10,6 +10,7 @@
 //
 // usage: bench_startup [startup|picture] [pairs]   (PIKOMIRU_BIN_DIR: where pikomiru and the peer are)
 #include "PatternBitmap.h"
+#include "ViewerSettings.h"
 #include "XServer.h"
 
 #include <QByteArray>
@@ -104,16 +105,8 @@ public:
     // Starts argv, measures, ends it. shown says when the centre pixel counts as what is awaited.
     template <typename Shown> Run measure(const std::vector<std::string>& argv, Shown shown)
     {
-        // Each run starts from the settings a user has after some use (a run that opens a file
-        // stores its folder).
-        const QString folder = home_ + QStringLiteral("/config/Pikomiru");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QFile settings(folder + QStringLiteral("/Pikomiru.conf"));
-        if (!settings.open(QIODevice::WriteOnly))
+        if (!bench::resetViewerSettings(home_))
             fail("cannot write the settings");
-        settings.write("[Setting]\nFolder=/tmp/\nPreview=Off\nTarget=Image\n");
-        settings.close();
         // The last run's process has gone; let the machine and the server settle before this one.
         usleep(100 * 1000);
         x_.settle();
