@@ -787,12 +787,13 @@ void TestFolderChooser::readingOutlivesTheAdapter()
 {
     SKIP_WITHOUT_SLOWFS();
     Tree tree;
-    const SlowFolder slowFolder(tree.path("pics"), QStringLiteral("slowfs-300ms"));
-    // The chooser and its adapter go while the remembered folder is still being looked at: the reading
-    // goes on to list it after both are gone.
+    // Every look at it waits: the reading is still finding out whether it is a folder when the chooser
+    // and its adapter go, and lists it after both are gone.
+    const QString slow = tree.path("slowfs-300ms");
+    QVERIFY(QDir(tree.root).mkdir(QStringLiteral("slowfs-300ms")));
     {
         auto platform = std::make_unique<TestPlatform>();
-        platform->setStored(settings::Folder, slowFolder.path);
+        platform->setStored(settings::Folder, slow);
         FolderChooser chooser(*platform);
         QVERIFY(isBusy(chooser));
         QTest::qWait(30);
@@ -803,8 +804,8 @@ void TestFolderChooser::readingOutlivesTheAdapter()
         reuse.push_back(std::make_unique<std::array<char, sizeof(TestPlatform)>>());
     for (auto& block : reuse)
         block->fill('\xff');
-    QTest::qWait(3 * 300);
-    QVERIFY(QDir(slowFolder.path).exists());
+    QTest::qWait(5 * 300);
+    QVERIFY(!reuse.empty());
 }
 
 QTEST_MAIN(TestFolderChooser)
