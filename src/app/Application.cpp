@@ -10,6 +10,7 @@
 #include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Process.h"
 #include "windows/main/MainWindow.h"
 
 #include <QApplication>
@@ -88,15 +89,6 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
     new Watcher(window, std::move(work));
 }
 
-// The arguments with each one's bytes kept: a file name need not be UTF-8.
-QStringList rawArguments(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(platform::pathFromBytes(QByteArray(argv[i])));
-    return arguments;
-}
-
 } // namespace
 
 bool installQtJapanese(QTranslator& translator)
@@ -112,7 +104,7 @@ namespace {
 // then, or none when the viewer is to start.
 std::optional<int> answerBeforeStart(int argc, char* argv[], const QString& program)
 {
-    const CommandLine early = parseCommandLine(rawArguments(argc, argv));
+    const CommandLine early = parseCommandLine(platform::commandLineArguments(argc, argv));
     if (early.version) {
         std::printf("%s %s\n", qPrintable(program), ProgramVersionText);
         return 0;
@@ -151,7 +143,7 @@ void setUpApplication(QTranslator& qtTranslator, const QString& program)
 QString commandLineFile(int argc, char* argv[], const QString& program)
 {
     // Qt has taken its own options (-platform, -style ...) out of argc and argv by now.
-    const CommandLine line = parseCommandLine(rawArguments(argc, argv));
+    const CommandLine line = parseCommandLine(platform::commandLineArguments(argc, argv));
     if (!line.unknownOptions.isEmpty()) {
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
@@ -178,6 +170,7 @@ int runViewer(int argc, char* argv[])
     if (const std::optional<int> exitCode = answerBeforeStart(argc, argv, program))
         return *exitCode;
 
+    platform::markRunning();
     platform::useUtf8Locale();
     QApplication app(argc, argv);
     QTranslator qtTranslator;
@@ -195,7 +188,7 @@ int runViewer(int argc, char* argv[])
     {
         MainWindow main(platform);
         main.show();
-        // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+        // Reading the icon's sizes would cost a tenth of the start-up; the window gets them once it
         // is on screen.
         afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
         openWhenUp(main, file, std::exchange(decoding, {}));
@@ -206,9 +199,7 @@ int runViewer(int argc, char* argv[])
     // as nothing is left unsaved (settings are written when changed). Ending it the normal way would
     // run the destructors of what that thread may still use.
     pictures::stopBackgroundLoads();
-    if (!pictures::backgroundWorkEnded(QuitGraceMs)) {
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
+    if (!pictures::backgroundWorkEnded(QuitGraceMs))
+        platform::endProcess(exitCode);
     return exitCode;
 }

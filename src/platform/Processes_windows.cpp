@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
+#include "platform/Process.h"
 
+#include "platform/win32/Instance.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/WindowsRegistry.h"
 
@@ -21,6 +23,18 @@ bool Platform::startProgram(const QString& path)
 bool Platform::fileExists(const QString& path)
 {
     return win32::ordinaryFileExists(path.toStdString());
+}
+
+void markRunning()
+{
+    win32::markRunning();
+}
+
+void endProcess(int exitCode)
+{
+    // The C runtime's exit would detach Qt's libraries, whose clean-up waits for threads that the
+    // system has already ended, and a lock one of them held is never let go.
+    win32::endProcess(exitCode);
 }
 
 } // namespace platform
