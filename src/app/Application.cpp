@@ -161,6 +161,36 @@ void openWhenUp(MainWindow& main, const QString& file, const QFuture<pictures::P
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
 }
 
+// Ends the event loop once the main window has closed: the program ends with it, whatever other
+// top-level window the system or Qt may still count as open.
+void quitWhenClosed(QWidget& window)
+{
+    class Watcher : public QObject
+    {
+    public:
+        explicit Watcher(QWidget& window)
+            : QObject(&window)
+        {
+            window.installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            // Looked at once the close has been handled: a close the window refuses leaves it shown.
+            if (event->type() == QEvent::Close) {
+                auto* window = static_cast<QWidget*>(watched);
+                QTimer::singleShot(0, this, [window] {
+                    if (!window->isVisible())
+                        QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    };
+    new Watcher(window);
+}
+
 } // namespace
 
 int runViewer(int argc, char* argv[])
@@ -187,6 +217,7 @@ int runViewer(int argc, char* argv[])
     int exitCode = 0;
     {
         MainWindow main(platform);
+        quitWhenClosed(main);
         main.show();
         // Reading the icon's sizes would cost a tenth of the start-up; the window gets them once it
         // is on screen.
@@ -197,9 +228,10 @@ int runViewer(int argc, char* argv[])
     // The command line's decode, and any other, stops between rows. A worker may still be inside a
     // read that never returns (a dead network share): the process ends without it rather than wait,
     // as nothing is left unsaved (settings are written when changed). Ending it the normal way would
-    // run the destructors of what that thread may still use.
+    // run the destructors of what that thread may still use. Where the system's and Qt's own clean-up
+    // can wait without end (Windows), the process always ends so.
     pictures::stopBackgroundLoads();
-    if (!pictures::backgroundWorkEnded(QuitGraceMs))
+    if (!pictures::backgroundWorkEnded(QuitGraceMs) || !platform::cleanUpAtExitEnds())
         platform::endProcess(exitCode);
     return exitCode;
 }

@@ -12,4 +12,10 @@ void markRunning();
 // that never returns.
 [[noreturn]] void endProcess(int exitCode);
 
+// Whether the process may end the normal way, its objects destroyed and its libraries unloaded,
+// without a wait that may never end. False on Windows, where Qt's application object waits for Qt's
+// global pool without a limit, and the system's process end detaches every library under the loader
+// lock, whose clean-up waits on threads and locks of threads it has already ended.
+bool cleanUpAtExitEnds();
+
 } // namespace platform

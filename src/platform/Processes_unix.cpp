@@ -52,6 +52,11 @@ bool Platform::fileExists(const QString& path)
 
 void markRunning() { }
 
+bool cleanUpAtExitEnds()
+{
+    return true;
+}
+
 void endProcess(int exitCode)
 {
     std::fflush(nullptr);

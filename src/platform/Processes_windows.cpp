@@ -32,9 +32,12 @@ void markRunning()
 
 void endProcess(int exitCode)
 {
-    // The C runtime's exit would detach Qt's libraries, whose clean-up waits for threads that the
-    // system has already ended, and a lock one of them held is never let go.
     win32::endProcess(exitCode);
+}
+
+bool cleanUpAtExitEnds()
+{
+    return false;
 }
 
 } // namespace platform

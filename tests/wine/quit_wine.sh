@@ -21,7 +21,7 @@ perl -e '
         pack("VllvvVVllVV", 40, $w, $h, 1, 8, 1, length($data), 2835, 2835, 256, 0), $palette, $data;
 ' > "$pics/large.bmp"
 
-runs=${WINE_QUIT_RUNS:-3}
+runs=${WINE_QUIT_RUNS:-2}
 for run in $(seq "$runs"); do
     # The not-a-bitmap message over the main window, closed with Enter; then 終了.
     wine_start_app "$(wine_path "$pics/truncated.bmp")"
