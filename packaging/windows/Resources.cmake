@@ -1,6 +1,9 @@
 # The resources every Windows program carries, compiled by windres into the program: its icon (the
 # PNGs of data/icons, which the Linux package installs, in one .ico), version information from the
-# project's version, and its manifest.
+# project's version, and its manifest. The manifest sets no activeCodePage (UTF-8): every name the
+# program handles goes through the wide calls already, so it would gain nothing, while it would change
+# the code page of the C runtime, of Qt's 8-bit conversions and of the registry's A calls that the
+# About dialog's lookup makes, and only on Windows 10 1903 and later: two behaviours for one program.
 find_program(PIKOMIRU_ICOTOOL NAMES icotool REQUIRED) # icoutils
 
 function(pikomiru_add_windows_resources target)
