@@ -107,8 +107,10 @@ OpenedFile openRegularFile(const QString& path)
     // Non-blocking, and checked again once open: a FIFO put in the file's place after the check
     // must not hold the program in open() or read().
     const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return { nullptr, QString::fromLocal8Bit(errorText(errno)) };
+    if (fd < 0) {
+        const int error = errno;
+        return { nullptr, QString::fromLocal8Bit(errorText(error)), error == EACCES || error == EPERM };
+    }
     struct stat info
     {
     };

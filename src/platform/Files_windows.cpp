@@ -36,8 +36,9 @@ OpenedFile openRegularFile(const QString& path)
     if (!isRegularFile(path))
         return { nullptr, notRegularFileError() };
     auto file = std::make_unique<QFile>(path);
+    // Refused, it is still a regular file there: in use without sharing, or not to be read.
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return { nullptr, file->errorString() };
+        return { nullptr, file->errorString(), isRegularFile(path) };
     return { std::move(file), {} };
 }
 
