@@ -168,10 +168,10 @@ void quitWhenClosed(QWidget& window)
     class Watcher : public QObject
     {
     public:
-        explicit Watcher(QWidget& window)
-            : QObject(&window)
+        explicit Watcher(QWidget* window)
+            : QObject(window)
         {
-            window.installEventFilter(this);
+            window->installEventFilter(this);
         }
 
     protected:
@@ -188,7 +188,7 @@ void quitWhenClosed(QWidget& window)
             return false;
         }
     };
-    new Watcher(window);
+    new Watcher(&window);
 }
 
 } // namespace

@@ -94,7 +94,10 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    bool held() const { return !QFile(path_).open(QIODevice::ReadOnly); }
+    bool held() const
+    {
+        return !QFile(path_).open(QIODevice::ReadOnly);
+    }
 
 private:
     QString path_;

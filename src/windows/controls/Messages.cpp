@@ -13,7 +13,8 @@ void showNotBitmap(platform::Platform& platform, QWidget* parent)
 void showCannotRead(platform::Platform& platform, const QString& path, QWidget* parent)
 {
     showError(platform,
-        QStringLiteral("ファイルを読み込めません。ほかのプログラムが使用中か、読み取りが許可されていません。\n%1")
+        QStringLiteral(
+            "ファイルを読み込めません。ほかのプログラムが使用中か、読み取りが許可されていません。\n%1")
             .arg(platform::displayPath(path)),
         parent);
 }
