@@ -268,12 +268,12 @@ void MainWindow::beginLoad()
     showBusyPointer();
 }
 
-void MainWindow::finishLoad(const std::function<void(bool)>& done, bool loaded)
+void MainWindow::finishLoad(const std::function<void(LoadEnd)>& done, LoadEnd end)
 {
     hideBusyPointer();
     // A message that done shows belongs to the command: what waits comes after it.
     if (done)
-        done(loaded);
+        done(end);
     commands_.release();
 }
 
@@ -292,16 +292,19 @@ void MainWindow::loadIntoSurfaces(const QString& path, std::function<void(bool)>
 {
     commands_.post([this, path, done = std::move(done)] {
         commandLineFileGivesWay_ = true;
-        startLoadIntoSurfaces(path, done);
+        startLoadIntoSurfaces(path, [done](LoadEnd end) {
+            if (done)
+                done(end == LoadEnd::Shown);
+        });
     });
 }
 
-void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(bool)>& done)
+void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(LoadEnd)>& done)
 {
     beginLoad();
     whenFinished(pictures::openPictureInBackground(path), [this, done](pictures::PictureFile file) {
         if (!file.ok()) {
-            finishLoad(done, false);
+            finishLoad(done, file.cannotRead() ? LoadEnd::CannotRead : LoadEnd::Refused);
             return;
         }
         // The shown picture is let go before the new one is decoded, so that two large pictures are
@@ -310,10 +313,10 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<
         whenFinished(pictures::decodeInBackground(std::move(file)),
             [this, done](const pictures::PictureLoad& decoded) {
                 if (showPicture(decoded)) {
-                    finishLoad(done, true);
+                    finishLoad(done, LoadEnd::Shown);
                     return;
                 }
-                restorePreviousPicture([this, done] { finishLoad(done, false); });
+                restorePreviousPicture([this, done] { finishLoad(done, LoadEnd::Refused); });
             });
     });
 }
@@ -373,8 +376,9 @@ void MainWindow::onSurfaceDropped(const platform::DroppedData& dropped)
         messages::showNotBitmap(platform_, this);
         return;
     }
-    startLoadIntoSurfaces(file, [this](bool loaded) {
-        if (!loaded)
+    // Every failed load of a drop gets the not-a-bitmap message, a file in use too.
+    startLoadIntoSurfaces(file, [this](LoadEnd end) {
+        if (end != LoadEnd::Shown)
             messages::showNotBitmap(platform_, this);
     });
 }
@@ -426,6 +430,10 @@ void MainWindow::openCommandLineFile(const QString& path, const pictures::Pictur
     const bool decodedThisFile = decoded.path == path;
     // Refused as a drop of it would be, and a file the chooser could never have chosen: nothing is
     // remembered.
+    if (decodedThisFile && decoded.cannotRead) {
+        messages::showCannotRead(platform_, path, this);
+        return;
+    }
     if (!isBitmapName(path) || (decodedThisFile && decoded.unreadable)) {
         messages::showNotBitmap(platform_, this);
         return;
@@ -447,8 +455,11 @@ void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
             messages::showNotBitmap(platform_, this);
         return;
     }
-    startLoadIntoSurfaces(chosenFile_, [this](bool loaded) {
-        if (!loaded)
+    // A file in use by another program is not blamed for it.
+    startLoadIntoSurfaces(chosenFile_, [this, path = chosenFile_](LoadEnd end) {
+        if (end == LoadEnd::CannotRead)
+            messages::showCannotRead(platform_, path, this);
+        else if (end == LoadEnd::Refused)
             messages::showNotBitmap(platform_, this);
     });
 }
@@ -556,8 +567,8 @@ void MainWindow::showThumbnailFile(const QString& path)
 {
     commandLineFileGivesWay_ = true;
     // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
-    startLoadIntoSurfaces(path, [this](bool loaded) {
-        if (!loaded)
+    startLoadIntoSurfaces(path, [this](LoadEnd end) {
+        if (end != LoadEnd::Shown)
             messages::showNotBitmap(
                 platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
     });
