@@ -11,6 +11,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +30,8 @@ private slots:
     void storedPreview();
     void viewItemsStoreEveryClick_data();
     void viewItemsStoreEveryClick();
+    void displayModesShowCheckMarks_data();
+    void displayModesShowCheckMarks();
     void previewTogglesAndStoresNewState();
     void resizeFollowsOnlyInFitMode();
     void fitAfterResizeInActualSizeStretchesOverCurrentArea();
@@ -205,6 +208,57 @@ void TestMainWindow::viewItemsStoreEveryClick()
     QCOMPARE(child<ImageControl>(window, "Image1")->isVisibleTo(&window), fit);
     QCOMPARE(child<PictureBox>(window, "Picture1")->isVisibleTo(&window), !fit);
     QVERIFY(platform.messages.isEmpty());
+}
+
+namespace {
+
+// How the menu has its style draw an item.
+class MenuDrawing : public QMenu
+{
+public:
+    static QStyleOptionMenuItem option(QMenu& menu, QAction* item)
+    {
+        QStyleOptionMenuItem option;
+        static_cast<MenuDrawing&>(menu).initStyleOption(&option, item);
+        return option;
+    }
+};
+
+} // namespace
+
+void TestMainWindow::displayModesShowCheckMarks_data()
+{
+    QTest::addColumn<QString>("startMode");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("fit at start") << "Image" << QStringList() << "mnuImage";
+    QTest::newRow("actual size at start") << "Picture" << QStringList() << "mnuPicture";
+    QTest::newRow("actual size chosen") << "Image" << QStringList { "mnuPicture" } << "mnuPicture";
+    QTest::newRow("the checked one chosen again") << "Image" << QStringList { "mnuImage" } << "mnuImage";
+    QTest::newRow("back and forth") << "Picture" << QStringList { "mnuImage", "mnuPicture", "mnuPicture" }
+                                    << "mnuPicture";
+}
+
+void TestMainWindow::displayModesShowCheckMarks()
+{
+    QFETCH(QString, startMode);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, checked);
+    TestPlatform platform;
+    platform.setStored(settings::Target, startMode);
+    MainWindow window(platform);
+    auto* view = child<QMenu>(window, "mnuView");
+    for (const QString& item : std::as_const(chosen))
+        child<QAction>(window, item)->trigger();
+    for (const char* item : { "mnuImage", "mnuPicture" }) {
+        QAction* action = child<QAction>(window, item);
+        QVERIFY(action->isCheckable());
+        QCOMPARE(action->isChecked(), action->objectName() == checked);
+        // A check mark, not a radio dot.
+        const QStyleOptionMenuItem option = MenuDrawing::option(*view, action);
+        QCOMPARE(option.checkType, QStyleOptionMenuItem::NonExclusive);
+        QCOMPARE(option.checked, action->objectName() == checked);
+    }
 }
 
 void TestMainWindow::previewTogglesAndStoresNewState()

@@ -1,5 +1,6 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/AccessibleNames.h"
 #include "core/FileOrdering.h"
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
@@ -68,12 +69,19 @@ void MainWindow::createMenus()
     // command waits for a load and the user clicks again meanwhile.
     connect(previewAction_, &QAction::triggered, this,
         [this](bool checked) { commands_.post([this, checked] { onPreviewTriggered(checked); }); });
-    // One display mode is checked at a time; the group checks the chosen one before its handler runs.
+    // One display mode is checked at a time, with a check mark: an exclusive group would draw radio
+    // dots, so the group lets any be checked and the chosen one is checked here, before its handler
+    // runs, and the other cleared.
     displayModes_ = new QActionGroup(this);
+    displayModes_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
         item->setCheckable(true);
     displayModes_->addAction(fitToWindowAction_);
     displayModes_->addAction(actualSizeAction_);
+    connect(displayModes_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        fitToWindowAction_->setChecked(chosen == fitToWindowAction_);
+        actualSizeAction_->setChecked(chosen == actualSizeAction_);
+    });
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
@@ -91,6 +99,7 @@ void MainWindow::createSurfaces()
     pictureBox_->setFocusPolicy(Qt::StrongFocus);
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
+    nameSurfaces(QString());
     connect(pictureBox_, &PictureBox::clicked, this, [this] { whenIdle(&MainWindow::onPictureClicked); });
     // A drop is handled once the drag has ended: the source program waits for our answer to the
     // drop, and must not be held frozen behind a message box.
@@ -196,7 +205,8 @@ void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
     const bool stretched = mode == DisplayMode::Stretched;
     if (storeIt)
         store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
-    (stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
+    fitToWindowAction_->setChecked(stretched);
+    actualSizeAction_->setChecked(!stretched);
     if (stretched) {
         stretchedImage_->setVisible(true);
         onResize();
@@ -316,7 +326,15 @@ bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
     pictureBox_->setPicture(decoded.picture);
     stretchedImage_->setPicture(fitted);
     shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
+    nameSurfaces(decoded.path);
     return true;
+}
+
+void MainWindow::nameSurfaces(const QString& path)
+{
+    const QString name = accessible::pictureName(path);
+    pictureBox_->setAccessibleName(name);
+    stretchedImage_->setAccessibleName(name);
 }
 
 void MainWindow::restorePreviousPicture(const std::function<void()>& done)

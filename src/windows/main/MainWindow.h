@@ -108,6 +108,8 @@ private:
     void startLoadIntoSurfaces(const QString& path, const std::function<void(bool loaded)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
     bool showPicture(const pictures::PictureLoad& decoded);
+    // Both surfaces named for a screen reader by the file they show (path empty: none).
+    void nameSurfaces(const QString& path);
     // Gives the picture box back the picture it let go of before a load that failed, then done().
     void restorePreviousPicture(const std::function<void()>& done);
 
