@@ -18,8 +18,8 @@ namespace platform {
 void setOuterGeometry(QWidget& window, const QRectF& twips, std::function<void()> framed = {});
 void setOuterSize(QWidget& window, const QSizeF& twips);
 // A dialog with a fixed frame, its inner size in twips, and a close box as its only frame button
-// (with extra, any further frame hints). It goes back to its size and leaves a maximised state that
-// a window system gives it all the same.
+// (with extra, any further frame hints). It goes back to its size and leaves a maximised or
+// minimised state that a window system gives it all the same.
 void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra = {});
 QRectF outerGeometry(const QWidget& window);
 // Moves a top-level window so that the top-left corner of its frame is at place.
