@@ -20,6 +20,7 @@ namespace {
 const char outerProperty[] = "pikomiru_outer_twips";
 const char controlProperty[] = "pikomiru_twips";
 const char fixedProperty[] = "pikomiru_fixed_size";
+const char normalFrameProperty[] = "pikomiru_normal_frame";
 
 bool onWayland()
 {
@@ -62,6 +63,22 @@ QMargins frameMargins(const QWidget& window)
     const QRect client = window.geometry();
     return { client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
         frame.bottom() - client.bottom() };
+}
+
+bool inNormalState(const QWidget& window)
+{
+    return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+// The frame the window system gives the window in its normal state: a maximised window's frame
+// lacks its borders. The one it had when first framed stands in while it is not normal.
+QMargins normalFrameMargins(const QWidget& window)
+{
+    const QMargins now = frameMargins(window);
+    if (inNormalState(window) && !now.isNull())
+        return now;
+    const QVariant kept = window.property(normalFrameProperty);
+    return kept.isValid() ? kept.value<QMargins>() : now;
 }
 
 QRectF remembered(const QWidget& widget, const char* property, const QRect& actual)
@@ -111,6 +128,8 @@ protected:
             return false;
         if (frameMargins(window_).isNull())
             return false;
+        if (inNormalState(window_))
+            window_.setProperty(normalFrameProperty, QVariant::fromValue(frameMargins(window_)));
         const QVariant stored = window_.property(outerProperty);
         window_.removeEventFilter(this);
         deleteLater();
@@ -251,7 +270,16 @@ void setOuterPosition(QWidget& window, const QPointF& place)
 
 QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed)
 {
-    return twipsFromPixels(QSizeF(window.size().grownBy(frameMargins(framed))));
+    return twipsFromPixels(QSizeF(window.size().grownBy(normalFrameMargins(framed))));
+}
+
+void whenFramed(QWidget& window, std::function<void()> framed)
+{
+    if (!frameMargins(window).isNull()) {
+        framed();
+        return;
+    }
+    new FrameWatcher(window, std::move(framed));
 }
 
 QRectF screenArea(const QWidget& window)

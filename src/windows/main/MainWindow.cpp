@@ -542,13 +542,21 @@ void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
-    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar.
-    const QRectF outer = platform::outerGeometry(*this);
-    const QRectF kept(
-        outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
-    const QRectF place = placement::besideOwner(
-        platform::screenArea(*this), outer, kept, platform::outerSizeFramedLike(*thumbnailWindow_, *this));
-    platform::setOuterPosition(*thumbnailWindow_, place.topLeft());
+    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar,
+    // on the screen. Its frame is guessed from this window's normal one; once it has its own, which
+    // may differ, it is placed again by that.
+    const auto place = [this](const QSizeF& size) {
+        const QRectF outer = platform::outerGeometry(*this);
+        const QRectF kept(
+            outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
+        return placement::besideOwner(platform::screenArea(*this), outer, kept, size).topLeft();
+    };
+    platform::setOuterPosition(
+        *thumbnailWindow_, place(platform::outerSizeFramedLike(*thumbnailWindow_, *this)));
+    platform::whenFramed(*thumbnailWindow_, [place, window = thumbnailWindow_] {
+        if (window)
+            platform::setOuterPosition(*window, place(platform::outerGeometry(*window).size()));
+    });
     platform_.showModeless(*thumbnailWindow_);
 }
 
