@@ -26,7 +26,7 @@ QString placeInFolder(int index, int count)
 
 QString thumbnailDescription(int index, int count, bool failed)
 {
-    const QString place = placeInFolder(index, count);
+    QString place = placeInFolder(index, count);
     if (!failed || place.isEmpty())
         return place;
     return place + QStringLiteral("、表示できません");
