@@ -19,6 +19,9 @@ QAccessibleInterface* roleFor(const QString& className, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (className == QLatin1StringView("ThumbnailWindow"))
         return new QAccessibleWidget(widget, QAccessible::Window);
+    // A drawn line, nothing to read: said to be one.
+    if (className == QLatin1StringView("SeparatorLine"))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
     return nullptr;
 }
 
