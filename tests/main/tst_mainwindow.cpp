@@ -9,8 +9,10 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -212,16 +214,21 @@ void TestMainWindow::viewItemsStoreEveryClick()
 
 namespace {
 
-// How the menu has its style draw an item.
-class MenuDrawing : public QMenu
+// The style a menu draws with, keeping what it was asked to draw for each item, by its text.
+class DrawnItems : public QProxyStyle
 {
 public:
-    static QStyleOptionMenuItem option(QMenu& menu, QAction* item)
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
     {
-        QStyleOptionMenuItem option;
-        static_cast<MenuDrawing&>(menu).initStyleOption(&option, item);
-        return option;
+        if (element == CE_MenuItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+                items[item->text] = *item;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
+
+    mutable QHash<QString, QStyleOptionMenuItem> items;
 };
 
 } // namespace
@@ -244,20 +251,27 @@ void TestMainWindow::displayModesShowCheckMarks()
     QFETCH(QString, startMode);
     QFETCH(QStringList, chosen);
     QFETCH(QString, checked);
+    // Outlives the window that draws with it.
+    DrawnItems style;
     TestPlatform platform;
     platform.setStored(settings::Target, startMode);
     MainWindow window(platform);
-    auto* view = child<QMenu>(window, "mnuView");
     for (const QString& item : std::as_const(chosen))
         child<QAction>(window, item)->trigger();
+    // The menu drawn as it opens.
+    auto* view = child<QMenu>(window, "mnuView");
+    view->setStyle(&style);
+    view->resize(view->sizeHint());
+    view->grab();
     for (const char* item : { "mnuImage", "mnuPicture" }) {
         QAction* action = child<QAction>(window, item);
         QVERIFY(action->isCheckable());
         QCOMPARE(action->isChecked(), action->objectName() == checked);
         // A check mark, not a radio dot.
-        const QStyleOptionMenuItem option = MenuDrawing::option(*view, action);
-        QCOMPARE(option.checkType, QStyleOptionMenuItem::NonExclusive);
-        QCOMPARE(option.checked, action->objectName() == checked);
+        QVERIFY2(style.items.contains(action->text()), qPrintable(action->text()));
+        const QStyleOptionMenuItem drawn = style.items.value(action->text());
+        QCOMPARE(drawn.checkType, QStyleOptionMenuItem::NonExclusive);
+        QCOMPARE(drawn.checked, action->objectName() == checked);
     }
 }
 
