@@ -289,8 +289,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    // --floor: only the floor's table, for a quick look.
+    // --floor [KIND]: only the floor's table (of the kinds whose name holds KIND), for a quick look.
     const bool floorOnly = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    const char* only = floorOnly && argc > 2 ? argv[2] : "";
     QTemporaryDir dir;
     struct Kind
     {
@@ -300,18 +301,21 @@ int main(int argc, char** argv)
         bool floor; // the floor decodes it
     };
     std::vector<Kind> kinds;
-    auto make = [&](const char* name, const QByteArray& bytes, bool floor) {
+    auto make = [&](const char* name, const std::function<QByteArray()>& write, bool floor) {
+        if (floorOnly && (!floor || !std::strstr(name, only)))
+            return;
+        const QByteArray bytes = write();
         const QString path = dir.filePath(QString::fromLatin1(name).replace(' ', '-') + ".bmp");
         writeFile(path, bytes);
         kinds.push_back({ name, path, floorPicture(bytes), floor });
     };
-    make("1 bpp", uncompressed(1), true);
-    make("4 bpp", uncompressed(4), true);
-    make("8 bpp", uncompressed(8), true);
-    make("8 bpp RLE8", rle8(), true);
-    make("16 bpp 565", uncompressed(16), false);
-    make("24 bpp", uncompressed(24), true);
-    make("32 bpp", uncompressed(32), true);
+    make("1 bpp", [] { return uncompressed(1); }, true);
+    make("4 bpp", [] { return uncompressed(4); }, true);
+    make("8 bpp", [] { return uncompressed(8); }, true);
+    make("8 bpp RLE8", [] { return rle8(); }, true);
+    make("16 bpp 565", [] { return uncompressed(16); }, false);
+    make("24 bpp", [] { return uncompressed(24); }, true);
+    make("32 bpp", [] { return uncompressed(32); }, true);
 
     bmp::Options oneThread;
     oneThread.threads = 1;
@@ -330,7 +334,7 @@ int main(int argc, char** argv)
     std::printf("%-12s %-8s %9s %9s %10s %12s %12s\n", "kind", "threads", "ours ms", "floor ms", "ours/floor",
         "ours max/med", "floor max/med");
     for (const Kind& k : kinds) {
-        if (!k.floor)
+        if (!k.floor || !std::strstr(k.name, only))
             continue;
         // The floor counts only if it makes our pixels.
         const QImage ours = decodeFile(k.path).image;
