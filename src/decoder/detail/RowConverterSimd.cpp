@@ -223,15 +223,51 @@ SSE41 void bgr24To32Sse(const uchar* s, QRgb* d, int w)
         d[x] = 0xff000000u | (uint(s[3 * x + 2]) << 16) | (uint(s[3 * x + 1]) << 8) | s[3 * x];
 }
 
+// For 32 pixels of three bytes (96 bytes, red first): each byte's channel, and which source byte (of
+// four) and bit pick its pixel's colour. A 1-bit row is blended between its two colours, not looked up.
+struct Blend1
+{
+    alignas(32) uchar channel[96];
+    alignas(32) uchar byteOf[96];
+    alignas(32) uchar bitOf[96];
+
+    Blend1()
+    {
+        for (int i = 0; i < 96; ++i) {
+            channel[i] = uchar(i % 3);
+            byteOf[i] = uchar(i / 3 / 8);
+            bitOf[i] = uchar(0x80 >> (i / 3 % 8));
+        }
+    }
+};
+
+const Blend1& blend1()
+{
+    static const Blend1 b;
+    return b;
+}
+
 SSE41 void palette1To888Sse(const uchar* s, uchar* d, int w, const quint32* palette888)
 {
-    const SmallPalette pal(palette888, 2, SmallPalette::From::Rgb888);
-    const __m128i r = pal.at(0), g = pal.at(1), b = pal.at(2);
-    const Shuffles128 m(interleave3());
+    const Blend1& t = blend1();
+    const __m128i colour0 = _mm_set1_epi32(int(palette888[0])), colour1 = _mm_set1_epi32(int(palette888[1]));
+    __m128i c0[3], c1[3], byteOf[3], bitOf[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m128i channel = load(t.channel + 16 * k);
+        c0[k] = _mm_shuffle_epi8(colour0, channel);
+        c1[k] = _mm_shuffle_epi8(colour1, channel);
+        byteOf[k] = load(t.byteOf + 16 * k);
+        bitOf[k] = load(t.bitOf + 16 * k);
+    }
     int x = 0;
     for (; x + 16 <= w; x += 16) {
-        const __m128i i = indices1(s, x);
-        storePlanar888(d + 3 * x, _mm_shuffle_epi8(r, i), _mm_shuffle_epi8(g, i), _mm_shuffle_epi8(b, i), m);
+        quint16 two;
+        std::memcpy(&two, s + x / 8, 2);
+        const __m128i v = _mm_cvtsi32_si128(two);
+        for (int k = 0; k < 3; ++k) {
+            const __m128i bit = _mm_and_si128(_mm_shuffle_epi8(v, byteOf[k]), bitOf[k]);
+            store(d + 3 * x + 16 * k, _mm_blendv_epi8(c0[k], c1[k], _mm_cmpeq_epi8(bit, bitOf[k])));
+        }
     }
     for (; x < w; ++x)
         put888(d + 3 * x, palette888[index1(s, x)]);
@@ -451,14 +487,27 @@ AVX2 inline void indices4x64(const uchar* s, int x, __m256i& first, __m256i& sec
 
 AVX2 void palette1To888Avx2(const uchar* s, uchar* d, int w, const quint32* palette888)
 {
-    const SmallPalette pal(palette888, 2, SmallPalette::From::Rgb888);
-    const __m256i r = broadcast(pal, 0), g = broadcast(pal, 1), b = broadcast(pal, 2);
-    const Shuffles256 m(interleave3());
+    const Blend1& t = blend1();
+    const __m256i colour0 = _mm256_set1_epi32(int(palette888[0]));
+    const __m256i colour1 = _mm256_set1_epi32(int(palette888[1]));
+    __m256i c0[3], c1[3], byteOf[3], bitOf[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256i channel = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.channel + 32 * k));
+        c0[k] = _mm256_shuffle_epi8(colour0, channel);
+        c1[k] = _mm256_shuffle_epi8(colour1, channel);
+        byteOf[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.byteOf + 32 * k));
+        bitOf[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bitOf + 32 * k));
+    }
     int x = 0;
     for (; x + 32 <= w; x += 32) {
-        const __m256i i = indices1x32(s, x);
-        storePlanar888(
-            d + 3 * x, _mm256_shuffle_epi8(r, i), _mm256_shuffle_epi8(g, i), _mm256_shuffle_epi8(b, i), m);
+        quint32 four;
+        std::memcpy(&four, s + x / 8, 4);
+        // Every lane holds the four bytes, so an in-lane shuffle reaches each.
+        const __m256i v = _mm256_set1_epi32(int(four));
+        for (int k = 0; k < 3; ++k) {
+            const __m256i bit = _mm256_and_si256(_mm256_shuffle_epi8(v, byteOf[k]), bitOf[k]);
+            store(d + 3 * x + 32 * k, _mm256_blendv_epi8(c0[k], c1[k], _mm256_cmpeq_epi8(bit, bitOf[k])));
+        }
     }
     palette1To888Sse(s + x / 8, d + 3 * x, w - x, palette888);
 }
