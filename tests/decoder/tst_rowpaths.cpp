@@ -196,6 +196,44 @@ private slots:
         }
     }
 
+    // Reductions of pictures in memory: spans of every length around the vector steps, and longer than
+    // the vector sums hold before they are widened.
+    void reductions_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("bound");
+        const std::pair<const char*, QImage::Format> formats[] = { { "RGB888", QImage::Format_RGB888 },
+            { "ARGB32", QImage::Format_ARGB32 }, { "RGB32", QImage::Format_RGB32 } };
+        for (const auto& [name, format] : formats)
+            for (int w : { 1, 5, 9, 17, 33, 100, 1031 })
+                for (int dstW : { 1, 2, 3, 7, 64 })
+                    if (dstW <= w)
+                        QTest::addRow("%s, %d to %d wide", name, w, dstW) << format << QSize(w, 3) << QSize(dstW, 2);
+    }
+
+    void reductions()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, size);
+        QFETCH(QSize, bound);
+        const PathScope scope;
+        QImage picture = noise(size.width(), size.height(), quint32(size.width()));
+        QRandomGenerator random(7);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, (random.generate() & 0xff000000u) | (picture.pixel(x, y) & 0xffffffu));
+        picture = picture.convertToFormat(format);
+        bmp::detail::setRowPath(RowPath::Scalar);
+        const bmp::Decoded expected = bmp::reduce(picture, bound, 1);
+        QVERIFY(expected.ok());
+        for (RowPath path : vectorPaths()) {
+            bmp::detail::setRowPath(path);
+            const QString diff = difference(bmp::reduce(picture, bound, 1), expected);
+            QVERIFY2(diff.isEmpty(), qPrintable(QLatin1String(bmp::detail::rowPathName(path)) + ": " + diff));
+        }
+    }
+
     void fixtures_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -267,7 +305,7 @@ private:
             std::optional<QSize> bound;
         };
         const Way ways[] = { { "one thread", 1, {} }, { "four threads", 4, {} },
-            { "reduced", 1, QSize(7, 5) } };
+            { "reduced", 1, QSize(7, 5) }, { "reduced to 3 x 2", 1, QSize(3, 2) } };
         for (const Way& way : ways) {
             bmp::detail::setRowPath(RowPath::Scalar);
             const bmp::Decoded expected = decodeBytes(bytes, way.threads, way.bound);
@@ -278,6 +316,19 @@ private:
                     qPrintable(QStringLiteral("%1, %2: %3")
                             .arg(QLatin1String(bmp::detail::rowPathName(path)), QLatin1String(way.name), diff)));
             }
+        }
+        // The full picture reduced afterwards (three-byte rows summed as they are).
+        bmp::detail::setRowPath(RowPath::Scalar);
+        const bmp::Decoded full = decodeBytes(bytes, 1);
+        if (!full.ok())
+            return;
+        const QSize bound(std::max(1, full.image.width() / 3), std::max(1, full.image.height() / 2));
+        const bmp::Decoded expected = bmp::reduce(full.image, bound, 1);
+        for (RowPath path : vectorPaths()) {
+            bmp::detail::setRowPath(path);
+            const QString diff = difference(bmp::reduce(full.image, bound, 1), expected);
+            QVERIFY2(diff.isEmpty(),
+                qPrintable(QLatin1String(bmp::detail::rowPathName(path)) + ": reduce(full): " + diff));
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "decoder/detail/RowConverterSimd.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -351,6 +352,81 @@ SSE41 void shift32Sse(const uchar* s, QRgb* d, int w, const quint32* masks, cons
     }
 }
 
+// Sums of spans of a reduction's row: four pixels a step, each channel's bytes gathered by a shuffle and
+// added in pairs into 16-bit lanes (widened before they could overflow), then into the 64-bit sums.
+SSE41 inline void addLanes(__m128i pairs16, quint64* acc)
+{
+    // Lanes: two pairs of each of four channels, in the shuffle's channel order.
+    const __m128i wide = _mm_madd_epi16(pairs16, _mm_set1_epi16(1));
+    alignas(16) quint32 v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), wide);
+    for (int c = 0; c < 4; ++c)
+        acc[c] += v[c];
+}
+
+// At most this many steps go into 16-bit lanes, each adding up to 2 x 255: the widening reads them as
+// signed.
+constexpr int stepsPer16 = 64;
+
+SSE41 void sumSpans32Sse(const QRgb* row, const int* first, int spans, quint64* sums)
+{
+    // B G R A B G R A ... to B B B B G G G G R R R R A A A A.
+    const __m128i group = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m128i ones = _mm_set1_epi8(1);
+    for (int ox = 0; ox < spans; ++ox) {
+        int x = first[ox];
+        const int end = first[ox + 1];
+        quint64 bgra[4] = {};
+        while (x + 4 <= end) {
+            __m128i acc = _mm_setzero_si128();
+            for (int steps = 0; steps < stepsPer16 && x + 4 <= end; ++steps, x += 4)
+                acc = _mm_add_epi16(acc, _mm_maddubs_epi16(_mm_shuffle_epi8(load(row + x), group), ones));
+            addLanes(acc, bgra);
+        }
+        for (; x < end; ++x) {
+            bgra[0] += qBlue(row[x]);
+            bgra[1] += qGreen(row[x]);
+            bgra[2] += qRed(row[x]);
+            bgra[3] += qAlpha(row[x]);
+        }
+        quint64* out = sums + 4 * size_t(ox);
+        out[0] += bgra[3];
+        out[1] += bgra[2];
+        out[2] += bgra[1];
+        out[3] += bgra[0];
+    }
+}
+
+SSE41 void sumSpans888Sse(const uchar* row, int width, const int* first, int spans, quint64* sums)
+{
+    // R G B R G B R G B R G B (and four bytes past) to R R R R G G G G B B B B 0 0 0 0.
+    const __m128i group = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    for (int ox = 0; ox < spans; ++ox) {
+        int x = first[ox];
+        const int end = first[ox + 1];
+        // A load takes 16 bytes for 12: it stays within the row.
+        const int vectorEnd = std::min(end, width - 2);
+        quint64 rgb[4] = {};
+        while (x + 4 <= vectorEnd) {
+            __m128i acc = _mm_setzero_si128();
+            for (int steps = 0; steps < stepsPer16 && x + 4 <= vectorEnd; ++steps, x += 4)
+                acc = _mm_add_epi16(acc, _mm_maddubs_epi16(_mm_shuffle_epi8(load(row + 3 * x), group), ones));
+            addLanes(acc, rgb);
+        }
+        for (; x < end; ++x) {
+            rgb[0] += row[3 * x];
+            rgb[1] += row[3 * x + 1];
+            rgb[2] += row[3 * x + 2];
+        }
+        quint64* out = sums + 4 * size_t(ox);
+        out[0] += quint64(end - first[ox]) * 255;
+        out[1] += rgb[0];
+        out[2] += rgb[1];
+        out[3] += rgb[2];
+    }
+}
+
 #undef SSE41
 
 // --- AVX2 ---------------------------------------------------------------------------------------------
@@ -582,6 +658,76 @@ AVX2 void shift32Avx2(const uchar* s, QRgb* d, int w, const quint32* masks, cons
     shift32Sse(s + 4 * x, d + x, w - x, masks, shifts, opaque);
 }
 
+// The same eight pixels a step, four in each lane.
+AVX2 inline void addLanes(__m256i pairs16, quint64* acc)
+{
+    const __m256i wide = _mm256_madd_epi16(pairs16, _mm256_set1_epi16(1));
+    const __m128i both = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+    alignas(16) quint32 v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), both);
+    for (int c = 0; c < 4; ++c)
+        acc[c] += v[c];
+}
+
+AVX2 void sumSpans32Avx2(const QRgb* row, const int* first, int spans, quint64* sums)
+{
+    const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+        1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (int ox = 0; ox < spans; ++ox) {
+        const int start = first[ox], end = first[ox + 1];
+        int x = start;
+        quint64 bgra[4] = {};
+        while (x + 8 <= end) {
+            __m256i acc = _mm256_setzero_si256();
+            for (int steps = 0; steps < stepsPer16 && x + 8 <= end; ++steps, x += 8) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+                acc = _mm256_add_epi16(acc, _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, group), ones));
+            }
+            addLanes(acc, bgra);
+        }
+        // What is left, fewer than eight: the narrower loop's, as one span of its own.
+        const int rest[2] = { x, end };
+        quint64 tail[4] = {};
+        sumSpans32Sse(row, rest, 1, tail);
+        quint64* out = sums + 4 * size_t(ox);
+        out[0] += bgra[3] + tail[0];
+        out[1] += bgra[2] + tail[1];
+        out[2] += bgra[1] + tail[2];
+        out[3] += bgra[0] + tail[3];
+    }
+}
+
+AVX2 void sumSpans888Avx2(const uchar* row, int width, const int* first, int spans, quint64* sums)
+{
+    const __m256i group = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9,
+        1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (int ox = 0; ox < spans; ++ox) {
+        const int start = first[ox], end = first[ox + 1];
+        int x = start;
+        // The second lane's load takes 16 bytes from pixel x + 4 on.
+        const int vectorEnd = std::min(end, width - 2);
+        quint64 rgb[4] = {};
+        while (x + 8 <= vectorEnd) {
+            __m256i acc = _mm256_setzero_si256();
+            for (int steps = 0; steps < stepsPer16 && x + 8 <= vectorEnd; ++steps, x += 8) {
+                const __m256i v = load2(row + 3 * x, row + 3 * x + 12);
+                acc = _mm256_add_epi16(acc, _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, group), ones));
+            }
+            addLanes(acc, rgb);
+        }
+        const int rest[2] = { x, end };
+        quint64 tail[4] = {};
+        sumSpans888Sse(row, width, rest, 1, tail);
+        quint64* out = sums + 4 * size_t(ox);
+        out[0] += quint64(x - start) * 255 + tail[0];
+        out[1] += rgb[0] + tail[1];
+        out[2] += rgb[1] + tail[2];
+        out[3] += rgb[2] + tail[3];
+    }
+}
+
 #undef AVX2
 
 RowPath bestPath()
@@ -672,6 +818,8 @@ const RowKernels& rowKernels(RowPath path)
         k.palette1To32 = palette1To32Sse;
         k.palette4To32 = palette4To32Sse;
         k.shift32 = shift32Sse;
+        k.sumSpans32 = sumSpans32Sse;
+        k.sumSpans888 = sumSpans888Sse;
         return k;
     }();
     static const RowKernels avx2 = [] {
@@ -684,6 +832,8 @@ const RowKernels& rowKernels(RowPath path)
         k.palette1To32 = palette1To32Avx2;
         k.palette4To32 = palette4To32Avx2;
         k.shift32 = shift32Avx2;
+        k.sumSpans32 = sumSpans32Avx2;
+        k.sumSpans888 = sumSpans888Avx2;
         return k;
     }();
     switch (clamped(path)) {

@@ -44,6 +44,12 @@ struct RowKernels
     // alpha, red, green, blue; `opaque` is or-ed into every pixel.
     void (*shift32)(const uchar* s, QRgb* d, int w, const quint32* masks, const int* shifts, quint32 opaque)
         = nullptr;
+
+    // A reduction's column sums: for each output pixel ox, the pixels [first[ox], first[ox + 1]) of a
+    // row `width` pixels wide, their channels added to sums[4 * ox ..] (alpha, red, green, blue). Rows of
+    // QRgb, or of three bytes red first (all opaque).
+    void (*sumSpans32)(const QRgb* row, const int* first, int spans, quint64* sums) = nullptr;
+    void (*sumSpans888)(const uchar* row, int width, const int* first, int spans, quint64* sums) = nullptr;
 };
 
 const RowKernels& rowKernels(RowPath path);
