@@ -65,9 +65,11 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
     const uchar* end = nullptr;
     window.advance(p, end);
     const int width = out.x() + out.room();
+    // The column before it is clamped to the width: runs only add to it, so clamping once where it is
+    // needed gives what clamping at each run would, and the sum is all that each code waits for.
     int x = out.x();
     bool done = out.done();
-    auto sync = [&] { out.fill(x - out.x(), 0); };
+    auto sync = [&] { out.fill(std::min(x, width) - out.x(), 0); };
     for (;;) {
         if (end - p < longestStep && window.more())
             window.advance(p, end);
@@ -77,7 +79,7 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
         if (count) {
             if (end - p < 1 + valueBytes)
                 break;
-            x = std::min(x + count, width);
+            x += count;
             p += 1 + valueBytes;
             continue;
         }
@@ -93,12 +95,12 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
             const int dx = p[0], dy = p[1];
             p += 2;
             sync();
-            out.skipTo(qint64(out.y()) + dy, qint64(x) + dx, window.offsetOf(p));
+            out.skipTo(qint64(out.y()) + dy, qint64(out.x()) + dx, window.offsetOf(p));
         } else {
             const qint64 bytes = rle4 ? (code + 1) / 2 : qint64(code) * valueBytes;
             if (end - p < bytes)
                 break; // the literal runs past the end: what is left is not followed
-            x = std::min(x + code, width);
+            x += code;
             p += (bytes + 1) & ~qint64(1);
             continue;
         }
