@@ -29,9 +29,9 @@ bool readAt(int fd, std::uint8_t* dst, std::int64_t n, std::int64_t offset)
 // for 4 and 1 bits a pixel.
 struct Tables
 {
-    std::uint32_t colour[256];
-    std::uint64_t nibbles[256]; // two pixels in the low six bytes
-    std::uint8_t bits[256][24];
+    std::uint32_t colour[256] {};
+    std::uint64_t nibbles[256] {}; // two pixels in the low six bytes
+    std::uint8_t bits[256][24] {};
 
     explicit Tables(const Picture& p)
     {
@@ -98,8 +98,8 @@ void row32(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, int w)
     }
 }
 
-bool uncompressedBand(int fd, const Picture& p, const Tables& t, std::uint8_t* out, std::ptrdiff_t bpl,
-    int first, int end)
+bool uncompressedBand(
+    int fd, const Picture& p, const Tables& t, std::uint8_t* out, std::ptrdiff_t bpl, int first, int end)
 {
     const std::int64_t stride = (std::int64_t(p.width) * p.bpp + 31) / 32 * 4;
     const std::int64_t pieceRows = std::max<std::int64_t>(1, pieceBytes / stride);
@@ -234,6 +234,7 @@ void rleBands(int fd, const Picture& p, const Tables& t, std::uint8_t* out, std:
         s = -1;
     starts[0] = 0;
     std::vector<std::thread> pool;
+    pool.reserve(size_t(threads));
     for (int w = 0; w < threads; ++w)
         pool.emplace_back([&, w] {
             for (int band = w; band < bands; band += threads) {
@@ -291,6 +292,7 @@ bool decode(int fd, const Picture& p, std::uint8_t* out, std::ptrdiff_t bpl, int
         return uncompressedBand(fd, p, tables, out, bpl, 0, p.height);
     std::atomic<bool> ok { true };
     std::vector<std::thread> pool;
+    pool.reserve(size_t(threads));
     for (int w = 0; w < threads; ++w)
         pool.emplace_back([&, w] {
             const int first = int(std::int64_t(p.height) * w / threads);

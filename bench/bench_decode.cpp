@@ -309,13 +309,20 @@ int main(int argc, char** argv)
         writeFile(path, bytes);
         kinds.push_back({ name, path, floorPicture(bytes), floor });
     };
-    make("1 bpp", [] { return uncompressed(1); }, true);
-    make("4 bpp", [] { return uncompressed(4); }, true);
-    make("8 bpp", [] { return uncompressed(8); }, true);
-    make("8 bpp RLE8", [] { return rle8(); }, true);
-    make("16 bpp 565", [] { return uncompressed(16); }, false);
-    make("24 bpp", [] { return uncompressed(24); }, true);
-    make("32 bpp", [] { return uncompressed(32); }, true);
+    make(
+        "1 bpp", [] { return uncompressed(1); }, true);
+    make(
+        "4 bpp", [] { return uncompressed(4); }, true);
+    make(
+        "8 bpp", [] { return uncompressed(8); }, true);
+    make(
+        "8 bpp RLE8", [] { return rle8(); }, true);
+    make(
+        "16 bpp 565", [] { return uncompressed(16); }, false);
+    make(
+        "24 bpp", [] { return uncompressed(24); }, true);
+    make(
+        "32 bpp", [] { return uncompressed(32); }, true);
 
     bmp::Options oneThread;
     oneThread.threads = 1;
@@ -343,18 +350,19 @@ int main(int argc, char** argv)
             std::printf("%-12s the floor's pixels differ from ours: no figures\n", k.name);
             continue;
         }
-        const std::vector<Times> m = alternateTimes(
-            {
-                [&] { sink += decodeFile(k.path, oneThread).image.width(); },
-                [&] { sink += floorDecode(k.path, k.picture, 1).width(); },
-                [&] { sink += decodeFile(k.path).image.width(); },
-                [&] { sink += floorDecode(k.path, k.picture, cores).width(); },
-            },
-            floorRounds);
-        for (int side = 0; side < 2; ++side) {
-            const Times& o = m[size_t(2 * side)];
-            const Times& f = m[size_t(2 * side + 1)];
-            std::printf("%-12s %-8s %9.1f %9.1f %10.2f %12.2f %12.2f   goal ours/floor <= 1.10, max/med <= 1.50\n",
+        const std::vector<Times> m
+            = alternateTimes({
+                                 [&] { sink += decodeFile(k.path, oneThread).image.width(); },
+                                 [&] { sink += floorDecode(k.path, k.picture, 1).width(); },
+                                 [&] { sink += decodeFile(k.path).image.width(); },
+                                 [&] { sink += floorDecode(k.path, k.picture, cores).width(); },
+                             },
+                floorRounds);
+        for (size_t side = 0; side < 2; ++side) {
+            const Times& o = m[2 * side];
+            const Times& f = m[2 * side + 1];
+            std::printf(
+                "%-12s %-8s %9.1f %9.1f %10.2f %12.2f %12.2f   goal ours/floor <= 1.10, max/med <= 1.50\n",
                 k.name, side ? "all" : "1", o.median, f.median, o.median / f.median, o.slowest / o.median,
                 f.slowest / f.median);
         }
@@ -372,8 +380,8 @@ int main(int argc, char** argv)
             [&] { sink += decodeFile(k.path).image.width(); },
             [&] { sink += qtRead(k.path, format).width(); },
         });
-        std::printf("%-12s %8.1f %9.1f %8.1f %9.2f   goal ours/Qt < 1\n", k.name, QFileInfo(k.path).size() / 1e6,
-            m[0], m[1], m[0] / m[1]);
+        std::printf("%-12s %8.1f %9.1f %8.1f %9.2f   goal ours/Qt < 1\n", k.name,
+            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[0] / m[1]);
     }
 
     const QSize bound(256, 192);

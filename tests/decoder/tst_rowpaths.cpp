@@ -209,7 +209,8 @@ private slots:
             for (int w : { 1, 5, 9, 17, 33, 100, 1031 })
                 for (int dstW : { 1, 2, 3, 7, 64 })
                     if (dstW <= w)
-                        QTest::addRow("%s, %d to %d wide", name, w, dstW) << format << QSize(w, 3) << QSize(dstW, 2);
+                        QTest::addRow("%s, %d to %d wide", name, w, dstW)
+                            << format << QSize(w, 3) << QSize(dstW, 2);
     }
 
     void reductions()
@@ -262,7 +263,8 @@ private slots:
             QDirIterator it(folder, { QStringLiteral("*.bmp") }, QDir::Files);
             while (it.hasNext()) {
                 const QString path = it.next();
-                QTest::addRow("sample %s", qPrintable(QFileInfo(path).fileName())) << fixtures::readFile(path);
+                QTest::addRow("sample %s", qPrintable(QFileInfo(path).fileName()))
+                    << fixtures::readFile(path);
             }
         }
     }
@@ -300,8 +302,8 @@ private:
         const PathScope scope;
         struct Way
         {
-            const char* name;
-            int threads;
+            const char* name = nullptr;
+            int threads = 1;
             std::optional<QSize> bound;
         };
         const Way ways[] = { { "one thread", 1, {} }, { "four threads", 4, {} },
@@ -314,7 +316,8 @@ private:
                 const QString diff = difference(decodeBytes(bytes, way.threads, way.bound), expected);
                 QVERIFY2(diff.isEmpty(),
                     qPrintable(QStringLiteral("%1, %2: %3")
-                            .arg(QLatin1String(bmp::detail::rowPathName(path)), QLatin1String(way.name), diff)));
+                                   .arg(QLatin1String(bmp::detail::rowPathName(path)),
+                                       QLatin1String(way.name), diff)));
             }
         }
         // The full picture reduced afterwards (three-byte rows summed as they are).

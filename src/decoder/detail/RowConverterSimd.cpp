@@ -52,7 +52,7 @@ inline int index4(const uchar* s, int x)
 // the output comes from input vector `from(i) / 16`, at `from(i) % 16`. Unused lanes are 0x80 (zero).
 struct Shuffles
 {
-    alignas(16) uchar m[3][4][16];
+    alignas(16) uchar m[3][4][16] {};
 
     template <typename From> explicit Shuffles(const From& from)
     {
@@ -107,7 +107,7 @@ SSE41 inline void store(void* p, __m128i v)
 // A set of shuffles in registers: loaded once a row, for stores to the row may alias them.
 struct Shuffles128
 {
-    __m128i m[3][4];
+    __m128i m[3][4] {};
     SSE41 explicit Shuffles128(const Shuffles& s)
     {
         for (int k = 0; k < 3; ++k)
@@ -162,8 +162,8 @@ struct SmallPalette
 SSE41 inline __m128i indices1(const uchar* s, int x)
 {
     const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-    const __m128i bits = _mm_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20,
-        0x10, 8, 4, 2, 1);
+    const __m128i bits
+        = _mm_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
     quint16 two;
     std::memcpy(&two, s + x / 8, 2);
     const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(two), spread);
@@ -228,9 +228,9 @@ SSE41 void bgr24To32Sse(const uchar* s, QRgb* d, int w)
 // four) and bit pick its pixel's colour. A 1-bit row is blended between its two colours, not looked up.
 struct Blend1
 {
-    alignas(32) uchar channel[96];
-    alignas(32) uchar byteOf[96];
-    alignas(32) uchar bitOf[96];
+    alignas(32) uchar channel[96] {};
+    alignas(32) uchar byteOf[96] {};
+    alignas(32) uchar bitOf[96] {};
 
     Blend1()
     {
@@ -450,7 +450,7 @@ AVX2 inline void storeLanes3(uchar* d, __m256i o0, __m256i o1, __m256i o2)
 }
 struct Shuffles256
 {
-    __m256i m[3][4];
+    __m256i m[3][4] {};
     AVX2 explicit Shuffles256(const Shuffles& s)
     {
         for (int k = 0; k < 3; ++k)
@@ -503,11 +503,13 @@ AVX2 void bgr24To888Avx2(const uchar* s, uchar* d, int w)
     for (; x + 32 <= w; x += 32) {
         const uchar* p = s + 3 * x;
         const __m256i a = load2(p, p + 48), b = load2(p + 16, p + 64), c = load2(p + 32, p + 80);
-        const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(a, m.m[0][0]), _mm256_shuffle_epi8(b, m.m[0][1]));
+        const __m256i o0
+            = _mm256_or_si256(_mm256_shuffle_epi8(a, m.m[0][0]), _mm256_shuffle_epi8(b, m.m[0][1]));
         const __m256i o1 = _mm256_or_si256(
             _mm256_or_si256(_mm256_shuffle_epi8(a, m.m[1][0]), _mm256_shuffle_epi8(b, m.m[1][1])),
             _mm256_shuffle_epi8(c, m.m[1][2]));
-        const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(b, m.m[2][1]), _mm256_shuffle_epi8(c, m.m[2][2]));
+        const __m256i o2
+            = _mm256_or_si256(_mm256_shuffle_epi8(b, m.m[2][1]), _mm256_shuffle_epi8(c, m.m[2][2]));
         storeLanes3(d + 3 * x, o0, o1, o2);
     }
     bgr24To888Sse(s + 3 * x, d + 3 * x, w - x);
@@ -525,8 +527,8 @@ AVX2 void bgrx32To888Avx2(const uchar* s, uchar* d, int w)
 
 AVX2 void bgr24To32Avx2(const uchar* s, QRgb* d, int w)
 {
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
-        -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+        3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i words = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
     int x = 0;
@@ -542,8 +544,8 @@ AVX2 void bgr24To32Avx2(const uchar* s, QRgb* d, int w)
 // Pixels x .. x+31 of a 1-bit row as indices, one a byte.
 AVX2 inline __m256i indices1x32(const uchar* s, int x)
 {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
-        2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i spread = _mm256_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i bits = _mm256_set1_epi64x(0x0102040810204080ll);
     quint32 four;
     std::memcpy(&four, s + x / 8, 4);
@@ -598,7 +600,8 @@ AVX2 void palette4To888Avx2(const uchar* s, uchar* d, int w, const quint32* pale
         __m256i i0, i1;
         indices4x64(s, x, i0, i1);
         // i0's lanes hold pixels 0-15 and 32-47, i1's 16-31 and 48-63: in order, two lanes at a time.
-        const __m256i lo = _mm256_permute2x128_si256(i0, i1, 0x20), hi = _mm256_permute2x128_si256(i0, i1, 0x31);
+        const __m256i lo = _mm256_permute2x128_si256(i0, i1, 0x20),
+                      hi = _mm256_permute2x128_si256(i0, i1, 0x31);
         storePlanar888(
             d + 3 * x, _mm256_shuffle_epi8(r, lo), _mm256_shuffle_epi8(g, lo), _mm256_shuffle_epi8(b, lo), m);
         storePlanar888(d + 3 * x + 96, _mm256_shuffle_epi8(r, hi), _mm256_shuffle_epi8(g, hi),
@@ -628,9 +631,10 @@ AVX2 void palette4To32Avx2(const uchar* s, QRgb* d, int w, const QRgb* palette)
     for (; x + 64 <= w; x += 64) {
         __m256i i0, i1;
         indices4x64(s, x, i0, i1);
-        const __m256i lo = _mm256_permute2x128_si256(i0, i1, 0x20), hi = _mm256_permute2x128_si256(i0, i1, 0x31);
-        storePlanar32(d + x, _mm256_shuffle_epi8(a, lo), _mm256_shuffle_epi8(r, lo), _mm256_shuffle_epi8(g, lo),
-            _mm256_shuffle_epi8(b, lo));
+        const __m256i lo = _mm256_permute2x128_si256(i0, i1, 0x20),
+                      hi = _mm256_permute2x128_si256(i0, i1, 0x31);
+        storePlanar32(d + x, _mm256_shuffle_epi8(a, lo), _mm256_shuffle_epi8(r, lo),
+            _mm256_shuffle_epi8(g, lo), _mm256_shuffle_epi8(b, lo));
         storePlanar32(d + x + 32, _mm256_shuffle_epi8(a, hi), _mm256_shuffle_epi8(r, hi),
             _mm256_shuffle_epi8(g, hi), _mm256_shuffle_epi8(b, hi));
     }
