@@ -285,24 +285,68 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+struct Kind
+{
+    const char* name;
+    QString path;
+    decodefloor::Picture picture;
+    bool floor; // the floor decodes it
+};
+
+// Thumbnails decoded straight against a full decode scaled by Qt.
+void thumbnails(const std::vector<Kind>& kinds)
+{
+    const QSize bound(256, 192);
+    std::printf("\nThumbnails to %d x %d (ms): decodeFileScaled against decodeFile + QImage::scaled (smooth) "
+                "to the same "
+                "size\n",
+        bound.width(), bound.height());
+    std::printf("%-12s %8s %12s %8s\n", "kind", "scaled", "full+scaled", "ratio");
+    for (const Kind& k : kinds) {
+        const std::vector<double> m = alternate({
+            [&] { sink += decodeFileScaled(k.path, bound).image.width(); },
+            [&] {
+                sink += decodeFile(k.path)
+                            .image.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .width();
+            },
+        });
+        std::printf("%-12s %8.1f %12.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
+    }
+}
+
+// The main window's two surfaces: one decode shared by the full view and a fitted one, against a second,
+// reduced decode of the file.
+int fittedCopies(const std::vector<Kind>& kinds)
+{
+    const QSize window(1600, 1000);
+    std::printf("\nA full decode's fitted copy at %d x %d (ms): reduce(full) against decodeFileScaled\n",
+        window.width(), window.height());
+    std::printf("%-12s %8s %8s %8s\n", "kind", "reduce", "again", "ratio");
+    for (const Kind& k : kinds) {
+        const QImage full = decodeFile(k.path).image;
+        const std::vector<double> m = alternate({
+            [&] { sink += bmp::reduce(full, window).image.width(); },
+            [&] { sink += decodeFileScaled(k.path, window).image.width(); },
+        });
+        std::printf("%-12s %8.1f %8.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // --floor [KIND]: only the floor's table (of the kinds whose name holds KIND), for a quick look.
+    // --floor [KIND] or --reduce [KIND]: only the floor's table or the fitted copies (of the kinds whose
+    // name holds KIND), for a quick look.
     const bool floorOnly = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
-    const char* only = floorOnly && argc > 2 ? argv[2] : "";
+    const bool reduceOnly = argc > 1 && std::strcmp(argv[1], "--reduce") == 0;
+    const char* only = (floorOnly || reduceOnly) && argc > 2 ? argv[2] : "";
     QTemporaryDir dir;
-    struct Kind
-    {
-        const char* name;
-        QString path;
-        decodefloor::Picture picture;
-        bool floor; // the floor decodes it
-    };
     std::vector<Kind> kinds;
     auto make = [&](const char* name, const std::function<QByteArray()>& write, bool floor) {
-        if (floorOnly && (!floor || !std::strstr(name, only)))
+        if ((floorOnly && !floor) || !std::strstr(name, only))
             return;
         const QByteArray bytes = write();
         const QString path = dir.filePath(QString::fromLatin1(name).replace(' ', '-') + ".bmp");
@@ -341,7 +385,7 @@ int main(int argc, char** argv)
     std::printf("%-12s %-8s %9s %9s %10s %12s %12s\n", "kind", "threads", "ours ms", "floor ms", "ours/floor",
         "ours max/med", "floor max/med");
     for (const Kind& k : kinds) {
-        if (!k.floor || !std::strstr(k.name, only))
+        if (!k.floor || reduceOnly)
             continue;
         // The floor counts only if it makes our pixels.
         const QImage ours = decodeFile(k.path).image;
@@ -370,6 +414,10 @@ int main(int argc, char** argv)
 
     if (floorOnly)
         return 0;
+    if (reduceOnly) {
+        thumbnails(kinds);
+        return fittedCopies(kinds);
+    }
     std::printf("\nQt = QImageReader::read (allocation limit lifted) converted to the format ours delivers; "
                 "medians of %d alternated rounds (ms)\n",
         pairs);
@@ -384,37 +432,6 @@ int main(int argc, char** argv)
             QFileInfo(k.path).size() / 1e6, m[0], m[1], m[0] / m[1]);
     }
 
-    const QSize bound(256, 192);
-    std::printf("\nThumbnails to %d x %d (ms): decodeFileScaled against decodeFile + QImage::scaled (smooth) "
-                "to the same "
-                "size\n",
-        bound.width(), bound.height());
-    std::printf("%-12s %8s %12s %8s\n", "kind", "scaled", "full+scaled", "ratio");
-    for (const Kind& k : kinds) {
-        const std::vector<double> m = alternate({
-            [&] { sink += decodeFileScaled(k.path, bound).image.width(); },
-            [&] {
-                sink += decodeFile(k.path)
-                            .image.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .width();
-            },
-        });
-        std::printf("%-12s %8.1f %12.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
-    }
-
-    // The main window's two surfaces: one decode shared by the full view and a fitted one, against a
-    // second, reduced decode of the file.
-    const QSize window(1600, 1000);
-    std::printf("\nA full decode's fitted copy at %d x %d (ms): reduce(full) against decodeFileScaled\n",
-        window.width(), window.height());
-    std::printf("%-12s %8s %8s %8s\n", "kind", "reduce", "again", "ratio");
-    for (const Kind& k : kinds) {
-        const QImage full = decodeFile(k.path).image;
-        const std::vector<double> m = alternate({
-            [&] { sink += bmp::reduce(full, window).image.width(); },
-            [&] { sink += decodeFileScaled(k.path, window).image.width(); },
-        });
-        std::printf("%-12s %8.1f %8.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
-    }
-    return 0;
+    thumbnails(kinds);
+    return fittedCopies(kinds);
 }

@@ -51,7 +51,7 @@ public:
     // Adds a source row to an output row's sums (alpha, red, green, blue per output pixel).
     void add(const QRgb* row, quint64* sums) const
     {
-        if (const auto sum = rowKernels(rowPath()).sumSpans32) {
+        if (const auto sum = rowKernels(rowPath()).sumSpans32; sum && wideSpans()) {
             sum(row, colStart_.data(), dstW_, sums);
             return;
         }
@@ -74,7 +74,7 @@ public:
     // The same for a row of three-byte pixels, red first, all opaque.
     void add888(const uchar* row, quint64* sums) const
     {
-        if (const auto sum = rowKernels(rowPath()).sumSpans888) {
+        if (const auto sum = rowKernels(rowPath()).sumSpans888; sum && wideSpans()) {
             sum(row, colStart_.back(), colStart_.data(), dstW_, sums);
             return;
         }
@@ -106,6 +106,10 @@ public:
     }
 
 private:
+    // Spans wide enough for the vector sums: on narrow ones the scalar loop is faster (measured).
+    bool wideSpans() const { return colStart_.back() >= qint64(minimumVectorSpan) * dstW_; }
+    static constexpr int minimumVectorSpan = 16;
+
     int dstW_;
     std::vector<int> colStart_;
     std::vector<int> firstSample_;
