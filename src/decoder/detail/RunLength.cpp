@@ -55,10 +55,9 @@ constexpr qint64 longestStep = 2 + 255 * 3 + 1;
 // The stream followed as decodeRle() follows it with a RunScanner, the column kept here: runs and
 // literals only move the column, so the scanner hears only of escapes. This thread's pass over the
 // stream is what the bands wait for.
+template <int valueBytes, bool rle4>
 void scanRle(const Header& h, Source& source, const RunState& start, RunScanner& out)
 {
-    const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
-    const bool rle4 = h.encoding == Encoding::Rle4;
     out.skipTo(start.y, start.x, start.offset);
     StreamWindow window(h, source, start.offset);
     const uchar* p = nullptr;
@@ -75,6 +74,24 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
             window.advance(p, end);
         if (done || end - p < 2)
             break;
+        // While the longest code fits, every code ahead is whole: runs and literals are passed over
+        // unchecked, and the checked step below takes escapes and the stream's last bytes.
+        if (end - p >= longestStep) {
+            const uchar* const whole = end - longestStep;
+            while (p <= whole) {
+                if (const int count = p[0]) {
+                    x += count;
+                    p += 1 + valueBytes;
+                } else if (const int code = p[1]; code >= 3) {
+                    x += code;
+                    p += 2 + ((qint64(rle4 ? (code + 1) / 2 : code * valueBytes) + 1) & ~qint64(1));
+                } else {
+                    break;
+                }
+            }
+            if (p > whole)
+                continue;
+        }
         const int count = p[0];
         if (count) {
             if (end - p < 1 + valueBytes)
@@ -115,7 +132,12 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
 template <typename Writer> void decodeRle(const Header& h, Source& source, const RunState& start, Writer out)
 {
     if constexpr (std::is_same_v<Writer, RunScanner>) {
-        scanRle(h, source, start, out);
+        if (h.encoding == Encoding::Rle24)
+            scanRle<3, false>(h, source, start, out);
+        else if (h.encoding == Encoding::Rle4)
+            scanRle<1, true>(h, source, start, out);
+        else
+            scanRle<1, false>(h, source, start, out);
         return;
     }
     const QRgb* pal = h.palette.data();
