@@ -153,6 +153,25 @@ template <typename Writer> void decodeRle(const Header& h, Source& source, const
             window.advance(p, end);
         if (out.done() || end - p < 2)
             break;
+        // RLE8 while the longest code fits: runs and literals are whole, and taken unchecked; the
+        // checked step below takes escapes and the stream's last bytes.
+        if (h.encoding == Encoding::Rle8 && end - p >= longestStep) {
+            const uchar* const whole = end - longestStep;
+            while (p <= whole) {
+                if (const int count = p[0]) {
+                    out.fill(std::min(count, out.room()), pal[p[1]]);
+                    p += 2;
+                } else if (const int code = p[1]; code >= 3) {
+                    const uchar* literal = p + 2;
+                    out.literal(std::min(code, out.room()), [&](int i) { return pal[literal[i]]; });
+                    p += 2 + ((code + 1) & ~1);
+                } else {
+                    break;
+                }
+            }
+            if (p > whole)
+                continue;
+        }
         const int count = p[0];
         if (count) {
             if (end - p < 1 + valueBytes)
