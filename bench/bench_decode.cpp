@@ -9,6 +9,7 @@
 #include "DecodeFloor.h"
 #include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
+#include "decoder/detail/RowConverterSimd.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -372,8 +373,8 @@ int main(int argc, char** argv)
     oneThread.threads = 1;
     const int cores = QThread::idealThreadCount();
 
-    std::printf("bench_decode: %d x %d pictures (%.1f Mpx); %d cores\n", width, height,
-        double(width) * height / 1e6, cores);
+    std::printf("bench_decode: %d x %d pictures (%.1f Mpx); %d cores; rows on the %s path\n", width, height,
+        double(width) * height / 1e6, cores, bmp::detail::rowPathName(bmp::detail::rowPath()));
     std::printf(
         "floor = the file read with pread in 512 KiB pieces, each piece converted while in cache into\n"
         "        the decoder's own picture (3 bytes a pixel, red first, palettes applied; RLE8 decoded),\n"
