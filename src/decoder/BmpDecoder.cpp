@@ -46,9 +46,14 @@ bool wasCancelled(const Probed&)
 template <typename Result> Result logged(const QIODevice& device, Result result)
 {
     if (!result.ok() && !wasCancelled(result)) {
+        // A file opened from a descriptor has no name of its own: its opener names the object.
         const auto* file = qobject_cast<const QFile*>(&device);
-        qCDebug(decoderLog).noquote()
-            << "refused" << (file ? file->fileName() : QStringLiteral("a device")) << "-" << result.error;
+        QString name = file ? file->fileName() : QString();
+        if (name.isEmpty())
+            name = device.objectName();
+        if (name.isEmpty())
+            name = QStringLiteral("a device");
+        qCDebug(decoderLog).noquote() << "refused" << name << "-" << result.error;
     }
     return result;
 }

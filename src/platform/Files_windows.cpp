@@ -33,11 +33,16 @@ bool isUsableFolder(const QString& folder)
 
 OpenedFile openRegularFile(const QString& path)
 {
-    if (!isRegularFile(path))
+    if (!isRegularFile(path)) {
+        logRefusal(path, QFileInfo::exists(path) ? notRegularFileError() : QStringLiteral("no such file"));
         return { nullptr, notRegularFileError() };
+    }
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        logRefusal(path, file->errorString());
         return { nullptr, file->errorString() };
+    }
+    file->setObjectName(path);
     return { std::move(file), {} };
 }
 

@@ -57,17 +57,19 @@ void MainWindow::createMenus()
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
-    fitToWindowAction_ = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
-        &MainWindow::onFitToWindowTriggered);
-    actualSizeAction_ = addItem(
-        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
+    // The View items store their setting at the click, even while a load holds the queue, so that
+    // 終了 meanwhile keeps every choice the menu shows; only showing the other surface waits its turn.
+    fitToWindowAction_ = viewMenu->addAction(QStringLiteral("フォームサイズに合わせる"));
+    fitToWindowAction_->setObjectName(QStringLiteral("mnuImage"));
+    connect(fitToWindowAction_, &QAction::triggered, this, &MainWindow::onFitToWindowTriggered);
+    actualSizeAction_ = viewMenu->addAction(QStringLiteral("画像サイズに合わせる"));
+    actualSizeAction_->setObjectName(QStringLiteral("mnuPicture"));
+    connect(actualSizeAction_, &QAction::triggered, this, &MainWindow::onActualSizeTriggered);
     addSeparator(viewMenu, "mnuSep3");
     previewAction_ = viewMenu->addAction(QStringLiteral("プレビュー表示"));
     previewAction_->setObjectName(QStringLiteral("mnuPreview"));
-    // Qt flips the check mark at once; the value stored is the one of this click, also when the
-    // command waits for a load and the user clicks again meanwhile.
-    connect(previewAction_, &QAction::triggered, this,
-        [this](bool checked) { commands_.post([this, checked] { onPreviewTriggered(checked); }); });
+    // Qt flips the check mark at once; the value stored is the one of this click.
+    connect(previewAction_, &QAction::triggered, this, &MainWindow::onPreviewTriggered);
     // One display mode is checked at a time; the group checks the chosen one before its handler runs.
     displayModes_ = new QActionGroup(this);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
@@ -175,7 +177,7 @@ void MainWindow::onLoad()
 
     const QString target = platform_.settings().get(
         settings::Application, settings::Section, settings::Target, settings::TargetImage);
-    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize, false);
+    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize);
 
     const QString preview = platform_.settings().get(
         settings::Application, settings::Section, settings::Preview, settings::PreviewOff);
@@ -191,13 +193,24 @@ void MainWindow::onResize()
     platform::setGeometry(*stretchedImage_, QRectF(place.topLeft(), innerSize()));
 }
 
-void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
+void MainWindow::setDisplayMode(DisplayMode mode)
+{
+    (mode == DisplayMode::Stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
+    showSurfaceOf(mode);
+}
+
+void MainWindow::chooseDisplayMode(DisplayMode mode)
 {
     const bool stretched = mode == DisplayMode::Stretched;
-    if (storeIt)
-        store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
+    store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
     (stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
-    if (stretched) {
+    // The surfaces change in turn: a load under way fills them first.
+    commands_.post([this, mode] { showSurfaceOf(mode); });
+}
+
+void MainWindow::showSurfaceOf(DisplayMode mode)
+{
+    if (mode == DisplayMode::Stretched) {
         stretchedImage_->setVisible(true);
         onResize();
         pictureBox_->setVisible(false);
@@ -209,12 +222,12 @@ void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
 
 void MainWindow::onFitToWindowTriggered()
 {
-    setDisplayMode(DisplayMode::Stretched, true);
+    chooseDisplayMode(DisplayMode::Stretched);
 }
 
 void MainWindow::onActualSizeTriggered()
 {
-    setDisplayMode(DisplayMode::ActualSize, true);
+    chooseDisplayMode(DisplayMode::ActualSize);
 }
 
 void MainWindow::onPreviewTriggered(bool checked)

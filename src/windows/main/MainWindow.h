@@ -97,7 +97,11 @@ private:
     void whenIdle(void (MainWindow::*handler)());
 
     // The check mark and the surface of a display mode; stored first when the user chose it.
-    void setDisplayMode(DisplayMode mode, bool storeIt);
+    // The mode as Load finds it stored: its mark and its surface.
+    void setDisplayMode(DisplayMode mode);
+    // The user's choice of mode: stored and marked at once, its surface shown in turn.
+    void chooseDisplayMode(DisplayMode mode);
+    void showSurfaceOf(DisplayMode mode);
     void store(const QString& key, const QString& value);
     // The command line's file, decoded, when its turn comes.
     void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
