@@ -96,7 +96,6 @@ private:
     // A command's handler runs in turn (see CommandQueue).
     void whenIdle(void (MainWindow::*handler)());
 
-    // The check mark and the surface of a display mode; stored first when the user chose it.
     // The mode as Load finds it stored: its mark and its surface.
     void setDisplayMode(DisplayMode mode);
     // The user's choice of mode: stored and marked at once, its surface shown in turn.
