@@ -36,8 +36,9 @@ struct RowKernels
     // The same indices to QRgb.
     void (*palette1To32)(const uchar* s, QRgb* d, int w, const QRgb* palette) = nullptr;
     void (*palette4To32)(const uchar* s, QRgb* d, int w, const QRgb* palette) = nullptr;
-    // 16-bit values looked up in a table of 65536 QRgb. (Vector gathers were measured slower than the
-    // scalar lookups on the CPUs at hand, for these as for 8-bit palettes: those have no vector path.)
+    // 16-bit values looked up in a table of 65536 QRgb. No path sets these: vector gathers were measured
+    // slower than the scalar lookups (as for 8-bit palettes), and byte shuffles over 5- and 6-bit
+    // channels no faster.
     void (*table16To32)(const uchar* s, QRgb* d, int w, const QRgb* table) = nullptr;
     void (*table16To888)(const uchar* s, uchar* d, int w, const QRgb* table) = nullptr;
     // 32-bit values whose channels are 8 bits wide at any place: (v & mask) >> shift, in the order
