@@ -1,5 +1,6 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/AccessibleNames.h"
 #include "core/FileOrdering.h"
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
@@ -57,23 +58,31 @@ void MainWindow::createMenus()
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
-    fitToWindowAction_ = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
-        &MainWindow::onFitToWindowTriggered);
-    actualSizeAction_ = addItem(
-        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
+    // The View items store their setting at the click, even while a load holds the queue, so that
+    // 終了 meanwhile keeps every choice the menu shows; only showing the other surface waits its turn.
+    fitToWindowAction_ = viewMenu->addAction(QStringLiteral("フォームサイズに合わせる"));
+    fitToWindowAction_->setObjectName(QStringLiteral("mnuImage"));
+    connect(fitToWindowAction_, &QAction::triggered, this, &MainWindow::onFitToWindowTriggered);
+    actualSizeAction_ = viewMenu->addAction(QStringLiteral("画像サイズに合わせる"));
+    actualSizeAction_->setObjectName(QStringLiteral("mnuPicture"));
+    connect(actualSizeAction_, &QAction::triggered, this, &MainWindow::onActualSizeTriggered);
     addSeparator(viewMenu, "mnuSep3");
     previewAction_ = viewMenu->addAction(QStringLiteral("プレビュー表示"));
     previewAction_->setObjectName(QStringLiteral("mnuPreview"));
-    // Qt flips the check mark at once; the value stored is the one of this click, also when the
-    // command waits for a load and the user clicks again meanwhile.
-    connect(previewAction_, &QAction::triggered, this,
-        [this](bool checked) { commands_.post([this, checked] { onPreviewTriggered(checked); }); });
-    // One display mode is checked at a time; the group checks the chosen one before its handler runs.
+    // Qt flips the check mark at once; the value stored is the one of this click.
+    connect(previewAction_, &QAction::triggered, this, &MainWindow::onPreviewTriggered);
+    // One display mode is checked at a time, with a check mark: an exclusive group would draw radio
+    // dots, so the group lets any be checked and the chosen one is checked here, before its handler
+    // runs, and the other cleared.
     displayModes_ = new QActionGroup(this);
+    displayModes_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
         item->setCheckable(true);
     displayModes_->addAction(fitToWindowAction_);
     displayModes_->addAction(actualSizeAction_);
+    connect(displayModes_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        markDisplayMode(chosen == fitToWindowAction_ ? DisplayMode::Stretched : DisplayMode::ActualSize);
+    });
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
@@ -91,6 +100,7 @@ void MainWindow::createSurfaces()
     pictureBox_->setFocusPolicy(Qt::StrongFocus);
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
+    nameSurfaces(QString());
     connect(pictureBox_, &PictureBox::clicked, this, [this] { whenIdle(&MainWindow::onPictureClicked); });
     // A drop is handled once the drag has ended: the source program waits for our answer to the
     // drop, and must not be held frozen behind a message box.
@@ -175,7 +185,7 @@ void MainWindow::onLoad()
 
     const QString target = platform_.settings().get(
         settings::Application, settings::Section, settings::Target, settings::TargetImage);
-    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize, false);
+    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize);
 
     const QString preview = platform_.settings().get(
         settings::Application, settings::Section, settings::Preview, settings::PreviewOff);
@@ -191,13 +201,30 @@ void MainWindow::onResize()
     platform::setGeometry(*stretchedImage_, QRectF(place.topLeft(), innerSize()));
 }
 
-void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
+void MainWindow::setDisplayMode(DisplayMode mode)
+{
+    markDisplayMode(mode);
+    showSurfaceOf(mode);
+}
+
+void MainWindow::chooseDisplayMode(DisplayMode mode)
 {
     const bool stretched = mode == DisplayMode::Stretched;
-    if (storeIt)
-        store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
-    (stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
-    if (stretched) {
+    store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
+    markDisplayMode(mode);
+    // The surfaces change in turn: a load under way fills them first.
+    commands_.post([this, mode] { showSurfaceOf(mode); });
+}
+
+void MainWindow::markDisplayMode(DisplayMode mode)
+{
+    fitToWindowAction_->setChecked(mode == DisplayMode::Stretched);
+    actualSizeAction_->setChecked(mode == DisplayMode::ActualSize);
+}
+
+void MainWindow::showSurfaceOf(DisplayMode mode)
+{
+    if (mode == DisplayMode::Stretched) {
         stretchedImage_->setVisible(true);
         onResize();
         pictureBox_->setVisible(false);
@@ -209,12 +236,12 @@ void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
 
 void MainWindow::onFitToWindowTriggered()
 {
-    setDisplayMode(DisplayMode::Stretched, true);
+    chooseDisplayMode(DisplayMode::Stretched);
 }
 
 void MainWindow::onActualSizeTriggered()
 {
-    setDisplayMode(DisplayMode::ActualSize, true);
+    chooseDisplayMode(DisplayMode::ActualSize);
 }
 
 void MainWindow::onPreviewTriggered(bool checked)
@@ -319,7 +346,15 @@ bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
     pictureBox_->setPicture(decoded.picture);
     stretchedImage_->setPicture(fitted);
     shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
+    nameSurfaces(decoded.path);
     return true;
+}
+
+void MainWindow::nameSurfaces(const QString& path)
+{
+    const QString name = accessible::pictureName(path);
+    pictureBox_->setAccessibleName(name);
+    stretchedImage_->setAccessibleName(name);
 }
 
 void MainWindow::restorePreviousPicture(const std::function<void()>& done)
@@ -535,13 +570,21 @@ void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
-    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar.
-    const QRectF outer = platform::outerGeometry(*this);
-    const QRectF kept(
-        outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
-    const QRectF place = placement::besideOwner(
-        platform::screenArea(*this), outer, kept, platform::outerSizeFramedLike(*thumbnailWindow_, *this));
-    platform::setOuterPosition(*thumbnailWindow_, place.topLeft());
+    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar,
+    // on the screen. Its frame is guessed from this window's normal one; once it has its own, which
+    // may differ, it is placed again by that.
+    const auto place = [this](const QSizeF& size) {
+        const QRectF outer = platform::outerGeometry(*this);
+        const QRectF kept(
+            outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
+        return placement::besideOwner(platform::screenArea(*this), outer, kept, size).topLeft();
+    };
+    platform::setOuterPosition(
+        *thumbnailWindow_, place(platform::outerSizeFramedLike(*thumbnailWindow_, *this)));
+    platform::whenFramed(*thumbnailWindow_, [place, window = thumbnailWindow_] {
+        if (window)
+            platform::setOuterPosition(*window, place(platform::outerGeometry(*window).size()));
+    });
     platform_.showModeless(*thumbnailWindow_);
 }
 

@@ -96,8 +96,13 @@ private:
     // A command's handler runs in turn (see CommandQueue).
     void whenIdle(void (MainWindow::*handler)());
 
-    // The check mark and the surface of a display mode; stored first when the user chose it.
-    void setDisplayMode(DisplayMode mode, bool storeIt);
+    // The mode as Load finds it stored: its mark and its surface.
+    void setDisplayMode(DisplayMode mode);
+    // The user's choice of mode: stored and marked at once, its surface shown in turn.
+    void chooseDisplayMode(DisplayMode mode);
+    // The check marks only: one of the two, as an exclusive group would keep them.
+    void markDisplayMode(DisplayMode mode);
+    void showSurfaceOf(DisplayMode mode);
     void store(const QString& key, const QString& value);
     // The command line's file, decoded, when its turn comes.
     void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
@@ -111,6 +116,8 @@ private:
     void startLoadIntoSurfaces(const QString& path, const std::function<void(LoadEnd)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
     bool showPicture(const pictures::PictureLoad& decoded);
+    // Both surfaces named for a screen reader by the file they show (path empty: none).
+    void nameSurfaces(const QString& path);
     // Gives the picture box back the picture it let go of before a load that failed, then done().
     void restorePreviousPicture(const std::function<void()>& done);
 
