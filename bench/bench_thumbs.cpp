@@ -20,9 +20,9 @@
 // bench_thumbs --child MODE CORES FOLDER DISK  one measurement (MODE: ours, naive or gdk;
 //                                              DISK: warm or cold)
 #include "PageCache.h"
+#include "base/StoragePool.h"
 #include "bmpwrite/BmpWriter.h"
 #include "core/ThumbnailLoader.h"
-#include "core/UnjoinedPool.h"
 #include "platform/Platform.h"
 #include "windows/main/MainWindow.h"
 #include "windows/thumbs/ThumbnailImage.h"
@@ -226,9 +226,8 @@ void waitForQuiet()
     quiet.start();
     while (quiet.elapsed() < 200) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0
-            || workers::UnjoinedPool::decodes().activeThreadCount() > 0
-            || workers::UnjoinedPool::looks().activeThreadCount() > 0)
+        if (workers::StoragePool::helpers().busy() || workers::StoragePool::decodes().busy()
+            || workers::StoragePool::looks().busy())
             quiet.restart();
         QThread::msleep(1);
     }

@@ -1,7 +1,7 @@
 #include "app/PlatformSetup.h"
 
+#include "base/StoragePool.h"
 #include "core/SettingsKeys.h"
-#include "core/UnjoinedPool.h"
 #include "core/Version.h"
 #include "platform/Platform.h"
 #include "platform/registry/ExportFile.h"
@@ -14,7 +14,7 @@ void setUpPlatform(platform::Platform& platform)
     platform.setApplicationVersion({ std::uint16_t(ProgramVersionMajor), std::uint16_t(ProgramVersionMinor),
         std::uint16_t(ProgramVersionRevision) });
     // Away from the GUI thread, as every look at the disk: nothing waits for it.
-    workers::UnjoinedPool::looks().start([store = platform.settings(), application = settings::Application] {
+    workers::StoragePool::looks().start([store = platform.settings(), application = settings::Application] {
         store.removeLeftovers(application);
     });
     if (platform::registry::hasSystemRegistry())

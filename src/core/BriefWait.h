@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/StoragePool.h"
+
 #include <QFutureWatcher>
 #include <QObject>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -18,7 +18,7 @@ namespace workers {
 // gets the result on context's thread once it comes, unless context is gone by then: the caller's
 // thread is never held longer than `wait`, however long the work takes.
 template <typename T>
-std::optional<T> runWaitingBriefly(QThreadPool& pool, std::function<T()> work, std::chrono::milliseconds wait,
+std::optional<T> runWaitingBriefly(StoragePool& pool, std::function<T()> work, std::chrono::milliseconds wait,
     QObject* context, std::function<void(const T&)> later)
 {
     struct Shared
@@ -28,14 +28,15 @@ std::optional<T> runWaitingBriefly(QThreadPool& pool, std::function<T()> work, s
         std::optional<T> result;
     };
     const auto shared = std::make_shared<Shared>();
-    QFuture<void> future = QtConcurrent::run(&pool, [shared, work = std::move(work)] {
-        T result = work();
-        {
-            const std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->result = std::move(result);
-        }
-        shared->done.notify_all();
-    });
+    QFuture<void> future = run<void>(
+        pool, CancelToken::none(), [shared, work = std::move(work)](QPromise<void>&, const CancelToken&) {
+            T result = work();
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->result = std::move(result);
+            }
+            shared->done.notify_all();
+        });
     {
         std::unique_lock<std::mutex> lock(shared->mutex);
         if (shared->done.wait_for(lock, wait, [&] { return shared->result.has_value(); }))

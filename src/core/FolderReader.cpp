@@ -1,8 +1,9 @@
 #include "core/FolderReader.h"
 
+#include "base/StoragePool.h"
 #include "core/FileOrdering.h"
-#include "core/UnjoinedPool.h"
 #include "platform/Drives.h"
+#include "platform/Paths.h"
 
 #include <QMetaObject>
 #include <QThreadPool>
@@ -16,7 +17,16 @@ QString openingFolder(const QString& remembered, const QString& start, const QSt
     return remembered.isEmpty() ? first : platform::nearestUsableFolder(remembered, first);
 }
 
-FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries)
+FileLines fileLinesOf(const QStringList& names, const QString& pattern)
+{
+    FileLines lines { pattern, filenames::matching(names, pattern), {} };
+    lines.texts.reserve(lines.names.size());
+    for (const QString& name : std::as_const(lines.names))
+        lines.texts.append(platform::displayPath(name));
+    return lines;
+}
+
+FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries, const QString& pattern)
 {
     FolderReading reading;
     if (!entries)
@@ -26,6 +36,8 @@ FolderReading readingOf(const QString& folder, std::optional<platform::FolderEnt
     reading.files = std::move(entries->others);
     filenames::sortForUser(reading.subFolders);
     filenames::sortForUser(reading.files);
+    if (!pattern.isEmpty())
+        reading.lines = fileLinesOf(reading.files, pattern);
     return reading;
 }
 
@@ -52,13 +64,15 @@ FolderReader::~FolderReader()
 
 void FolderReader::start(Job job)
 {
-    wanted_ = ++issued_;
-    workers::UnjoinedPool::looks().start([mailbox = mailbox_, ticket = wanted_, job = std::move(job)] {
+    wanted_.cancel();
+    wanted_ = workers::programEnd().within();
+    busy_ = true;
+    workers::StoragePool::looks().start([mailbox = mailbox_, token = wanted_, job = std::move(job)] {
         FolderReading reading = job();
         const std::lock_guard<std::mutex> lock(mailbox->mutex);
-        if (FolderReader* reader = mailbox->reader) {
+        if (FolderReader* reader = mailbox->reader; reader && !token.cancelled()) {
             QMetaObject::invokeMethod(
-                reader, [reader, ticket, reading = std::move(reading)] { reader->deliver(ticket, reading); },
+                reader, [reader, token, reading = std::move(reading)] { reader->deliver(token, reading); },
                 Qt::QueuedConnection);
         }
     });
@@ -66,15 +80,17 @@ void FolderReader::start(Job job)
 
 void FolderReader::cancel()
 {
-    wanted_ = 0;
+    wanted_.cancel();
+    busy_ = false;
 }
 
-void FolderReader::deliver(quint64 ticket, const FolderReading& reading)
+void FolderReader::deliver(const workers::CancelToken& reading, const FolderReading& result)
 {
-    if (ticket != wanted_)
+    // A newer reading was started, or this one cancelled, since it was posted.
+    if (reading != wanted_ || reading.cancelled())
         return;
-    wanted_ = 0;
-    emit done(reading);
+    busy_ = false;
+    emit done(result);
 }
 
 } // namespace chooser

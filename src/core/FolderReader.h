@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelToken.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 
@@ -12,6 +13,16 @@
 
 namespace chooser {
 
+// The lines a file list shows for a folder's names: those that match a pattern, in order, and how each
+// reads. Made on the reading's thread: matching a million names would hold the GUI thread.
+struct FileLines
+{
+    QString pattern;
+    QStringList names; // the files' own, bytes and all
+    QStringList texts; // shown readably
+};
+FileLines fileLinesOf(const QStringList& names, const QString& pattern);
+
 // A folder as the chooser shows it, read away from the GUI thread.
 struct FolderReading
 {
@@ -20,6 +31,7 @@ struct FolderReading
     QString folder; // the folder read, in plain native form; empty when it cannot be browsed
     QStringList subFolders; // in the order a user expects
     QStringList files; // every other entry, in that order; the file list picks by its pattern
+    FileLines lines; // what a file list with the pattern the reading was given shows of files
 };
 
 // The folder the chooser opens in: the one nearest to remembered that can be browsed (itself, or its
@@ -27,11 +39,13 @@ struct FolderReading
 // empty text): the one nearest to start. It looks at the disk.
 QString openingFolder(const QString& remembered, const QString& start, const QString& driveRoot);
 
-// The reading of folder from its entries, put in order; none: it cannot be browsed.
-FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries);
+// The reading of folder from its entries, put in order, with the lines of the files that match pattern;
+// none: it cannot be browsed.
+FolderReading readingOf(
+    const QString& folder, std::optional<platform::FolderEntries> entries, const QString& pattern = {});
 
 // Runs the chooser's readings, one wanted at a time: starting one, or cancelling, drops the result
-// of the one before. They run on the pool of quick looks that nothing joins (UnjoinedPool), so a
+// of the one before. They run on the pool of quick looks that nothing joins (workers::StoragePool), so a
 // folder on a dead mount holds up neither the chooser, nor its closing, nor the end of the process.
 class FolderReader : public QObject
 {
@@ -45,7 +59,7 @@ public:
     void start(Job job);
     void cancel();
     // A reading started and neither delivered nor cancelled.
-    bool busy() const { return wanted_ != 0; }
+    bool busy() const { return busy_; }
 
 signals:
     // The reading started last is done; delivered on the reader's thread.
@@ -53,11 +67,11 @@ signals:
 
 private:
     struct Mailbox;
-    void deliver(quint64 ticket, const FolderReading& reading);
+    void deliver(const workers::CancelToken& reading, const FolderReading& result);
 
     std::shared_ptr<Mailbox> mailbox_;
-    quint64 issued_ = 0;
-    quint64 wanted_ = 0; // 0: none
+    workers::CancelToken wanted_; // the reading started last; cancelled once it is no longer wanted
+    bool busy_ = false;
 };
 
 } // namespace chooser

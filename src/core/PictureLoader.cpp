@@ -1,6 +1,6 @@
 #include "core/PictureLoader.h"
 
-#include "core/UnjoinedPool.h"
+#include "base/StoragePool.h"
 #include "decoder/BmpDecoder.h"
 #include "platform/Files.h"
 
@@ -49,34 +49,6 @@ std::optional<PictureLoad> reusable(const PictureRequest& request, const FileIde
     return PictureLoad { std::move(fitted.image), std::move(fitted.error), shown.path, shown.identity };
 }
 
-bool stopped(const std::function<bool()>& cancelled)
-{
-    return cancelled && cancelled();
-}
-
-// The windows' own threads, apart from the thumbnails' pools and Qt's, which the decoder's helpers
-// fill: a click's load does not queue behind a page of thumbnails, and a read that never returns holds one
-// of these, not one of theirs. Several, so that the command line's file and the user's do not wait for
-// each other.
-QThreadPool& loadThreads()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
-        return true;
-    }();
-    Q_UNUSED(sized);
-    return pool;
-}
-
-// Set once the program ends: every background load stops. Never destroyed with anything a worker
-// still reads.
-std::atomic<bool>& quitting()
-{
-    static std::atomic<bool> flag { false };
-    return flag;
-}
-
 } // namespace
 
 FileIdentity identityOf(const QFile& file)
@@ -95,7 +67,7 @@ FileIdentity fileIdentity(const QString& path)
     return opened.file ? identityOf(*opened.file) : FileIdentity {};
 }
 
-PictureLoad loadPicture(const PictureRequest& request, const std::function<bool()>& cancelled)
+PictureLoad loadPicture(const PictureRequest& request)
 {
     if (request.path.isEmpty())
         return {};
@@ -108,7 +80,7 @@ PictureLoad loadPicture(const PictureRequest& request, const std::function<bool(
             = opened.error != platform::notRegularFileError() || !platform::isListedFile(request.path);
         return failed;
     }
-    const auto unwanted = [&] { return stopped(cancelled) || (request.cancel && request.cancel->load()); };
+    const auto unwanted = [&] { return request.cancel.cancelled(); };
     if (unwanted())
         return cancelledLoad(request.path);
     const FileIdentity before = identityOf(*opened.file);
@@ -124,33 +96,32 @@ PictureLoad loadPicture(const PictureRequest& request, const std::function<bool(
 
 QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request)
 {
-    PictureRequest stoppable = request;
-    if (!stoppable.cancel)
-        stoppable.cancel = &quitting();
-    return QtConcurrent::run(&loadThreads(), [stoppable](QPromise<PictureLoad>& promise) {
-        PictureLoad load = loadPicture(stoppable, [&promise] { return promise.isCanceled(); });
-        if (!promise.isCanceled())
+    return workers::run<PictureLoad>(workers::StoragePool::loads(), request.cancel,
+        [request](QPromise<PictureLoad>& promise, const workers::CancelToken& cancel) {
+            PictureRequest stoppable = request;
+            stoppable.cancel = cancel;
+            PictureLoad load = loadPicture(stoppable);
             promise.addResult(std::move(load));
-    });
+        });
 }
 
 QFuture<PictureFile> openPictureInBackground(const QString& path)
 {
-    return QtConcurrent::run(&loadThreads(), [path](QPromise<PictureFile>& promise) {
-        PictureFile file(path, [&promise] { return promise.isCanceled() || quitting().load(); });
-        if (!promise.isCanceled())
+    return workers::run<PictureFile>(workers::StoragePool::loads(), workers::CancelToken::none(),
+        [path](QPromise<PictureFile>& promise, const workers::CancelToken& cancel) {
+            PictureFile file(path, cancel);
             promise.addResult(std::move(file));
-    });
+        });
 }
 
 QFuture<PictureLoad> decodeInBackground(PictureFile file)
 {
     auto shared = std::make_shared<PictureFile>(std::move(file));
-    return QtConcurrent::run(&loadThreads(), [shared](QPromise<PictureLoad>& promise) {
-        PictureLoad load = shared->decode([&promise] { return promise.isCanceled(); }, &quitting());
-        if (!promise.isCanceled())
+    return workers::run<PictureLoad>(workers::StoragePool::loads(), workers::CancelToken::none(),
+        [shared](QPromise<PictureLoad>& promise, const workers::CancelToken& cancel) {
+            PictureLoad load = shared->decode(cancel);
             promise.addResult(std::move(load));
-    });
+        });
 }
 
 QStringList folderFileNames(const QString& folder)
@@ -162,21 +133,24 @@ QStringList folderFileNames(const QString& folder)
 
 QFuture<QStringList> folderFileNamesInBackground(const QString& folder)
 {
-    return QtConcurrent::run(&loadThreads(), [folder] { return folderFileNames(folder); });
+    return workers::run<QStringList>(workers::StoragePool::loads(), workers::CancelToken::none(),
+        [folder](QPromise<QStringList>& promise, const workers::CancelToken&) {
+            promise.addResult(folderFileNames(folder));
+        });
 }
 
 void stopBackgroundLoads()
 {
-    quitting().store(true);
+    workers::programEnd().cancel();
 }
 
 bool backgroundWorkEnded(int ms)
 {
     QDeadlineTimer deadline(ms);
-    return loadThreads().waitForDone(int(deadline.remainingTime()))
-        && workers::UnjoinedPool::decodes().waitForDone(int(deadline.remainingTime()))
-        && workers::UnjoinedPool::looks().waitForDone(int(deadline.remainingTime()))
-        && QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
+    const auto left = [&] { return std::chrono::milliseconds(deadline.remainingTime()); };
+    using workers::StoragePool;
+    return StoragePool::loads().waitForDone(left()) && StoragePool::decodes().waitForDone(left())
+        && StoragePool::looks().waitForDone(left()) && StoragePool::helpers().waitForDone(left());
 }
 
 QImage reduced(const QImage& picture, const QSize& bound)
@@ -184,7 +158,7 @@ QImage reduced(const QImage& picture, const QSize& bound)
     return bmp::reduce(picture, bound).image;
 }
 
-PictureFile::PictureFile(const QString& path, const std::function<bool()>& cancelled)
+PictureFile::PictureFile(const QString& path, const workers::CancelToken& cancel)
     : path_(path)
 {
     platform::OpenedFile opened = platform::openRegularFile(path);
@@ -192,7 +166,7 @@ PictureFile::PictureFile(const QString& path, const std::function<bool()>& cance
         error_ = opened.error;
         return;
     }
-    if (stopped(cancelled)) {
+    if (cancel.cancelled()) {
         error_ = cancelledLoad(path).error;
         return;
     }
@@ -200,7 +174,7 @@ PictureFile::PictureFile(const QString& path, const std::function<bool()>& cance
     // Made on one worker, decoded on another, perhaps let go on the GUI thread: no thread of its own.
     file_->moveToThread(nullptr);
     identity_ = identityOf(*file_);
-    if (stopped(cancelled)) {
+    if (cancel.cancelled()) {
         file_.reset();
         error_ = cancelledLoad(path).error;
         return;
@@ -212,18 +186,18 @@ PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
 
-PictureLoad PictureFile::decode(const std::function<bool()>& cancelled, const std::atomic<bool>* stop)
+PictureLoad PictureFile::decode(const workers::CancelToken& cancel)
 {
     if (!ok())
         return { {}, error_, path_, identity_ };
     if (!file_)
         return { {}, QStringLiteral("decoded already"), path_, identity_ };
-    if (stopped(cancelled)) {
+    if (cancel.cancelled()) {
         file_.reset();
         return cancelledLoad(path_);
     }
     bmp::Options options;
-    options.cancel = stop;
+    options.cancel = cancel;
     PictureLoad load = decodeOpen(*file_, path_, identity_, options);
     file_.reset();
     return load;

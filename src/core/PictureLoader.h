@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/CancelToken.h"
 #include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,12 +73,11 @@ struct PictureRequest
     // A picture decoded before: when it is path's and its file is unchanged since, its own pixels are
     // given, shared rather than decoded again.
     PictureLoad shown;
-    // Set: the decode stops between rows once it holds true (it is never set back).
-    const std::atomic<bool>* cancel = nullptr;
+    // Asked between the steps of the load and between rows: once cancelled, the load stops.
+    workers::CancelToken cancel = workers::CancelToken::none();
 };
 
-// cancelled, when given, is asked between the steps of the load; once it says so, the load stops.
-PictureLoad loadPicture(const PictureRequest& request, const std::function<bool()>& cancelled = {});
+PictureLoad loadPicture(const PictureRequest& request);
 
 // picture reduced to bound as a load with that bound reduces its file, pixel for pixel: one decode
 // serves a full-size and a fitted view. Null when memory runs out.
@@ -88,8 +88,9 @@ QImage reduced(const QImage& picture, const QSize& bound);
 class PictureFile
 {
 public:
-    // cancelled, when given, is asked between the steps; once it says so the file is let go, as failed.
-    explicit PictureFile(const QString& path, const std::function<bool()>& cancelled = {});
+    // cancel is asked between the steps; once cancelled the file is let go, as failed.
+    explicit PictureFile(
+        const QString& path, const workers::CancelToken& cancel = workers::CancelToken::none());
     PictureFile(PictureFile&&) noexcept;
     PictureFile& operator=(PictureFile&&) noexcept;
     ~PictureFile();
@@ -100,9 +101,8 @@ public:
     const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
-    // embedded PNG or JPEG stream is unreadable, or cancelled() said so before it began. stop, when
-    // set, stops it between rows once it holds true.
-    PictureLoad decode(const std::function<bool()>& cancelled = {}, const std::atomic<bool>* stop = nullptr);
+    // embedded PNG or JPEG stream is unreadable, or it was cancelled; cancel stops it between rows.
+    PictureLoad decode(const workers::CancelToken& cancel = workers::CancelToken::none());
 
 private:
     QString path_;
@@ -111,9 +111,10 @@ private:
     QString error_;
 };
 
-// The loads of the windows run on threads of their own, never the GUI thread: storage can take seconds
-// to answer, or never answer (a dead network share). cancel() on a future makes its load stop at its
-// next step and report nothing; a read the system is inside still runs to its end.
+// The loads of the windows run on a storage pool of their own (workers::StoragePool::loads()), never
+// the GUI thread: storage can take seconds to answer, or never answer (a dead network share). cancel()
+// on a future, the request's token, or the end of the program (stopBackgroundLoads) makes its load
+// stop at its next step and report nothing; a read the system is inside still runs to its end.
 QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
 // A PictureFile of path (opened, its header checked) made there.
 QFuture<PictureFile> openPictureInBackground(const QString& path);

@@ -1,7 +1,7 @@
 #include "core/ThumbnailLoader.h"
 
+#include "base/StoragePool.h"
 #include "core/ThumbnailLayout.h"
-#include "core/UnjoinedPool.h"
 #include "platform/Twips.h"
 
 #include <QFutureWatcher>
@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,8 @@ namespace {
 // One decode per core, up to a page's worth. A reduced decode streams the rows it samples, so each in
 // flight holds little more than its read buffer: a page's ten stay well below one full picture.
 constexpr int MostDecodesAtOnce = paging::PageSize;
+// Decodes left stuck in reads that never return, beyond which no more are started.
+constexpr int MostStuck = 64;
 // The page shown and the two either side of it.
 constexpr int PagesKept = 3;
 // How long a request waits for its looks at the files it keeps pictures for. A working disk answers
@@ -65,13 +68,17 @@ ThumbnailLoader::ThumbnailLoader(QObject* parent)
     : QObject(parent)
     , cache_(0)
     , maxRunning_(std::clamp(QThread::idealThreadCount(), 1, MostDecodesAtOnce))
+    , recheck_(new QTimer(this))
 {
+    recheck_->setSingleShot(true);
+    recheck_->setInterval(workers::StoragePool::stuckAfter());
+    connect(recheck_, &QTimer::timeout, this, &ThumbnailLoader::startWaiting);
 }
 
 ThumbnailLoader::~ThumbnailLoader()
 {
     for (const Running& running : std::as_const(running_))
-        running.cancel->store(true);
+        running.cancel.cancel();
 }
 
 ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& paths, const QSize& bound)
@@ -88,7 +95,7 @@ ThumbnailLoader::PageLoads ThumbnailLoader::request(const paging::PagePaths& pat
     // What no longer shows stops where it is.
     for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
         if (!isWanted(it.key()))
-            it.value().cancel->store(true);
+            it.value().cancel.cancel();
     }
 
     const auto batch = std::make_shared<LookBatch>();
@@ -138,9 +145,19 @@ void ThumbnailLoader::readAhead(const QStringList& paths, const QSize& bound)
     reportIfIdle();
 }
 
+int ThumbnailLoader::decoding() const
+{
+    const auto stuck = std::chrono::steady_clock::now() - workers::StoragePool::stuckAfter();
+    return int(
+        std::count_if(running_.cbegin(), running_.cend(), [&](const Running& r) { return r.began > stuck; }));
+}
+
 void ThumbnailLoader::startWaiting()
 {
-    while (running_.size() < maxRunning_ && !(requested_.empty() && ahead_.empty())) {
+    // A decode stuck in a read that does not return no longer counts: the files after it go on, up to
+    // a bound, as the pool starts threads beside the stuck ones.
+    while (decoding() < maxRunning_ && running_.size() < maxRunning_ + MostStuck
+        && !(requested_.empty() && ahead_.empty())) {
         const bool asked = !requested_.empty();
         std::deque<Job>& queue = asked ? requested_ : ahead_;
         const Job job = queue.front();
@@ -149,19 +166,22 @@ void ThumbnailLoader::startWaiting()
             continue;
         start(job);
     }
+    if (!(requested_.empty() && ahead_.empty()) && !recheck_->isActive())
+        recheck_->start();
 }
 
 void ThumbnailLoader::start(const Job& job)
 {
     auto* watcher = new QFutureWatcher<Read>(this);
-    const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
-    running_.insert(job, { watcher, cancel });
+    const workers::CancelToken cancel;
+    running_.insert(job, { watcher, cancel, std::chrono::steady_clock::now() });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, job, watcher] { onFinished(job, watcher); });
-    watcher->setFuture(QtConcurrent::run(&workers::UnjoinedPool::decodes(), [job, cancel] {
-        pictures::PictureRequest request(job.path, job.bound);
-        request.cancel = cancel.get();
-        return pictures::loadPicture(request);
-    }));
+    watcher->setFuture(workers::run<Read>(workers::StoragePool::decodes(), cancel,
+        [job](QPromise<Read>& promise, const workers::CancelToken& stop) {
+            pictures::PictureRequest request(job.path, job.bound);
+            request.cancel = stop;
+            promise.addResult(pictures::loadPicture(request));
+        }));
 }
 
 void ThumbnailLoader::onFinished(const Job& job, QFutureWatcher<Read>* watcher)
@@ -199,15 +219,16 @@ void ThumbnailLoader::startLook(const Job& job, const std::shared_ptr<LookBatch>
             emit loaded(job.path, *kept);
         reportIfIdle();
     });
-    watcher->setFuture(QtConcurrent::run(&workers::UnjoinedPool::looks(), [batch, path = job.path] {
-        const FileIdentity identity = fileIdentity(path);
-        {
-            const std::lock_guard<std::mutex> lock(batch->mutex);
-            batch->found.insert(path, identity);
-        }
-        batch->changed.notify_all();
-        return identity;
-    }));
+    watcher->setFuture(workers::run<FileIdentity>(workers::StoragePool::looks(), workers::CancelToken::none(),
+        [batch, path = job.path](QPromise<FileIdentity>& promise, const workers::CancelToken&) {
+            const FileIdentity identity = fileIdentity(path);
+            {
+                const std::lock_guard<std::mutex> lock(batch->mutex);
+                batch->found.insert(path, identity);
+            }
+            batch->changed.notify_all();
+            promise.addResult(identity);
+        }));
 }
 
 std::optional<ThumbnailLoader::Read> ThumbnailLoader::settleLook(const Job& job, const FileIdentity& identity)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelToken.h"
 #include "core/PictureLoader.h"
 #include "core/ThumbnailCache.h"
 #include "core/ThumbnailPaging.h"
@@ -12,11 +13,13 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 
 template <typename T> class QFutureWatcher;
+class QTimer;
 
 namespace thumbs {
 
@@ -65,11 +68,11 @@ signals:
 private:
     using Job = ThumbnailKey;
     using Read = pictures::PictureLoad;
-    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
     struct Running
     {
         QFutureWatcher<Read>* watcher = nullptr;
-        CancelFlag cancel;
+        workers::CancelToken cancel;
+        std::chrono::steady_clock::time_point began;
     };
     struct LookBatch;
 
@@ -82,6 +85,8 @@ private:
     std::optional<Read> settleLook(const Job& job, const FileIdentity& identity);
     bool isWanted(const Job& job) const { return job.bound == wantedBound_ && wanted_.contains(job.path); }
     void reportIfIdle();
+    // Decodes running that are not stuck in a read (a hung file holds its decode for good).
+    int decoding() const;
 
     ThumbnailCache cache_;
     std::deque<Job> requested_;
@@ -92,6 +97,7 @@ private:
     QSet<QString> wanted_;
     QSize wantedBound_;
     int maxRunning_;
+    QTimer* recheck_ = nullptr; // while work waits behind decodes that may be stuck
 };
 
 } // namespace thumbs

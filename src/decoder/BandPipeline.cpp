@@ -1,5 +1,7 @@
 #include "decoder/BandPipeline.h"
 
+#include "base/StoragePool.h"
+
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -51,13 +53,14 @@ struct BandPipeline::State
 
 void BandPipeline::startHelpers(const std::shared_ptr<State>& state, int helpers, bool forced)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    // Helpers read the file too: on a pool of storage threads, which exit never waits for.
+    workers::StoragePool& pool = workers::StoragePool::helpers();
     for (int i = 0; i < helpers; ++i) {
         auto task = [state] { State::help(state); };
         // A forced count queues what the pool cannot run now; those start late and find nothing to do.
         if (forced)
-            pool->start(task);
-        else if (!pool->tryStart(task))
+            pool.start(task);
+        else if (!pool.tryStart(task))
             break;
     }
 }

@@ -5,7 +5,8 @@
 
 namespace bmp {
 
-// Bands of a picture's rows, made by the calling thread and by helper threads from Qt's global pool.
+// Bands of a picture's rows, made by the calling thread and by helper threads from the storage pool of
+// helpers (workers::StoragePool::helpers(), which exit never waits for).
 // Bands are ready from the start, or become ready in order as the calling thread finds where they begin
 // (in a run-length stream).
 //

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/CancelToken.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <atomic>
 #include <optional>
 
 class QIODevice;
@@ -42,8 +43,9 @@ class QIODevice;
 // A large picture's rows are split over the cores in bands. The thread that takes an uncompressed band
 // reads and converts it. A run-length stream is first followed on the calling thread, without writing
 // pixels, to find where each band begins; each band is then decoded on its own. The threads come from
-// Qt's global pool, only when free, so decodes that already run on it (thumbnails) do not oversubscribe
-// it. The result does not depend on the number of threads.
+// the helpers' storage pool (base/StoragePool.h), only when free, so that decodes at once do not
+// oversubscribe the cores; the program's exit never waits for them. The result does not depend on the
+// number of threads.
 //
 // All entry points are reentrant: they share no mutable state, so worker threads may call them at once.
 namespace bmp {
@@ -89,9 +91,8 @@ struct Options
     // bound (never enlarged): stretched to any size within bound it looks as the full picture would.
     // Uncompressed files are then read only at the rows the reduced picture samples.
     std::optional<QSize> bound;
-    // Set: read between rows and bands; once it holds true (it is never set back) the decode stops there
-    // and is cancelled.
-    const std::atomic<bool>* cancel = nullptr;
+    // Read between rows and bands: once cancelled, the decode stops there and is cancelled.
+    workers::CancelToken cancel = workers::CancelToken::none();
 };
 
 // The picture of a random-access device open for reading (unbuffered spares a copy), read from offset 0

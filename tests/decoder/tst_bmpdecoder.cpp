@@ -270,8 +270,8 @@ private:
     qint64 seeks_ = 0;
 };
 
-// Bytes in memory whose reader stops wanting them once `wanted` bytes have been read: it sets the
-// decode's cancel flag then, and counts what is read after.
+// Bytes in memory whose reader stops wanting them once `wanted` bytes have been read: it cancels the
+// decode's token then, and counts what is read after.
 class CancellingDevice : public QBuffer
 {
 public:
@@ -282,9 +282,9 @@ public:
         setBuffer(&bytes_);
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (wanted_ <= 0)
-            cancel_.store(true);
+            cancel_.cancel();
     }
-    const std::atomic<bool>* cancel() const { return &cancel_; }
+    const workers::CancelToken& cancel() const { return cancel_; }
     qint64 bytesRead() const { return bytesRead_; }
     qint64 readsAfterCancel() const { return readsAfterCancel_; }
 
@@ -292,17 +292,17 @@ protected:
     // Reads are one at a time, also when bands of the picture are read on several threads.
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (cancel_.load())
+        if (cancel_.cancelled())
             ++readsAfterCancel_;
         const qint64 got = QBuffer::readData(data, maxSize);
         bytesRead_ += std::max<qint64>(got, 0);
         if (bytesRead_ >= wanted_)
-            cancel_.store(true);
+            cancel_.cancel();
         return got;
     }
 
 private:
-    std::atomic<bool> cancel_ { false };
+    workers::CancelToken cancel_;
     QByteArray bytes_;
     qint64 wanted_;
     qint64 bytesRead_ = 0;
@@ -1429,7 +1429,7 @@ private slots:
             device.readsAfterCancel() <= threads + 1, qPrintable(QString::number(device.readsAfterCancel())));
 
         // Not cancelled, the same decode goes to the end.
-        options.cancel = nullptr;
+        options.cancel = workers::CancelToken::none();
         QVERIFY(device.seek(0));
         QVERIFY(bmp::decode(device, options).ok());
     }
@@ -1502,7 +1502,8 @@ private slots:
             run.kill();
         QVERIFY(finished);
         QCOMPARE(run.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(run.readAllStandardError()).contains(QStringLiteral("not a regular file")));
+        QVERIFY(QString::fromLocal8Bit(run.readAllStandardError())
+                    .contains(QStringLiteral("not a regular file")));
     }
 
     void loader()

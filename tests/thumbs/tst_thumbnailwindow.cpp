@@ -1,7 +1,7 @@
+#include "base/StoragePool.h"
 #include "core/SettingsKeys.h"
 #include "core/ThumbnailLayout.h"
 #include "core/ThumbnailLoader.h"
-#include "core/UnjoinedPool.h"
 #include "platform/Window.h"
 #include "support/Fixtures.h"
 #include "support/StallMeter.h"
@@ -139,17 +139,19 @@ class PoolGate
 {
 public:
     PoolGate()
-        : threads_(pool().maxThreadCount())
+        : threads_(pool().threads())
+        , mostThreads_(pool().mostThreads())
     {
-        pool().waitForDone();
-        pool().setMaxThreadCount(1);
+        pool().waitForDone(std::chrono::minutes(1));
+        // No thread beside the one held, however long it is held.
+        pool().setThreads(1, 1);
         pool().start([this] { opened_.acquire(); });
     }
     ~PoolGate()
     {
         open();
-        pool().waitForDone();
-        pool().setMaxThreadCount(threads_);
+        pool().waitForDone(std::chrono::minutes(1));
+        pool().setThreads(threads_, mostThreads_);
     }
     void open()
     {
@@ -159,8 +161,9 @@ public:
     }
 
 private:
-    static QThreadPool& pool() { return workers::UnjoinedPool::decodes(); }
+    static workers::StoragePool& pool() { return workers::StoragePool::decodes(); }
     int threads_;
+    int mostThreads_;
     QSemaphore opened_;
     bool isOpen_ = false;
 };

@@ -95,7 +95,7 @@ inline QString truncatedWhileRead()
 // Whether the caller no longer wants the decode.
 inline bool cancelled(const Options& options)
 {
-    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+    return options.cancel.cancelled();
 }
 
 inline Decoded cancelledDecode()

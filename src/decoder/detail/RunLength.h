@@ -39,13 +39,14 @@ struct RunState
 class RunWriter
 {
 public:
-    // cancel, when set, is read at each row's end: once true, the writer is done.
-    RunWriter(RowTarget& rows, int width, int first, int end, const std::atomic<bool>* cancel = nullptr)
+    // cancel is read at each row's end: once cancelled, the writer is done.
+    RunWriter(RowTarget& rows, int width, int first, int end,
+        workers::CancelToken cancel = workers::CancelToken::none())
         : rows_(rows)
         , w_(width)
         , end_(end)
         , y_(first)
-        , cancel_(cancel)
+        , cancel_(std::move(cancel))
     {
         row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
     }
@@ -84,7 +85,7 @@ public:
             rows_.end(y_, row_);
             ++y_;
             x_ = 0;
-            if (cancel_ && cancel_->load(std::memory_order_relaxed))
+            if (cancel_.cancelled())
                 end_ = y_; // the rows left stay unwritten
             row_ = y_ < end_ ? rows_.begin(y_) : nullptr;
         }
@@ -102,7 +103,7 @@ private:
     int w_, end_;
     int x_ = 0, y_;
     QRgb* row_ = nullptr;
-    const std::atomic<bool>* cancel_;
+    workers::CancelToken cancel_;
 };
 
 // Follows a run-length stream's cursor without writing a pixel, and notes the state at which each band
@@ -111,13 +112,13 @@ class RunScanner
 {
 public:
     RunScanner(int width, int height, int rowsPerBand, std::vector<RunState>& starts, BandPipeline& pipeline,
-        const std::atomic<bool>* cancel = nullptr)
+        workers::CancelToken cancel = workers::CancelToken::none())
         : w_(width)
         , h_(height)
         , rows_(rowsPerBand)
         , starts_(starts)
         , pipeline_(pipeline)
-        , cancel_(cancel)
+        , cancel_(std::move(cancel))
     {
         note(0);
     }
@@ -133,7 +134,7 @@ public:
     {
         if (y > y_) {
             // Cancelled: the bands not begun yet find the stream ended before them.
-            const bool stop = cancel_ && cancel_->load(std::memory_order_relaxed);
+            const bool stop = cancel_.cancelled();
             y_ = int(std::min<qint64>(stop ? h_ : y, h_));
             x_ = 0;
         }
@@ -163,7 +164,7 @@ private:
     int w_, h_, rows_;
     std::vector<RunState>& starts_;
     BandPipeline& pipeline_;
-    const std::atomic<bool>* cancel_;
+    workers::CancelToken cancel_;
     int x_ = 0, y_ = 0;
     int noted_ = 0;
 };

@@ -1,9 +1,9 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include "base/StoragePool.h"
 #include "core/BriefWait.h"
 #include "core/ThumbnailFocus.h"
 #include "core/ThumbnailLayout.h"
-#include "core/UnjoinedPool.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
@@ -85,7 +85,7 @@ void ThumbnailWindow::onLoad()
         thumbnail->setStretch(true);
     listing_ = true;
     const std::optional<QStringList> names = workers::runWaitingBriefly<QStringList>(
-        workers::UnjoinedPool::looks(),
+        workers::StoragePool::looks(),
         [folder = files_.path(), pattern = files_.pattern()] {
             return thumbs::ThumbnailFileList::read(folder, pattern);
         },

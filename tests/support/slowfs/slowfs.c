@@ -3,7 +3,8 @@
 //
 // A path is slow when one of its components is named "slowfs-<N>ms": every call that names it, and
 // every call on a descriptor or directory stream opened through it, sleeps N milliseconds first. A
-// component named "slowfs-hang" makes those calls never return, until the process ends.
+// component named "slowfs-hang" makes those calls never return, until the process ends; so does one
+// that begins with "slowfs-hang." ("slowfs-hang.1.bmp"), so that a folder can hold several such files.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -33,7 +34,7 @@ static int delayOfPath(const char* path)
         if (at != path && at[-1] != '/')
             continue;
         const char* rest = at + strlen("slowfs-");
-        if (strncmp(rest, "hang", 4) == 0 && (rest[4] == '/' || rest[4] == '\0'))
+        if (strncmp(rest, "hang", 4) == 0 && (rest[4] == '/' || rest[4] == '\0' || rest[4] == '.'))
             return Hang;
         char* end = NULL;
         const long ms = strtol(rest, &end, 10);
