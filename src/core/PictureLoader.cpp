@@ -78,6 +78,7 @@ PictureLoad loadPicture(const PictureRequest& request)
         // A FIFO or a device is there to be listed and chosen, only refused; a folder is not.
         failed.unreadable
             = opened.error != platform::notRegularFileError() || !platform::isListedFile(request.path);
+        failed.cannotRead = opened.cannotRead;
         return failed;
     }
     const auto unwanted = [&] { return request.cancel.cancelled(); };
@@ -164,6 +165,7 @@ PictureFile::PictureFile(const QString& path, const workers::CancelToken& cancel
     platform::OpenedFile opened = platform::openRegularFile(path);
     if (!opened.file) {
         error_ = opened.error;
+        cannotRead_ = opened.cannotRead;
         return;
     }
     if (cancel.cancelled()) {

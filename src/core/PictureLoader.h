@@ -52,6 +52,9 @@ struct PictureLoad
     // Nothing the chooser could have opened is there: no such file, a folder, or a file the program
     // may not read. A file that is there but refused (a FIFO, a damaged picture) leaves it false.
     bool unreadable = false;
+    // Of those, a file that is there but could not be opened (another program holds it, or reading
+    // it is not allowed).
+    bool cannotRead = false;
     // Stopped because it was no longer wanted: neither a picture nor a failure of the file.
     bool cancelled = false;
     bool ok() const { return error.isEmpty(); }
@@ -98,6 +101,8 @@ public:
     // Whether the header was accepted; a file refused here would fail to decode.
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
+    // The file is there but could not be opened (see PictureLoad::cannotRead).
+    bool cannotRead() const { return cannotRead_; }
     const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
@@ -109,6 +114,7 @@ private:
     std::unique_ptr<QFile> file_;
     FileIdentity identity_;
     QString error_;
+    bool cannotRead_ = false;
 };
 
 // The loads of the windows run on a storage pool of their own (workers::StoragePool::loads()), never

@@ -89,7 +89,11 @@ Probed probeReadable(QIODevice& device, qint64 pixelLimit)
 QImage allocatePicture(int width, int height, QImage::Format format)
 {
 #ifdef __linux__
-    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding.
+    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding (64 Mpx
+    // at three bytes: five times the decode's time on small pages). Asked for even where the kernel may
+    // compact memory to find them: that stall is rare, the cost of small pages is every time; faulting
+    // the pages in up front (MADV_POPULATE_WRITE, MAP_POPULATE or touching) only moves the same faults
+    // onto one thread, which is slower still when the rows are decoded on several.
     constexpr size_t hugePage = size_t(2) << 20;
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     // Rows start on 4 bytes, as QImage's own.

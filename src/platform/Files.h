@@ -27,6 +27,9 @@ struct OpenedFile
 {
     std::unique_ptr<QFile> file; // open, unbuffered; null on failure
     QString error; // why, when it failed
+    // A regular file is there but could not be opened: another program holds it without sharing it,
+    // or reading it is not allowed.
+    bool cannotRead = false;
 };
 
 // The error of an OpenedFile when the path names anything but a regular file.

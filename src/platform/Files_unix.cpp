@@ -116,10 +116,10 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
-OpenedFile refused(const QString& path, const QString& error, const QString& why)
+OpenedFile refused(const QString& path, const QString& error, const QString& why, bool cannotRead = false)
 {
     logRefusal(path, why);
-    return { nullptr, error };
+    return { nullptr, error, cannotRead };
 }
 
 } // namespace
@@ -139,8 +139,9 @@ OpenedFile openRegularFile(const QString& path)
     // must not hold the program in open() or read().
     const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        const QString error = QString::fromLocal8Bit(errorText(errno));
-        return refused(path, error, error);
+        const int error = errno;
+        const QString text = QString::fromLocal8Bit(errorText(error));
+        return refused(path, text, text, error == EACCES || error == EPERM);
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

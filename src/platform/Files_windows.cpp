@@ -40,7 +40,8 @@ OpenedFile openRegularFile(const QString& path)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         logRefusal(path, file->errorString());
-        return { nullptr, file->errorString() };
+        // Refused, it is still a regular file there: in use without sharing, or not to be read.
+        return { nullptr, file->errorString(), isRegularFile(path) };
     }
     file->setObjectName(path);
     return { std::move(file), {} };

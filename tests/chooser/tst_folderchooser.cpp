@@ -159,6 +159,8 @@ private slots:
     void remembered_data();
     void remembered();
     void foldersAndDrives();
+    void deepFolderNamesStayInSight_data();
+    void deepFolderNamesStayInSight();
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
     void unreadableDrive();
@@ -217,6 +219,49 @@ void TestFolderChooser::design()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestFolderChooser::deepFolderNamesStayInSight_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("2 levels below the tree") << 2;
+    QTest::newRow("16 levels below the tree") << 16;
+}
+
+void TestFolderChooser::deepFolderNamesStayInSight()
+{
+    QFETCH(int, depth);
+    Tree tree;
+    QString relative = QStringLiteral("deep");
+    for (int level = 1; level < depth; ++level)
+        relative += QStringLiteral("/d%1").arg(level);
+    QVERIFY(QDir(tree.root).mkpath(relative + QStringLiteral("/leaf")));
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path(relative));
+    FolderChooser chooser(platform);
+    chooser.show();
+    QVERIFY(waitUntilReady(chooser));
+    auto* folders = child<FolderList>(chooser, "Dir1");
+    QCOMPARE(folders->path(), tree.path(relative));
+    // Each line's indentation takes at most a third of the list, and each stands no left of the line
+    // above it: the current folder's and its sub-folder's names are in sight.
+    const int third = (folders->width() - 2 * folders->frameWidth()) / 3;
+    int before = 0;
+    for (int row = 0; row < folders->count(); ++row) {
+        const QString text = folders->item(row)->text();
+        const QString indentation = text.left(text.size() - text.trimmed().size());
+        const int width = folders->fontMetrics().horizontalAdvance(indentation);
+        QVERIFY2(width <= third, qPrintable(text));
+        QVERIFY2(width >= before, qPrintable(text));
+        before = width;
+    }
+    // The sub-folder stands one step right of the folder it is in.
+    const auto indentationOf = [&](int row) {
+        const QString text = folders->item(row)->text();
+        return text.size() - text.trimmed().size();
+    };
+    QVERIFY(indentationOf(folders->count() - 1) > indentationOf(folders->count() - 2));
+    QCOMPARE(folders->item(folders->count() - 1)->text().trimmed(), QStringLiteral("leaf"));
 }
 
 void TestFolderChooser::remembered_data()
