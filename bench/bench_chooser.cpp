@@ -4,6 +4,10 @@
 // growth exponent between the two larger sizes, and the longest GUI-thread stall while the chooser
 // reads the largest folder.
 //
+// Then folders of 200 000 and 1 000 000 files, listed by a folder source that makes up their names
+// (no disk holds that many here): the longest GUI-thread stall from Load until the list holds them all
+// (the floor to stay under: 50 ms), against QListWidget::addItems of the same names.
+//
 // With the slow-storage shim at hand (a Linux build), a child run under it opens a folder holding a
 // link that takes 2 s to follow and prints the longest GUI-thread stall meanwhile.
 //
@@ -24,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -56,7 +62,11 @@ Ours openChooser(platform::Platform& platform)
     meter.start();
     clock.start();
     FolderChooser chooser(platform);
+    // Shown, as the user sees it: its lists are laid out and painted too.
+    chooser.show();
     waitUntilRead(chooser);
+    // Until the lines read are painted.
+    QCoreApplication::processEvents();
     Ours ours;
     ours.ms = double(clock.nsecsElapsed()) / 1e6;
     meter.stop();
@@ -75,6 +85,76 @@ double baseline(const QString& folder, int& listed)
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     listed = list.count();
     return ms;
+}
+
+// A folder source that lists a made-up folder of `count` files instead of the disk's.
+class MadeUpFolders : public platform::FolderSource
+{
+public:
+    MadeUpFolders(QString folder, QStringList names)
+        : folder_(std::move(folder))
+        , names_(std::move(names))
+    {
+    }
+    std::optional<platform::FolderEntries> readFolder(const QString& folder) override
+    {
+        if (folder != folder_)
+            return FolderSource::readFolder(folder);
+        return platform::FolderEntries { {}, names_ };
+    }
+
+private:
+    QString folder_;
+    QStringList names_;
+};
+
+class MadeUpPlatform : public platform::Platform
+{
+public:
+    using Platform::Platform;
+    std::shared_ptr<platform::FolderSource> source;
+    std::shared_ptr<platform::FolderSource> folderSource() override { return source; }
+};
+
+QStringList madeUpNames(int count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("img%1.bmp").arg(i, 7, 10, QLatin1Char('0')));
+    return names;
+}
+
+void largeFolders(const QString& settings, const QString& folder)
+{
+    std::printf("Chooser opening in a made-up folder: the longest GUI stall until the list holds it all\n");
+    std::printf("floor 50 ms; peer = QListWidget::addItems of the names         ours     peer (stall, ms)\n");
+    for (const int n : { 200000, 1000000 }) {
+        MadeUpPlatform platform { platform::SettingsStore(settings) };
+        const QStringList names = madeUpNames(n);
+        platform.source = std::make_shared<MadeUpFolders>(QDir::toNativeSeparators(folder), names);
+        platform.settings().save(settings::Application, settings::Section, settings::Folder, folder);
+        qint64 worst = 0;
+        int listed = 0;
+        for (int round = 0; round < 3; ++round) {
+            const Ours one = openChooser(platform);
+            worst = std::max(worst, one.stallMs);
+            listed = one.listed;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QListWidget list;
+            list.setUniformItemSizes(true);
+            list.addItems(names);
+        }
+        const qint64 peer = clock.elapsed();
+        if (listed != n) {
+            std::fprintf(stderr, "bench_chooser: listed %d of %d\n", listed, n);
+            std::exit(1); // NOLINT(concurrency-mt-unsafe): single-threaded here
+        }
+        std::printf("  n = %-8d                                               %6lld %8lld\n", n, worst, peer);
+    }
 }
 
 double median(std::vector<double> values)
@@ -165,6 +245,9 @@ int main(int argc, char* argv[])
     std::printf("  exponent, 10 000 to 50 000 files (1 = linear)              %8.2f %8.2f\n",
         std::log(oursMs[2] / oursMs[1]) / growth, std::log(baseMs[2] / baseMs[1]) / growth);
     std::printf("  %-62s %6lld ms\n", "longest GUI stall, 50 000 files", stallMs);
+    const QString empty = dir.filePath(QStringLiteral("large"));
+    QDir().mkpath(empty);
+    largeFolders(dir.filePath(QStringLiteral("settings")), empty);
 
 #ifdef PIKOMIRU_SLOWFS_LIBRARY
     std::fflush(stdout);

@@ -2,11 +2,12 @@
 
 #include "base/CancelToken.h"
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,12 +67,15 @@ private:
     Shared* shared_;
 };
 
-// Cancels token once future is cancelled, as told on the calling thread's event loop (none: never).
+// Cancels token once future is cancelled, as told on the application's event loop; from another
+// thread, or without an application, never. The watcher goes once the future is done, or with the
+// application.
 inline void cancelWithFuture(const CancelToken& token, const QFuture<void>& future)
 {
-    if (!QAbstractEventDispatcher::instance())
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
         return;
-    auto* watcher = new QFutureWatcher<void>; // NOLINT(cppcoreguidelines-owning-memory): deletes itself
+    auto* watcher = new QFutureWatcher<void>(application); // NOLINT(cppcoreguidelines-owning-memory)
     QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [token] { token.cancel(); });
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);

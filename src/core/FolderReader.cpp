@@ -26,7 +26,8 @@ FileLines fileLinesOf(const QStringList& names, const QString& pattern)
     return lines;
 }
 
-FolderReading readingOf(const QString& folder, std::optional<platform::FolderEntries> entries, const QString& pattern)
+FolderReading readingOf(
+    const QString& folder, std::optional<platform::FolderEntries> entries, const QString& pattern)
 {
     FolderReading reading;
     if (!entries)

@@ -59,17 +59,23 @@ QStringList items(const QListWidget& list)
         texts.append(list.item(i)->text().trimmed());
     return texts;
 }
+QStringList items(const FileListBox& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts.append(list.text(i).trimmed());
+    return texts;
+}
 
 // Selects a file as the user does, with a click on its line.
 void clickFile(FolderChooser& chooser, const QString& name)
 {
-    const QList<QListWidgetItem*> found
-        = child<FileListBox>(chooser, "File1")->findItems(name, Qt::MatchExactly);
+    FileListBox& files = *child<FileListBox>(chooser, "File1");
+    const QList<int> found = files.rowsReading(name);
     QVERIFY2(found.size() == 1, qPrintable(name));
-    child<FileListBox>(chooser, "File1")->scrollToItem(found.first());
-    QTest::mouseClick(child<FileListBox>(chooser, "File1")->viewport(), Qt::LeftButton, {},
-        child<FileListBox>(chooser, "File1")->visualItemRect(found.first()).center());
-    QVERIFY(found.first()->isSelected());
+    files.scrollTo(files.model()->index(found.first(), 0));
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.rowRect(found.first()).center());
+    QCOMPARE(files.selectedIndex(), found.first());
 }
 
 // A double click on folder's entry; returns while the chooser may still be reading it.
@@ -846,6 +852,7 @@ void TestFolderChooser::readingOutlivesTheAdapter()
     }
     // Filled with what a deleted adapter would leave: a reading that still used it would crash here.
     std::vector<std::unique_ptr<std::array<char, sizeof(TestPlatform)>>> reuse;
+    reuse.reserve(64);
     for (int i = 0; i < 64; ++i)
         reuse.push_back(std::make_unique<std::array<char, sizeof(TestPlatform)>>());
     for (auto& block : reuse)

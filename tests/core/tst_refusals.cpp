@@ -22,21 +22,29 @@ struct Logged
 };
 
 // What was logged meanwhile; loads log on the thread that runs them.
-std::mutex loggedMutex;
-QList<Logged> logged;
+struct Log
+{
+    std::mutex mutex;
+    QList<Logged> lines;
+};
+Log& keptLog()
+{
+    static Log kept;
+    return kept;
+}
 
 void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtDebugMsg)
         return;
-    const std::lock_guard<std::mutex> lock(loggedMutex);
-    logged.append({ QString::fromLatin1(context.category ? context.category : ""), text });
+    const std::lock_guard<std::mutex> lock(keptLog().mutex);
+    keptLog().lines.append({ QString::fromLatin1(context.category ? context.category : ""), text });
 }
 
 QList<Logged> takeLogged()
 {
-    const std::lock_guard<std::mutex> lock(loggedMutex);
-    return std::exchange(logged, {});
+    const std::lock_guard<std::mutex> lock(keptLog().mutex);
+    return std::exchange(keptLog().lines, {});
 }
 
 } // namespace

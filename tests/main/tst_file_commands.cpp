@@ -45,10 +45,9 @@ void answerChooser(
         QVERIFY(chooser);
         QVERIFY(waitUntilReady(*chooser));
         if (!pick.isEmpty()) {
-            const QList<QListWidgetItem*> found
-                = child<FileListBox>(*chooser, "File1")->findItems(pick, Qt::MatchExactly);
+            const QList<int> found = child<FileListBox>(*chooser, "File1")->rowsReading(pick);
             QVERIFY2(found.size() == 1, qPrintable(pick));
-            child<FileListBox>(*chooser, "File1")->setCurrentItem(found.first());
+            child<FileListBox>(*chooser, "File1")->setCurrentRow(found.first());
         }
         if (beforeLeaving)
             beforeLeaving();

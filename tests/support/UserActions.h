@@ -97,10 +97,10 @@ inline void chooseInChooser(QDialog& chooser, const QString& file)
     if (!waitUntilReady(chooser))
         qFatal("the chooser stays busy reading %s", qPrintable(info.path()));
     auto* files = child<FileListBox>(chooser, "File1");
-    const QList<QListWidgetItem*> found = files->findItems(info.fileName(), Qt::MatchExactly);
+    const QList<int> found = files->rowsReading(info.fileName());
     if (found.size() != 1)
         qFatal("the chooser lists %s %d times", qPrintable(file), int(found.size()));
-    files->setCurrentItem(found.first());
+    files->setCurrentRow(found.first());
     child<QPushButton>(chooser, "Command2")->click();
 }
 

@@ -4,6 +4,8 @@
 #include "core/FileOrdering.h"
 #include "platform/Paths.h"
 
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -123,53 +125,123 @@ void FolderList::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
-FileListBox::FileListBox(QWidget* parent)
-    : QListWidget(parent)
+// The lines as the view reads them: text only, none editable.
+class FileListBox::Lines : public QAbstractListModel
 {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const chooser::FileLines& lines() const { return lines_; }
+    // The old lines out, then the new ones in, each in one go.
+    void setLines(chooser::FileLines lines)
+    {
+        if (!lines_.texts.isEmpty()) {
+            beginRemoveRows({}, 0, int(lines_.texts.size()) - 1);
+            lines_.names.clear();
+            lines_.texts.clear();
+            endRemoveRows();
+        }
+        if (lines.texts.isEmpty()) {
+            lines_.pattern = lines.pattern;
+            return;
+        }
+        beginInsertRows({}, 0, int(lines.texts.size()) - 1);
+        lines_ = std::move(lines);
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(lines_.texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= lines_.texts.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return lines_.texts.at(index.row());
+        return {};
+    }
+
+private:
+    chooser::FileLines lines_;
+};
+
+FileListBox::FileListBox(QWidget* parent)
+    : QListView(parent)
+    , lines_(new Lines(this))
+{
+    setModel(lines_);
     setAccessibleName(QStringLiteral("ファイル"));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every line is one line of text: laid out without measuring each.
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!filling_ && selectedIndex() >= 0)
             emit fileSelected();
     });
 }
 
-void FileListBox::setFolder(const QString& folder, const QStringList& names)
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setFolder(const QString& folder, const QStringList& names, const chooser::FileLines& lines)
 {
     path_ = folder;
     names_ = names;
-    fill();
+    showLines(lines.pattern == pattern_ ? lines : chooser::fileLinesOf(names_, pattern_));
 }
 
 void FileListBox::setPattern(const QString& pattern)
 {
     pattern_ = pattern;
-    fill();
+    showLines(chooser::fileLinesOf(names_, pattern_));
 }
 
-void FileListBox::fill()
+void FileListBox::showLines(chooser::FileLines lines)
 {
     filling_ = true;
-    clear();
-    shown_ = filenames::matching(names_, pattern_);
-    // Shown readably; the name kept is the file's own, bytes and all.
-    QStringList texts;
-    texts.reserve(shown_.size());
-    for (const QString& name : std::as_const(shown_))
-        texts.append(platform::displayPath(name));
-    // All lines at once: one by one, each insertion costs the view a round of its own.
-    addItems(texts);
+    lines_->setLines(std::move(lines));
     filling_ = false;
+}
+
+int FileListBox::count() const
+{
+    return lines_->rowCount();
+}
+
+QString FileListBox::text(int row) const
+{
+    return lines_->lines().texts.value(row);
+}
+
+QList<int> FileListBox::rowsReading(const QString& text) const
+{
+    QList<int> rows;
+    const QStringList& texts = lines_->lines().texts;
+    for (int row = 0; row < texts.size(); ++row) {
+        if (texts.at(row) == text)
+            rows.append(row);
+    }
+    return rows;
+}
+
+void FileListBox::setCurrentRow(int row)
+{
+    setCurrentIndex(lines_->index(row));
+}
+
+QRect FileListBox::rowRect(int row) const
+{
+    return visualRect(lines_->index(row));
 }
 
 int FileListBox::selectedIndex() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : row(selected.first());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 QString FileListBox::itemText(int index) const
 {
-    return shown_.value(index);
+    return lines_->lines().names.value(index);
 }

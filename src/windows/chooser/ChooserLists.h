@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/FolderReader.h"
 #include "platform/Drives.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QListWidget>
 
 // The chooser's three lists. They show what they are given and read nothing themselves: the chooser
@@ -60,18 +62,31 @@ private:
     QString path_;
 };
 
-// The file list: the names in its folder that match its pattern, in the order it is given them.
-class FileListBox : public QListWidget
+// The file list: the names in its folder that match its pattern, in the order it is given them. A view
+// of its lines, all of one height, so that a folder of a million files is shown at once rather than
+// made into a million items.
+class FileListBox : public QListView
 {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
+    ~FileListBox() override;
 
     QString path() const { return path_; }
-    // Shows the names of folder, read in order, that match the pattern.
-    void setFolder(const QString& folder, const QStringList& names);
+    // Shows the names of folder, read in order, that match the pattern; lines, when made for the
+    // pattern (on the reading's thread), are what they give.
+    void setFolder(const QString& folder, const QStringList& names, const chooser::FileLines& lines = {});
     QString pattern() const { return pattern_; }
     void setPattern(const QString& pattern);
+
+    // The lines shown, and the text of one.
+    int count() const;
+    QString text(int row) const;
+    // The rows whose line reads text.
+    QList<int> rowsReading(const QString& text) const;
+    // Makes row the current and selected line, as a click on it does.
+    void setCurrentRow(int row);
+    QRect rowRect(int row) const;
 
     // 0-based index of the selected item, -1 when none.
     int selectedIndex() const;
@@ -82,11 +97,12 @@ signals:
     void fileSelected();
 
 private:
-    void fill();
+    class Lines;
+    void showLines(chooser::FileLines lines);
 
     QString path_;
     QStringList names_; // every name of the folder
-    QStringList shown_; // the names listed, by row: the files' own, bytes and all
     QString pattern_ = QStringLiteral("*.*");
+    Lines* lines_ = nullptr;
     bool filling_ = false;
 };

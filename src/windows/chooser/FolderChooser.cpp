@@ -89,15 +89,15 @@ void FolderChooser::onLoad()
     // would hold up asking for its size. A remembered folder may be gone (moved, removed, its drive
     // unplugged, or "ERROR"): the nearest folder that is still there opens instead, else the
     // process's own.
-    read(Reading::Opening, [source = platform_.folderSource(), folder] {
+    // Set before any name arrives, so that the file list is filled once.
+    fileList_->setPattern(QStringLiteral("*.bmp"));
+    read(Reading::Opening, [source = platform_.folderSource(), folder, pattern = fileList_->pattern()] {
         const QList<platform::Drive> drives = source->drives();
         const QString place = chooser::openingFolder(folder, platform::startFolder(), drives.value(0).root);
-        chooser::FolderReading reading = chooser::readingOf(place, source->readFolder(place));
+        chooser::FolderReading reading = chooser::readingOf(place, source->readFolder(place), pattern);
         reading.drives = drives;
         return reading;
     });
-    // Set before any name arrives, so that the file list is filled once.
-    fileList_->setPattern(QStringLiteral("*.bmp"));
     setWindowTitle(QStringLiteral("フォルダ選択"));
     driveList_->setFocus();
 }
@@ -135,6 +135,7 @@ void FolderChooser::onFolderRead(const chooser::FolderReading& reading)
     }
     if (!refused) {
         folderFiles_ = reading.files;
+        folderLines_ = reading.lines;
         folderList_->showFolder(reading.folder, reading.subFolders);
     }
     platform::showDefaultPointer(*this);
@@ -154,14 +155,16 @@ void FolderChooser::onFolderOpened(const QString& folder)
 
 void FolderChooser::readFolder(Reading reading, const QString& folder)
 {
-    read(reading, [source = platform_.folderSource(), place = platform::cleanFolder(folder)] {
-        return chooser::readingOf(place, source->readFolder(place));
-    });
+    read(reading,
+        [source = platform_.folderSource(), place = platform::cleanFolder(folder),
+            pattern = fileList_->pattern()] {
+            return chooser::readingOf(place, source->readFolder(place), pattern);
+        });
 }
 
 void FolderChooser::onFolderListChanged()
 {
-    fileList_->setFolder(folderList_->path(), folderFiles_);
+    fileList_->setFolder(folderList_->path(), folderFiles_, folderLines_);
 }
 
 void FolderChooser::onFileListClicked()

@@ -60,4 +60,5 @@ private:
     InputHold* hold_ = nullptr;
     Reading reading_ = Reading::Opening;
     QStringList folderFiles_; // the files of the folder read last
+    chooser::FileLines folderLines_; // and the lines the file list shows of them
 };
