@@ -10,6 +10,7 @@
 #include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "windows/controls/ImageControl.h"
 #include "windows/main/MainWindow.h"
 
 #include <QApplication>
@@ -161,9 +162,9 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
 // when decoding is under way).
-void openWhenUp(MainWindow& main, const QString& file, const QFuture<pictures::PictureLoad>& decoding)
+void openWhenUp(MainWindow& main, const QString& file, const pictures::StagedLoad& decoding)
 {
-    if (decoding.isValid())
+    if (decoding.whole.isValid())
         main.openFileWhenDecoded(file, decoding);
     else if (!file.isEmpty())
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
@@ -184,13 +185,15 @@ int runViewer(int argc, char* argv[])
     setUpApplication(qtTranslator, program);
 
     const QString file = commandLineFile(argc, argv, program);
-    // The command line's picture is decoded while the window is made and first painted.
-    QFuture<pictures::PictureLoad> decoding;
-    if (isBitmapName(file))
-        decoding = pictures::loadPictureInBackground({ file });
-
     platform::Platform platform;
     setUpPlatform(platform);
+    // The command line's picture is decoded while the window is made and first painted; stretched, the
+    // screen's worth of it first.
+    pictures::StagedLoad decoding;
+    if (isBitmapName(file))
+        decoding = pictures::loadPictureInStages(
+            file, MainWindow::opensStretched(platform) ? ImageControl::pictureBound() : QSize());
+
     int exitCode = 0;
     {
         MainWindow main(platform);

@@ -153,6 +153,69 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file)
     });
 }
 
+namespace {
+
+// Larger than the screen in either direction: a reduction for the first look is worth making.
+bool largerThan(const QSize& picture, const QSize& screen)
+{
+    return !screen.isEmpty() && (picture.width() > screen.width() || picture.height() > screen.height());
+}
+
+// The first look through first (finished, with or without a result), then the whole picture.
+PictureLoad decodeStaged(PictureFile& file, const QSize& screen, QPromise<PictureLoad>& first,
+    const std::function<bool()>& cancelled)
+{
+    if (file.ok() && largerThan(file.size(), screen) && !stopped(cancelled)) {
+        PictureLoad look = file.decodeReduced(screen, &quitting());
+        if (look.ok() && !look.cancelled)
+            first.addResult(std::move(look));
+    }
+    first.finish();
+    return file.decode(cancelled, &quitting());
+}
+
+StagedLoad startStaged(
+    const std::function<PictureLoad(QPromise<PictureLoad>&, const std::function<bool()>&)>& load)
+{
+    auto first = std::make_shared<QPromise<PictureLoad>>();
+    first->start();
+    StagedLoad staged;
+    staged.firstLook = first->future();
+    staged.whole = QtConcurrent::run(&loadThreads(), [first, load](QPromise<PictureLoad>& promise) {
+        PictureLoad whole = load(*first, [&promise] { return promise.isCanceled(); });
+        first->finish();
+        if (!promise.isCanceled())
+            promise.addResult(std::move(whole));
+    });
+    return staged;
+}
+
+} // namespace
+
+StagedLoad loadPictureInStages(const QString& path, const QSize& screen)
+{
+    return startStaged([path, screen](QPromise<PictureLoad>& first, const std::function<bool()>& cancelled) {
+        PictureFile file(path, [&] { return stopped(cancelled) || quitting().load(); });
+        if (!file.ok()) {
+            first.finish();
+            // Refused as loadPicture refuses it, with what it tells of a file that is not there.
+            PictureRequest request(path);
+            request.cancel = &quitting();
+            return loadPicture(request, cancelled);
+        }
+        return decodeStaged(file, screen, first, cancelled);
+    });
+}
+
+StagedLoad decodeInStages(PictureFile file, const QSize& screen)
+{
+    auto shared = std::make_shared<PictureFile>(std::move(file));
+    return startStaged(
+        [shared, screen](QPromise<PictureLoad>& first, const std::function<bool()>& cancelled) {
+            return decodeStaged(*shared, screen, first, cancelled);
+        });
+}
+
 QStringList folderFileNames(const QString& folder)
 {
     if (!platform::isUsableFolder(folder))
@@ -205,12 +268,27 @@ PictureFile::PictureFile(const QString& path, const std::function<bool()>& cance
         error_ = cancelledLoad(path).error;
         return;
     }
-    error_ = bmp::probe(*file_).error;
+    const bmp::Probed probed = bmp::probe(*file_);
+    error_ = probed.error;
+    size_ = probed.size;
 }
 
 PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
+
+PictureLoad PictureFile::decodeReduced(const QSize& bound, const std::atomic<bool>* stop)
+{
+    if (!ok())
+        return { {}, error_, path_, identity_ };
+    if (!file_)
+        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    bmp::Options options;
+    options.bound = bound;
+    options.readInBands = true;
+    options.cancel = stop;
+    return decodeOpen(*file_, path_, identity_, options);
+}
 
 PictureLoad PictureFile::decode(const std::function<bool()>& cancelled, const std::atomic<bool>* stop)
 {

@@ -96,6 +96,8 @@ public:
 
     // Whether the header was accepted; a file refused here would fail to decode.
     bool ok() const { return error_.isEmpty(); }
+    // The picture's size as the header gives it.
+    QSize size() const { return size_; }
     const QString& error() const { return error_; }
     const FileIdentity& identity() const { return identity_; }
 
@@ -103,12 +105,16 @@ public:
     // embedded PNG or JPEG stream is unreadable, or cancelled() said so before it began. stop, when
     // set, stops it between rows once it holds true.
     PictureLoad decode(const std::function<bool()>& cancelled = {}, const std::atomic<bool>* stop = nullptr);
+    // The picture reduced to bound as loadPicture reduces it, read on several cores and straight from
+    // the file, none of it decoded whole; the file stays open for decode(). Fails as decode() does.
+    PictureLoad decodeReduced(const QSize& bound, const std::atomic<bool>* stop = nullptr);
 
 private:
     QString path_;
     std::unique_ptr<QFile> file_;
     FileIdentity identity_;
     QString error_;
+    QSize size_;
 };
 
 // The loads of the windows run on threads of their own, never the GUI thread: storage can take seconds
@@ -119,6 +125,20 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
 QFuture<PictureFile> openPictureInBackground(const QString& path);
 // file's decode there.
 QFuture<PictureLoad> decodeInBackground(PictureFile file);
+
+// A picture wanted on screen at once, in two steps: first what a stretched view of it shows, the
+// picture reduced to a screen's size straight from the file (a fraction of the work, none of it the
+// whole picture), then the whole picture. firstLook has no result when the picture is no larger than
+// the screen, or when the file failed or the load was cancelled before; whole has the load's result
+// as loadPictureInBackground gives it. Cancelling whole stops both.
+struct StagedLoad
+{
+    QFuture<PictureLoad> firstLook;
+    QFuture<PictureLoad> whole;
+};
+StagedLoad loadPictureInStages(const QString& path, const QSize& screen);
+// file's decode there, in the same two steps.
+StagedLoad decodeInStages(PictureFile file, const QSize& screen);
 
 // The names of the files in folder as they are now, none when it is not a folder that can be read
 // (a relative path, as the folder rule's "ERROR", would name one under wherever the program runs); and

@@ -89,6 +89,10 @@ struct Options
     // bound (never enlarged): stretched to any size within bound it looks as the full picture would.
     // Uncompressed files are then read only at the rows the reduced picture samples.
     std::optional<QSize> bound;
+    // Set with bound: an uncompressed picture's sampled rows are read by bands on several threads, as a
+    // full decode reads them, rather than forward on one (which suits thumbnails read side by side and a
+    // disk that reads ahead): for a picture wanted on screen at once.
+    bool readInBands = false;
     // Set: read between rows and bands; once it holds true (it is never set back) the decode stops there
     // and is cancelled.
     const std::atomic<bool>* cancel = nullptr;

@@ -8,6 +8,7 @@
 #include "decoder/detail/Source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace bmp::detail {
@@ -194,6 +195,65 @@ private:
     qint64 height_;
 };
 
+// An uncompressed file reduced by bands of output rows on several threads, as a full decode reads its
+// bands: each band reads, in the order the file holds them, pieces that start at a row it samples.
+// False when the file no longer holds the rows.
+bool reduceRowsInBands(
+    const Header& h, Source& source, const ReducePlan& plan, QImage& out, int threads, const Options& options)
+{
+    const RowConverter converter(h);
+    const RowProfile profile(h);
+    const PictureRows outRows(out);
+    const int dstW = out.width(), dstH = out.height(), width = int(h.width);
+    // Small bands: a thread the machine is slow to run holds up only a small one at the end.
+    const int rows = std::max(1, dstH / (threads * 8));
+    const int bands = (dstH + rows - 1) / rows;
+    SharedDevice shared;
+    source.share(shared);
+    const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
+    const qint64 pieceRows = std::max<qint64>(1, (qint64(256) << 10) / h.stride);
+    const auto& samples = plan.samples();
+    const auto storedOf = [&](qint64 y) { return h.topDown ? y : h.height - 1 - y; };
+    std::atomic<bool> complete { true };
+    BandPipeline pipeline(bands, bands, threads, options.threads > 0, [&](int band, int) {
+        const Band b = bandRows(band, rows, dstH);
+        // The band's last stored row: a piece reads no further.
+        const qint64 lastStored = h.topDown
+            ? samples[size_t(plan.endSample(int(b.first) + b.count - 1) - 1)].y
+            : storedOf(samples[size_t(plan.firstSample(int(b.first)))].y);
+        std::vector<uchar> piece;
+        std::vector<QRgb> row(size_t(h.width));
+        std::vector<quint64> sums(size_t(dstW) * 4);
+        qint64 pieceFirst = 0, pieceCount = 0;
+        for (int k = 0; k < b.count && complete && !cancelled(options); ++k) {
+            const int oy = h.topDown ? int(b.first) + k : int(b.first) + b.count - 1 - k;
+            const int first = plan.firstSample(oy), end = plan.endSample(oy);
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int j = 0; j < end - first; ++j) {
+                const qint64 stored = storedOf(samples[size_t(h.topDown ? first + j : end - 1 - j)].y);
+                if (stored < pieceFirst || stored >= pieceFirst + pieceCount) {
+                    const qint64 n = std::min(pieceRows, lastStored - stored + 1);
+                    piece.resize(size_t(n * h.stride));
+                    // The last row's padding may be missing.
+                    if (source.readInto(h.dataOffset + stored * h.stride, piece.data(), n * h.stride)
+                        < (n - 1) * h.stride + rowBytes) {
+                        complete = false;
+                        return;
+                    }
+                    pieceFirst = stored;
+                    pieceCount = n;
+                }
+                converter.convert(piece.data() + (stored - pieceFirst) * h.stride, row.data(), width);
+                profile.apply(row.data(), width);
+                plan.add(row.data(), sums.data());
+            }
+            plan.store(sums.data(), end - first, outRows[oy]);
+        }
+    });
+    pipeline.finish();
+    return complete;
+}
+
 } // namespace
 
 QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads)
@@ -243,7 +303,18 @@ Decoded decodeReduced(const Header& h, Source& source, const QSize& bound, const
     if (smaller && !h.embedded()) {
         const RowProfile profile(h);
         QImage out;
-        if (h.uncompressed()) {
+        const qint64 work = qint64(dstH) * 4 * h.width;
+        const int threads = options.readInBands && h.uncompressed() && h.stride <= (qint64(4) << 20)
+            ? threadsFor(options.threads, work, parallelPixels, dstH)
+            : 1;
+        if (threads > 1) {
+            out = allocatePicture(dstW, dstH, reducedFormat(h.hasAlpha));
+            if (out.isNull())
+                return { {}, noMemory() };
+            const ReducePlan plan(h.width, h.height, dstW, dstH);
+            if (!reduceRowsInBands(h, source, plan, out, threads, options))
+                return { {}, truncatedWhileRead() };
+        } else if (h.uncompressed()) {
             // Sampled rows in the order the file holds them, read in whole buffers: rows between them
             // are read through unless a whole buffer's worth lies between, for a disk reads ahead only
             // what is read in order, and a seek and a short read for each row cost far more.

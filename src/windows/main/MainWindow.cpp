@@ -294,23 +294,55 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<
         // The shown picture is let go before the new one is decoded, so that two large pictures are
         // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
         pictureBox_->setPicture(QImage());
-        whenFinished(pictures::decodeInBackground(std::move(file)),
-            [this, done](const pictures::PictureLoad& decoded) {
-                if (showPicture(decoded)) {
-                    finishLoad(done, true);
-                    return;
-                }
-                restorePreviousPicture([this, done] { finishLoad(done, false); });
-            });
+        const QImage before = stretchedImage_->picture();
+        if (!fitToWindowAction_->isChecked()) {
+            whenFinished(pictures::decodeInBackground(std::move(file)),
+                [this, done, before](
+                    const pictures::PictureLoad& decoded) { finishSurfaces(decoded, {}, before, done); });
+            return;
+        }
+        // Stretched, what the window shows comes first: the picture reduced to the screen straight
+        // from the file, then the whole picture for the other mode and the scroll view.
+        const pictures::StagedLoad staged
+            = pictures::decodeInStages(std::move(file), ImageControl::pictureBound());
+        auto look = std::make_shared<pictures::PictureLoad>();
+        auto wholeIn = std::make_shared<bool>(false);
+        whenFinished(staged.firstLook, [this, look, wholeIn](pictures::PictureLoad first) {
+            if (*wholeIn)
+                return;
+            stretchedImage_->setPicture(first.picture);
+            *look = std::move(first);
+        });
+        whenFinished(staged.whole, [this, done, before, look, wholeIn](const pictures::PictureLoad& decoded) {
+            *wholeIn = true;
+            finishSurfaces(decoded, *look, before, done);
+        });
     });
 }
 
-bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
+void MainWindow::finishSurfaces(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look,
+    const QImage& before, const std::function<void(bool)>& done)
+{
+    if (showPicture(decoded, look)) {
+        finishLoad(done, true);
+        return;
+    }
+    // A first look of a file that then failed goes as well.
+    if (!look.picture.isNull())
+        stretchedImage_->setPicture(before);
+    restorePreviousPicture([this, done] { finishLoad(done, false); });
+}
+
+bool MainWindow::showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look)
 {
     if (!decoded.ok())
         return false;
     // stretchedImage_ only ever shows the picture stretched, so it needs no more than a screen's size.
-    const QImage fitted = pictures::reduced(decoded.picture, ImageControl::pictureBound());
+    // The first look is that reduction already, read from the same file when it was as it is now.
+    const bool sameFile = !look.picture.isNull() && look.identity.known() && look.identity == decoded.identity
+        && look.path == decoded.path;
+    const QImage fitted
+        = sameFile ? look.picture : pictures::reduced(decoded.picture, ImageControl::pictureBound());
     if (fitted.isNull())
         return false;
     pictureBox_->setPicture(decoded.picture);
@@ -396,13 +428,66 @@ void MainWindow::openFile(const QString& path)
 
 void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
+    openFileWhenDecoded(path, pictures::StagedLoad { {}, decoding });
+}
+
+void MainWindow::openFileWhenDecoded(const QString& path, const pictures::StagedLoad& decoding)
+{
     showBusyPointer();
     // The decode runs beside what the user does, not before it: the user may choose another file
-    // meanwhile. Once it is done, it is one more event, handled in turn.
-    whenFinished(decoding, [this, path](pictures::PictureLoad decoded) {
+    // meanwhile. Once its first look or, without one, the whole picture is in, it is one more event,
+    // handled in turn.
+    auto load = std::make_shared<CommandLineLoad>();
+    if (decoding.firstLook.isValid()) {
+        whenFinished(decoding.firstLook, [this, path, load](pictures::PictureLoad look) {
+            commands_.post(
+                [this, path, load, look = std::move(look)] { showCommandLineFirstLook(path, look, load); });
+        });
+    }
+    whenFinished(decoding.whole, [this, path, load](pictures::PictureLoad decoded) {
         hideBusyPointer();
+        load->wholeArrived = true;
+        if (load->waiting) {
+            load->waiting = false;
+            finishCommandLineFile(decoded, *load);
+            return;
+        }
         commands_.post([this, path, decoded = std::move(decoded)] { openCommandLineFile(path, decoded); });
     });
+}
+
+bool MainWindow::opensStretched(const platform::Platform& platform)
+{
+    return platform.settings().get(
+               settings::Application, settings::Section, settings::Target, settings::TargetImage)
+        == settings::TargetImage;
+}
+
+void MainWindow::showCommandLineFirstLook(
+    const QString& path, const pictures::PictureLoad& look, const std::shared_ptr<CommandLineLoad>& load)
+{
+    // The whole picture is in already: its own command opens the file, as without a first look.
+    if (commandLineFileGivesWay_ || load->wholeArrived || !fitToWindowAction_->isChecked())
+        return;
+    commandLineFileGivesWay_ = true;
+    chosenFile_ = path;
+    rememberChosenFile();
+    load->before = stretchedImage_->picture();
+    load->look = look;
+    stretchedImage_->setPicture(look.picture);
+    // The command goes on until the whole picture is in; what the user asks meanwhile waits for it.
+    load->waiting = true;
+    beginLoad();
+}
+
+void MainWindow::finishCommandLineFile(const pictures::PictureLoad& decoded, const CommandLineLoad& load)
+{
+    if (showPicture(decoded, load.look)) {
+        finishLoad({}, true);
+        return;
+    }
+    stretchedImage_->setPicture(load.before);
+    finishLoad([this](bool) { messages::showNotBitmap(platform_, this); }, false);
 }
 
 void MainWindow::openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded)
@@ -421,7 +506,7 @@ void MainWindow::openCommandLineFile(const QString& path, const pictures::Pictur
     openChosenFile(decodedThisFile ? &decoded : nullptr);
 }
 
-void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
+void MainWindow::rememberChosenFile()
 {
     currentFolder_ = folderOfPath(chosenFile_);
     store(settings::Folder, currentFolder_);
@@ -429,6 +514,11 @@ void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
         closeThumbnailWindow();
         openThumbnailWindow();
     }
+}
+
+void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
+{
+    rememberChosenFile();
     if (decoded) {
         if (!showPicture(*decoded))
             messages::showNotBitmap(platform_, this);
