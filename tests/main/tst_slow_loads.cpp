@@ -59,6 +59,8 @@ private slots:
     void windowPaintsWhileFileLoads_data();
     void windowPaintsWhileFileLoads();
     void inputWaitsForTheLoadInOrder();
+    void firstLookBeforeTheWholePicture_data();
+    void firstLookBeforeTheWholePicture();
     void exitEndsAtOnceDuringLoad_data();
     void exitEndsAtOnceDuringLoad();
     // Last: there is no going back from it in a process.
@@ -177,6 +179,59 @@ void TestSlowLoads::inputWaitsForTheLoadInOrder()
     QVERIFY(child<PictureBox>(window, "Picture1")->isVisible());
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// Stretched, a picture larger than the screen shows reduced to it while the whole picture is still
+// read; a file cut short after that first look fails as any file that fails once decoded: the message,
+// and both surfaces as they were.
+void TestSlowLoads::firstLookBeforeTheWholePicture_data()
+{
+    QTest::addColumn<bool>("cutAfterFirstLook");
+    QTest::newRow("the whole picture follows") << false;
+    QTest::newRow("file cut after the first look") << true;
+}
+
+void TestSlowLoads::firstLookBeforeTheWholePicture()
+{
+    QFETCH(bool, cutAfterFirstLook);
+    // The slow folder by a name the shim does not slow, to write and cut the file at once.
+    const QString direct = root_.filePath(QStringLiteral("direct"));
+    QVERIFY(QDir().mkpath(root_.filePath(QStringLiteral("slowfs-200ms"))));
+    QVERIFY(QFile::exists(direct) || QFile::link(root_.filePath(QStringLiteral("slowfs-200ms")), direct));
+    const QByteArray file = fixtures::bmp24(fixtures::picture(QSize(1300, 900), Qt::white, true));
+    const QString fast = fixtures::writeFile(direct + QStringLiteral("/first-look.bmp"), file);
+    const QString slowPath = root_.filePath(QStringLiteral("slowfs-200ms/first-look.bmp"));
+    const QSize screen = ImageControl::pictureBound();
+    TestPlatform platform;
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadAndWait(window, plain("blue.bmp")));
+    auto* stretched = child<ImageControl>(window, "Image1");
+    auto* box = child<PictureBox>(window, "Picture1");
+    const qint64 stretchedBefore = stretched->picture().cacheKey();
+    const QImage boxBefore = box->picture();
+
+    dropFiles(*stretched, { slowPath });
+    QTRY_VERIFY_WITH_TIMEOUT(stretched->picture().size() == screen, 30000);
+    // On screen while the whole picture is still read.
+    QVERIFY(window.busy());
+    QVERIFY(box->picture().isNull());
+    if (cutAfterFirstLook)
+        QVERIFY(QFile::resize(fast, file.size() / 2));
+    QVERIFY(settled(window, 60000));
+
+    if (cutAfterFirstLook) {
+        QCOMPARE(platform.messages.size(), 1);
+        QCOMPARE(stretched->picture().cacheKey(), stretchedBefore);
+        QCOMPARE(box->picture(), boxBefore);
+        QCOMPARE(window.shownPicture().path, plain("blue.bmp"));
+    } else {
+        QVERIFY(platform.messages.isEmpty());
+        QCOMPARE(box->picture(), pictures::loadPicture({ fast }).picture);
+        QCOMPARE(stretched->picture(), pictures::loadPicture({ fast, screen }).picture);
+        QCOMPARE(window.shownPicture().path, slowPath);
+    }
 }
 
 void TestSlowLoads::exitEndsAtOnceDuringLoad_data()
