@@ -13,7 +13,8 @@
 // or fails.
 //
 // usage: bench_startup [startup|picture] [rounds] [quiet|busy]
-//        (PIKOMIRU_BIN_DIR: where pikomiru and startup_peer are)
+//        (PIKOMIRU_BIN_DIR: where pikomiru and startup_peer are; PIKOMIRU_BASELINE: another build's
+//        pikomiru, timed beside it for a before and after)
 #include "PatternBitmap.h"
 #include "ViewerSettings.h"
 #include "XServer.h"
@@ -322,6 +323,10 @@ int main(int argc, char** argv)
     const std::string peer = (bin + QStringLiteral("/startup_peer")).toStdString();
     if (access(viewer.c_str(), X_OK) != 0 || access(peer.c_str(), X_OK) != 0)
         fail("pikomiru or startup_peer missing beside the bench (build the benchmarks target)");
+    // Another build of the viewer to time beside this one in the same rounds (before and after a change).
+    const std::string baseline = qEnvironmentVariable("PIKOMIRU_BASELINE").toStdString();
+    if (!baseline.empty() && access(baseline.c_str(), X_OK) != 0)
+        fail("PIKOMIRU_BASELINE is not a program");
 
     QTemporaryDir home;
     QDir().mkpath(home.filePath(QStringLiteral("run")));
@@ -373,6 +378,9 @@ int main(int argc, char** argv)
                 if (!loads.isEmpty() && loads != QLatin1String(busy ? "busy" : "quiet"))
                     continue;
                 std::vector<Side> sides { { "pikomiru", { viewer, file }, ours, {} } };
+                if (!baseline.empty())
+                    sides.push_back({ "pikomiru (baseline build)", { baseline, file }, ours, {} });
+                const size_t viewers = sides.size();
                 // Both fit the picture to the window, as the viewer's stretched mode does; feh in a
                 // window of the viewer's size (a third of the screen).
                 if (!feh.empty())
@@ -396,11 +404,16 @@ int main(int argc, char** argv)
                     sides[0].runs.size(), loadBefore, loadAverage());
                 for (const Side& side : sides)
                     printTimes("to picture on screen", side, &Run::shownMs);
-                for (size_t k = 1; k < sides.size(); ++k) {
-                    const bool peerViewer = k + 1 < sides.size();
-                    printRatio("to picture on screen", sides[0], sides[k], &Run::shownMs,
-                        peerViewer ? "<= 0.35" : "none (internal yardstick)");
+                for (size_t v = 0; v < viewers; ++v) {
+                    for (size_t k = viewers; k < sides.size(); ++k) {
+                        const bool peerViewer = k + 1 < sides.size();
+                        printRatio("to picture on screen", sides[v], sides[k], &Run::shownMs,
+                            peerViewer ? "<= 0.35" : "none (internal yardstick)");
+                    }
                 }
+                if (viewers > 1)
+                    printRatio(
+                        "to picture on screen", sides[0], sides[1], &Run::shownMs, "(this build / baseline)");
                 std::fflush(stdout);
             }
         }
