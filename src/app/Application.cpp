@@ -187,13 +187,14 @@ int runViewer(int argc, char* argv[])
     const QString file = commandLineFile(argc, argv, program);
     platform::Platform platform;
     setUpPlatform(platform);
-    // The command line's picture is decoded while the window is made and first painted; stretched, the
-    // screen's worth of it first.
+    // The command line's picture is decoded while the window is made and first painted, what the window
+    // shows of it first.
     pictures::StagedLoad decoding;
-    if (isBitmapName(file))
-        decoding = pictures::loadPictureInStages(
-            file, MainWindow::opensStretched(platform) ? ImageControl::pictureBound() : QSize());
-
+    if (isBitmapName(file)) {
+        using Kind = pictures::FirstLook::Kind;
+        const Kind kind = MainWindow::opensStretched(platform) ? Kind::Reduced : Kind::Corner;
+        decoding = pictures::loadPictureInStages(file, { kind, ImageControl::pictureBound() });
+    }
     int exitCode = 0;
     {
         MainWindow main(platform);

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
 
 namespace pictures {
 namespace {
@@ -162,58 +163,95 @@ bool largerThan(const QSize& picture, const QSize& screen)
 }
 
 // The first look through first (finished, with or without a result), then the whole picture.
-PictureLoad decodeStaged(PictureFile& file, const QSize& screen, QPromise<PictureLoad>& first,
-    const std::function<bool()>& cancelled)
+// How long the whole picture's decode waits at most for the first look to be painted.
+constexpr int paintWaitMs = 250;
+
+PictureLoad decodeStaged(PictureFile& file, const FirstLook& look, QPromise<PictureLoad>& first,
+    StagedLoad::Painted& painted, const std::function<bool()>& cancelled)
 {
-    if (file.ok() && largerThan(file.size(), screen) && !stopped(cancelled)) {
-        PictureLoad look = file.decodeReduced(screen, &quitting());
-        if (look.ok() && !look.cancelled)
-            first.addResult(std::move(look));
+    const bool wanted = look.kind == FirstLook::Kind::Reduced
+        || (look.kind == FirstLook::Kind::Corner && file.rowsInPlace());
+    if (file.ok() && wanted && largerThan(file.size(), look.screen) && !stopped(cancelled)) {
+        PictureLoad seen = look.kind == FirstLook::Kind::Reduced
+            ? file.decodeReduced(look.screen, &quitting())
+            : file.decodeCorner(look.screen, &quitting());
+        if (seen.ok() && !seen.cancelled) {
+            first.addResult(std::move(seen));
+            first.finish();
+            painted.wait(paintWaitMs, [&] { return stopped(cancelled) || quitting().load(); });
+        }
     }
     first.finish();
     return file.decode(cancelled, &quitting());
 }
 
-StagedLoad startStaged(
-    const std::function<PictureLoad(QPromise<PictureLoad>&, const std::function<bool()>&)>& load)
+using StagedWork
+    = std::function<PictureLoad(QPromise<PictureLoad>&, StagedLoad::Painted&, const std::function<bool()>&)>;
+
+StagedLoad startStaged(const FirstLook& look, const StagedWork& load)
 {
     auto first = std::make_shared<QPromise<PictureLoad>>();
     first->start();
     StagedLoad staged;
+    staged.asked = look;
     staged.firstLook = first->future();
-    staged.whole = QtConcurrent::run(&loadThreads(), [first, load](QPromise<PictureLoad>& promise) {
-        PictureLoad whole = load(*first, [&promise] { return promise.isCanceled(); });
-        first->finish();
-        if (!promise.isCanceled())
-            promise.addResult(std::move(whole));
-    });
+    staged.painted = std::make_shared<StagedLoad::Painted>();
+    staged.whole = QtConcurrent::run(
+        &loadThreads(), [first, painted = staged.painted, load](QPromise<PictureLoad>& promise) {
+            PictureLoad whole = load(*first, *painted, [&promise] { return promise.isCanceled(); });
+            first->finish();
+            if (!promise.isCanceled())
+                promise.addResult(std::move(whole));
+        });
     return staged;
 }
 
 } // namespace
 
-StagedLoad loadPictureInStages(const QString& path, const QSize& screen)
+StagedLoad loadPictureInStages(const QString& path, const FirstLook& look)
 {
-    return startStaged([path, screen](QPromise<PictureLoad>& first, const std::function<bool()>& cancelled) {
-        PictureFile file(path, [&] { return stopped(cancelled) || quitting().load(); });
-        if (!file.ok()) {
-            first.finish();
-            // Refused as loadPicture refuses it, with what it tells of a file that is not there.
-            PictureRequest request(path);
-            request.cancel = &quitting();
-            return loadPicture(request, cancelled);
-        }
-        return decodeStaged(file, screen, first, cancelled);
-    });
+    return startStaged(look,
+        [path, look](QPromise<PictureLoad>& first, StagedLoad::Painted& painted,
+            const std::function<bool()>& cancelled) {
+            PictureFile file(path, [&] { return stopped(cancelled) || quitting().load(); });
+            if (!file.ok()) {
+                first.finish();
+                // Refused as loadPicture refuses it, with what it tells of a file that is not there.
+                PictureRequest request(path);
+                request.cancel = &quitting();
+                return loadPicture(request, cancelled);
+            }
+            return decodeStaged(file, look, first, painted, cancelled);
+        });
 }
 
-StagedLoad decodeInStages(PictureFile file, const QSize& screen)
+StagedLoad decodeInStages(PictureFile file, const FirstLook& look)
 {
     auto shared = std::make_shared<PictureFile>(std::move(file));
-    return startStaged(
-        [shared, screen](QPromise<PictureLoad>& first, const std::function<bool()>& cancelled) {
-            return decodeStaged(*shared, screen, first, cancelled);
+    return startStaged(look,
+        [shared, look](QPromise<PictureLoad>& first, StagedLoad::Painted& painted,
+            const std::function<bool()>& cancelled) {
+            return decodeStaged(*shared, look, first, painted, cancelled);
         });
+}
+
+void StagedLoad::Painted::open()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool StagedLoad::Painted::wait(int ms, const std::function<bool()>& stopped)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // In slices, so that a load no longer wanted does not wait out the moment.
+    while (!open_ && !stopped() && std::chrono::steady_clock::now() < end)
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+    return open_;
 }
 
 QStringList folderFileNames(const QString& folder)
@@ -271,6 +309,7 @@ PictureFile::PictureFile(const QString& path, const std::function<bool()>& cance
     const bmp::Probed probed = bmp::probe(*file_);
     error_ = probed.error;
     size_ = probed.size;
+    rowsInPlace_ = probed.rowsInPlace;
 }
 
 PictureFile::PictureFile(PictureFile&&) noexcept = default;
@@ -286,6 +325,18 @@ PictureLoad PictureFile::decodeReduced(const QSize& bound, const std::atomic<boo
     bmp::Options options;
     options.bound = bound;
     options.readInBands = true;
+    options.cancel = stop;
+    return decodeOpen(*file_, path_, identity_, options);
+}
+
+PictureLoad PictureFile::decodeCorner(const QSize& size, const std::atomic<bool>* stop)
+{
+    if (!ok())
+        return { {}, error_, path_, identity_ };
+    if (!file_)
+        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    bmp::Options options;
+    options.corner = size;
     options.cancel = stop;
     return decodeOpen(*file_, path_, identity_, options);
 }

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -108,6 +110,10 @@ public:
     // The picture reduced to bound as loadPicture reduces it, read on several cores and straight from
     // the file, none of it decoded whole; the file stays open for decode(). Fails as decode() does.
     PictureLoad decodeReduced(const QSize& bound, const std::atomic<bool>* stop = nullptr);
+    // The top-left corner of that size, when rowsInPlace(); the file stays open for decode().
+    PictureLoad decodeCorner(const QSize& size, const std::atomic<bool>* stop = nullptr);
+    // The file holds its rows uncompressed, each in its place.
+    bool rowsInPlace() const { return rowsInPlace_; }
 
 private:
     QString path_;
@@ -115,6 +121,7 @@ private:
     FileIdentity identity_;
     QString error_;
     QSize size_;
+    bool rowsInPlace_ = false;
 };
 
 // The loads of the windows run on threads of their own, never the GUI thread: storage can take seconds
@@ -126,19 +133,44 @@ QFuture<PictureFile> openPictureInBackground(const QString& path);
 // file's decode there.
 QFuture<PictureLoad> decodeInBackground(PictureFile file);
 
-// A picture wanted on screen at once, in two steps: first what a stretched view of it shows, the
-// picture reduced to a screen's size straight from the file (a fraction of the work, none of it the
-// whole picture), then the whole picture. firstLook has no result when the picture is no larger than
-// the screen, or when the file failed or the load was cancelled before; whole has the load's result
-// as loadPictureInBackground gives it. Cancelling whole stops both.
+// What a window shows of a picture before the whole of it is in: stretched, the picture reduced to the
+// screen straight from the file (a fraction of the work, none of it the whole picture); at its own
+// size, the top-left corner of a screen's size (only where the file holds its rows in place).
+struct FirstLook
+{
+    enum class Kind { None, Reduced, Corner };
+    Kind kind = Kind::None;
+    QSize screen;
+};
+
+// A picture wanted on screen at once, in two steps: first look, then the whole picture. firstLook has
+// no result when the picture is no larger than the screen, when no first look can be made of it, or
+// when the file failed or the load was cancelled before; whole has the load's result as
+// loadPictureInBackground gives it. Cancelling whole stops both.
 struct StagedLoad
 {
     QFuture<PictureLoad> firstLook;
     QFuture<PictureLoad> whole;
+    FirstLook asked;
+    // Once there is a first look, the whole picture's decode waits until the window has painted it
+    // (or a moment at most): a decode on every core would hold up the painting of what is awaited.
+    class Painted
+    {
+    public:
+        void open();
+        // Whether it was opened within ms; stopped() is asked as it waits.
+        bool wait(int ms, const std::function<bool()>& stopped);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool open_ = false;
+    };
+    std::shared_ptr<Painted> painted;
 };
-StagedLoad loadPictureInStages(const QString& path, const QSize& screen);
+StagedLoad loadPictureInStages(const QString& path, const FirstLook& look);
 // file's decode there, in the same two steps.
-StagedLoad decodeInStages(PictureFile file, const QSize& screen);
+StagedLoad decodeInStages(PictureFile file, const FirstLook& look);
 
 // The names of the files in folder as they are now, none when it is not a folder that can be read
 // (a relative path, as the folder rule's "ERROR", would name one under wherever the program runs); and

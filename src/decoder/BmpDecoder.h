@@ -93,6 +93,10 @@ struct Options
     // full decode reads them, rather than forward on one (which suits thumbnails read side by side and a
     // disk that reads ahead): for a picture wanted on screen at once.
     bool readInBands = false;
+    // Set, without bound: only the picture's top-left corner of this size (within the picture), what a
+    // window showing the picture at its own size shows, each row read only as far as the corner. Only
+    // for pictures whose rows the file holds uncompressed (Probed::rowsInPlace); others are refused.
+    std::optional<QSize> corner;
     // Set: read between rows and bands; once it holds true (it is never set back) the decode stops there
     // and is cancelled.
     const std::atomic<bool>* cancel = nullptr;
@@ -116,6 +120,8 @@ struct Probed
 {
     QSize size; // as the header gives it
     QString error; // empty when decode would go on
+    // The rows are stored uncompressed, each at its own place: a corner can be decoded on its own.
+    bool rowsInPlace = false;
     bool ok() const { return error.isEmpty(); }
 };
 Probed probe(QIODevice& device, qint64 pixelLimit = maxPixels);

@@ -519,8 +519,9 @@ void TestFileCommands::commandLineFirstLook()
     QPromise<pictures::PictureLoad> firstLook, whole;
     firstLook.start();
     whole.start();
-    window.openFileWhenDecoded(
-        path("pics/red.bmp"), pictures::StagedLoad { firstLook.future(), whole.future() });
+    window.openFileWhenDecoded(path("pics/red.bmp"),
+        pictures::StagedLoad { firstLook.future(), whole.future(),
+            { pictures::FirstLook::Kind::Reduced, ImageControl::pictureBound() }, {} });
     auto* stretched = child<ImageControl>(window, "Image1");
     auto* box = child<PictureBox>(window, "Picture1");
     if (drop == QLatin1String("before"))

@@ -148,6 +148,31 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     pipeline.finish();
 }
 
+// Rows of the corner in the order the file holds them, each read only as far as the corner reaches.
+Decoded decodeCorner(const Header& h, Source& source, const QSize& size, const Options& options)
+{
+    const int width = int(std::clamp<qint64>(size.width(), 1, h.width));
+    const int height = int(std::clamp<qint64>(size.height(), 1, h.height));
+    QImage image = allocate(h, width, height);
+    if (image.isNull())
+        return { {}, noMemory() };
+    const RowConverter converter(h);
+    const RowProfile profile(h);
+    const RowWriter writer(h, image, converter, profile);
+    const qint64 bytes = (qint64(width) * h.bpp + 7) / 8;
+    std::vector<uchar> row(static_cast<size_t>(bytes));
+    // Bottom-up, the corner's rows are the file's last.
+    const qint64 firstStored = h.topDown ? 0 : h.height - height;
+    for (qint64 r = firstStored; r < firstStored + height; ++r) {
+        if (cancelled(options))
+            return cancelledDecode();
+        if (source.readInto(h.dataOffset + r * h.stride, row.data(), bytes) < bytes)
+            return { {}, truncatedWhileRead() };
+        writer.put(row.data(), h.topDown ? r : h.height - 1 - r, 0, width);
+    }
+    return { image, {} };
+}
+
 Decoded decodeFull(const Header& h, Source& source, const Options& options)
 {
     if (h.embedded())

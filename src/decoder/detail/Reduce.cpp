@@ -196,8 +196,9 @@ private:
 };
 
 // An uncompressed file reduced by bands of output rows on several threads, as a full decode reads its
-// bands: each band reads, in the order the file holds them, pieces that start at a row it samples.
-// False when the file no longer holds the rows.
+// bands: each band reads its sampled rows in the order the file holds them, each row on its own (a
+// picture on screen at once is mostly read from the system's cache, where the rows between would only
+// cost copying). False when the file no longer holds the rows.
 bool reduceRowsInBands(
     const Header& h, Source& source, const ReducePlan& plan, QImage& out, int threads, const Options& options)
 {
@@ -211,39 +212,25 @@ bool reduceRowsInBands(
     SharedDevice shared;
     source.share(shared);
     const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
-    const qint64 pieceRows = std::max<qint64>(1, (qint64(256) << 10) / h.stride);
     const auto& samples = plan.samples();
     const auto storedOf = [&](qint64 y) { return h.topDown ? y : h.height - 1 - y; };
     std::atomic<bool> complete { true };
     BandPipeline pipeline(bands, bands, threads, options.threads > 0, [&](int band, int) {
         const Band b = bandRows(band, rows, dstH);
-        // The band's last stored row: a piece reads no further.
-        const qint64 lastStored = h.topDown
-            ? samples[size_t(plan.endSample(int(b.first) + b.count - 1) - 1)].y
-            : storedOf(samples[size_t(plan.firstSample(int(b.first)))].y);
-        std::vector<uchar> piece;
+        std::vector<uchar> stored(static_cast<size_t>(rowBytes));
         std::vector<QRgb> row(size_t(h.width));
         std::vector<quint64> sums(size_t(dstW) * 4);
-        qint64 pieceFirst = 0, pieceCount = 0;
         for (int k = 0; k < b.count && complete && !cancelled(options); ++k) {
             const int oy = h.topDown ? int(b.first) + k : int(b.first) + b.count - 1 - k;
             const int first = plan.firstSample(oy), end = plan.endSample(oy);
             std::fill(sums.begin(), sums.end(), 0);
             for (int j = 0; j < end - first; ++j) {
-                const qint64 stored = storedOf(samples[size_t(h.topDown ? first + j : end - 1 - j)].y);
-                if (stored < pieceFirst || stored >= pieceFirst + pieceCount) {
-                    const qint64 n = std::min(pieceRows, lastStored - stored + 1);
-                    piece.resize(size_t(n * h.stride));
-                    // The last row's padding may be missing.
-                    if (source.readInto(h.dataOffset + stored * h.stride, piece.data(), n * h.stride)
-                        < (n - 1) * h.stride + rowBytes) {
-                        complete = false;
-                        return;
-                    }
-                    pieceFirst = stored;
-                    pieceCount = n;
+                const qint64 r = storedOf(samples[size_t(h.topDown ? first + j : end - 1 - j)].y);
+                if (source.readInto(h.dataOffset + r * h.stride, stored.data(), rowBytes) < rowBytes) {
+                    complete = false;
+                    return;
                 }
-                converter.convert(piece.data() + (stored - pieceFirst) * h.stride, row.data(), width);
+                converter.convert(stored.data(), row.data(), width);
                 profile.apply(row.data(), width);
                 plan.add(row.data(), sums.data());
             }

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -35,6 +36,8 @@ MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     createSurfaces();
     onLoad();
     client_->installEventFilter(this);
+    pictureBox_->installEventFilter(this);
+    stretchedImage_->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -267,6 +270,10 @@ void MainWindow::finishLoad(const std::function<void(bool)>& done, bool loaded)
 void MainWindow::abandonWork()
 {
     commands_.close();
+    if (awaitingPaint_)
+        awaitingPaint_->open();
+    awaitingPaint_.reset();
+    paintingFirstLook_ = nullptr;
     // The command line's decode and any load stop at their next step; nothing they bring is taken.
     const auto watchers = findChildren<QFutureWatcherBase*>();
     for (QFutureWatcherBase* watcher : watchers)
@@ -294,42 +301,68 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<
         // The shown picture is let go before the new one is decoded, so that two large pictures are
         // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
         pictureBox_->setPicture(QImage());
-        const QImage before = stretchedImage_->picture();
-        if (!fitToWindowAction_->isChecked()) {
-            whenFinished(pictures::decodeInBackground(std::move(file)),
-                [this, done, before](
-                    const pictures::PictureLoad& decoded) { finishSurfaces(decoded, {}, before, done); });
-            return;
-        }
-        // Stretched, what the window shows comes first: the picture reduced to the screen straight
-        // from the file, then the whole picture for the other mode and the scroll view.
-        const pictures::StagedLoad staged
-            = pictures::decodeInStages(std::move(file), ImageControl::pictureBound());
-        auto look = std::make_shared<pictures::PictureLoad>();
-        auto wholeIn = std::make_shared<bool>(false);
-        whenFinished(staged.firstLook, [this, look, wholeIn](pictures::PictureLoad first) {
-            if (*wholeIn)
-                return;
-            stretchedImage_->setPicture(first.picture);
-            *look = std::move(first);
+        // What the window shows comes first: stretched, the picture reduced to the screen straight
+        // from the file; at its own size, the corner in view. The whole picture follows, for the other
+        // mode and the scroll view.
+        auto first = std::make_shared<FirstLookShown>();
+        first->stretchedBefore = stretchedImage_->picture();
+        first->boxBefore = platform::geometry(*pictureBox_);
+        const pictures::StagedLoad staged = pictures::decodeInStages(std::move(file), firstLookWanted());
+        first->kind = staged.asked.kind;
+        first->painted = staged.painted;
+        whenFinished(staged.firstLook, [this, first](pictures::PictureLoad look) {
+            if (!first->wholeIn)
+                showFirstLook(*first, std::move(look));
         });
-        whenFinished(staged.whole, [this, done, before, look, wholeIn](const pictures::PictureLoad& decoded) {
-            *wholeIn = true;
-            finishSurfaces(decoded, *look, before, done);
+        whenFinished(staged.whole, [this, done, first](const pictures::PictureLoad& decoded) {
+            first->wholeIn = true;
+            finishSurfaces(decoded, *first, done);
         });
     });
 }
 
-void MainWindow::finishSurfaces(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look,
-    const QImage& before, const std::function<void(bool)>& done)
+pictures::FirstLook MainWindow::firstLookWanted() const
 {
-    if (showPicture(decoded, look)) {
+    using Kind = pictures::FirstLook::Kind;
+    return { fitToWindowAction_->isChecked() ? Kind::Reduced : Kind::Corner, ImageControl::pictureBound() };
+}
+
+void MainWindow::showFirstLook(FirstLookShown& shown, pictures::PictureLoad look)
+{
+    const bool reduced = shown.kind == pictures::FirstLook::Kind::Reduced;
+    if (reduced)
+        stretchedImage_->setPicture(look.picture);
+    else
+        pictureBox_->setPicture(look.picture);
+    shown.look = std::move(look);
+    // The whole picture's decode goes on once the look is painted (see eventFilter).
+    if (awaitingPaint_)
+        awaitingPaint_->open();
+    awaitingPaint_ = shown.painted;
+    paintingFirstLook_ = reduced ? static_cast<QWidget*>(stretchedImage_) : pictureBox_;
+}
+
+void MainWindow::withdrawFirstLook(const FirstLookShown& shown)
+{
+    if (shown.look.picture.isNull())
+        return;
+    if (shown.kind == pictures::FirstLook::Kind::Reduced) {
+        stretchedImage_->setPicture(shown.stretchedBefore);
+        return;
+    }
+    pictureBox_->setPicture(QImage());
+    platform::setGeometry(*pictureBox_, shown.boxBefore);
+}
+
+void MainWindow::finishSurfaces(
+    const pictures::PictureLoad& decoded, const FirstLookShown& first, const std::function<void(bool)>& done)
+{
+    const bool reduced = first.kind == pictures::FirstLook::Kind::Reduced;
+    if (showPicture(decoded, reduced ? first.look : pictures::PictureLoad {})) {
         finishLoad(done, true);
         return;
     }
-    // A first look of a file that then failed goes as well.
-    if (!look.picture.isNull())
-        stretchedImage_->setPicture(before);
+    withdrawFirstLook(first);
     restorePreviousPicture([this, done] { finishLoad(done, false); });
 }
 
@@ -428,7 +461,7 @@ void MainWindow::openFile(const QString& path)
 
 void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
-    openFileWhenDecoded(path, pictures::StagedLoad { {}, decoding });
+    openFileWhenDecoded(path, pictures::StagedLoad { {}, decoding, {}, {} });
 }
 
 void MainWindow::openFileWhenDecoded(const QString& path, const pictures::StagedLoad& decoding)
@@ -439,10 +472,13 @@ void MainWindow::openFileWhenDecoded(const QString& path, const pictures::Staged
     // handled in turn.
     auto load = std::make_shared<CommandLineLoad>();
     if (decoding.firstLook.isValid()) {
-        whenFinished(decoding.firstLook, [this, path, load](pictures::PictureLoad look) {
-            commands_.post(
-                [this, path, load, look = std::move(look)] { showCommandLineFirstLook(path, look, load); });
-        });
+        load->first.painted = decoding.painted;
+        whenFinished(
+            decoding.firstLook, [this, path, load, kind = decoding.asked.kind](pictures::PictureLoad look) {
+                commands_.post([this, path, load, kind, look = std::move(look)] {
+                    showCommandLineFirstLook(path, look, kind, load);
+                });
+            });
     }
     whenFinished(decoding.whole, [this, path, load](pictures::PictureLoad decoded) {
         hideBusyPointer();
@@ -463,18 +499,21 @@ bool MainWindow::opensStretched(const platform::Platform& platform)
         == settings::TargetImage;
 }
 
-void MainWindow::showCommandLineFirstLook(
-    const QString& path, const pictures::PictureLoad& look, const std::shared_ptr<CommandLineLoad>& load)
+void MainWindow::showCommandLineFirstLook(const QString& path, const pictures::PictureLoad& look,
+    pictures::FirstLook::Kind kind, const std::shared_ptr<CommandLineLoad>& load)
 {
-    // The whole picture is in already: its own command opens the file, as without a first look.
-    if (commandLineFileGivesWay_ || load->wholeArrived || !fitToWindowAction_->isChecked())
+    // The whole picture is in already, or the look is not of the surface now shown: its own command
+    // opens the file, as without a first look.
+    if (commandLineFileGivesWay_ || load->wholeArrived || kind != firstLookWanted().kind)
         return;
     commandLineFileGivesWay_ = true;
     chosenFile_ = path;
     rememberChosenFile();
-    load->before = stretchedImage_->picture();
-    load->look = look;
-    stretchedImage_->setPicture(look.picture);
+    FirstLookShown& first = load->first;
+    first.kind = kind;
+    first.stretchedBefore = stretchedImage_->picture();
+    first.boxBefore = platform::geometry(*pictureBox_);
+    showFirstLook(first, look);
     // The command goes on until the whole picture is in; what the user asks meanwhile waits for it.
     load->waiting = true;
     beginLoad();
@@ -482,11 +521,12 @@ void MainWindow::showCommandLineFirstLook(
 
 void MainWindow::finishCommandLineFile(const pictures::PictureLoad& decoded, const CommandLineLoad& load)
 {
-    if (showPicture(decoded, load.look)) {
+    const bool reduced = load.first.kind == pictures::FirstLook::Kind::Reduced;
+    if (showPicture(decoded, reduced ? load.first.look : pictures::PictureLoad {})) {
         finishLoad({}, true);
         return;
     }
-    stretchedImage_->setPicture(load.before);
+    withdrawFirstLook(load.first);
     finishLoad([this](bool) { messages::showNotBitmap(platform_, this); }, false);
 }
 
@@ -592,6 +632,12 @@ void MainWindow::onPictureClicked()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == paintingFirstLook_ && event->type() == QEvent::Paint && awaitingPaint_) {
+        // Right after this paint and its flush to the screen.
+        QTimer::singleShot(0, this, [painted = std::move(awaitingPaint_)] { painted->open(); });
+        awaitingPaint_.reset();
+        paintingFirstLook_ = nullptr;
+    }
     if (watched == client_ && event->type() == QEvent::Resize)
         onResize();
     return QMainWindow::eventFilter(watched, event);

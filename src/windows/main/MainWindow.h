@@ -108,15 +108,29 @@ private:
     // The command line's file, decoded, when its turn comes.
     void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
     // The command line's decode in two steps, shared by what its first look and its end do.
+    // A load's first look on the visible surface, and what the surfaces had before it.
+    struct FirstLookShown
+    {
+        pictures::FirstLook::Kind kind = pictures::FirstLook::Kind::None;
+        pictures::PictureLoad look; // its picture null until shown
+        QImage stretchedBefore;
+        QRectF boxBefore; // twips
+        bool wholeIn = false;
+        std::shared_ptr<pictures::StagedLoad::Painted> painted;
+    };
+    // What the display mode shows first of a picture.
+    pictures::FirstLook firstLookWanted() const;
+    void showFirstLook(FirstLookShown& shown, pictures::PictureLoad look);
+    // Takes a shown first look back, as if it had never come.
+    void withdrawFirstLook(const FirstLookShown& shown);
     struct CommandLineLoad
     {
         bool wholeArrived = false;
         bool waiting = false; // the first look is shown and the command waits for the whole picture
-        QImage before; // what stretchedImage_ showed before the first look
-        pictures::PictureLoad look;
+        FirstLookShown first;
     };
-    void showCommandLineFirstLook(
-        const QString& path, const pictures::PictureLoad& look, const std::shared_ptr<CommandLineLoad>& load);
+    void showCommandLineFirstLook(const QString& path, const pictures::PictureLoad& look,
+        pictures::FirstLook::Kind kind, const std::shared_ptr<CommandLineLoad>& load);
     void finishCommandLineFile(const pictures::PictureLoad& decoded, const CommandLineLoad& load);
     // What File, Open does once chosenFile_ holds the chosen file; decoded, when given, is its picture.
     void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
@@ -126,10 +140,10 @@ private:
     // the command ends after done.
     void startLoadIntoSurfaces(const QString& path, const std::function<void(bool loaded)>& done);
     // The whole picture on both surfaces, after decodeFinished(decoded): the load's end.
-    void finishSurfaces(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look,
-        const QImage& before, const std::function<void(bool loaded)>& done);
+    void finishSurfaces(const pictures::PictureLoad& decoded, const FirstLookShown& first,
+        const std::function<void(bool loaded)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed. look,
-    // when it is the first look of the same file, is the reduction stretchedImage_ takes.
+    // when it is the reduced first look of the same file, is the reduction stretchedImage_ takes.
     bool showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look = {});
     // Gives the picture box back the picture it let go of before a load that failed, then done().
     void restorePreviousPicture(const std::function<void()>& done);
@@ -181,6 +195,9 @@ private:
     int busyPointers_ = 0;
     // The user has opened, dropped or clicked a file, or started 開く: the command line's file gives way.
     bool commandLineFileGivesWay_ = false;
+    // The load waiting for its first look to be painted, and the surface that paints it.
+    std::shared_ptr<pictures::StagedLoad::Painted> awaitingPaint_;
+    QWidget* paintingFirstLook_ = nullptr;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 
