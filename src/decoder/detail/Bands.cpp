@@ -148,7 +148,8 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     pipeline.finish();
 }
 
-// Rows of the corner in the order the file holds them, each read only as far as the corner reaches.
+// Rows of the corner in the order the file holds them, read forward in whole buffers of rows (a row
+// wider than the buffer only as far as the corner reaches).
 Decoded decodeCorner(const Header& h, Source& source, const QSize& size, const Options& options)
 {
     const int width = int(std::clamp<qint64>(size.width(), 1, h.width));
@@ -160,15 +161,22 @@ Decoded decodeCorner(const Header& h, Source& source, const QSize& size, const O
     const RowProfile profile(h);
     const RowWriter writer(h, image, converter, profile);
     const qint64 bytes = (qint64(width) * h.bpp + 7) / 8;
-    std::vector<uchar> row(static_cast<size_t>(bytes));
+    const qint64 pieceRows = std::max<qint64>(1, source.capacity() / h.stride);
+    const qint64 rowRead = pieceRows > 1 ? h.stride : bytes;
+    std::vector<uchar> piece(static_cast<size_t>(pieceRows > 1 ? pieceRows * h.stride : bytes));
     // Bottom-up, the corner's rows are the file's last.
     const qint64 firstStored = h.topDown ? 0 : h.height - height;
-    for (qint64 r = firstStored; r < firstStored + height; ++r) {
+    const qint64 endStored = firstStored + height;
+    for (qint64 r = firstStored; r < endStored; r += pieceRows) {
         if (cancelled(options))
             return cancelledDecode();
-        if (source.readInto(h.dataOffset + r * h.stride, row.data(), bytes) < bytes)
+        const qint64 n = std::min(pieceRows, endStored - r);
+        // The last row's padding may be missing.
+        if (source.readInto(h.dataOffset + r * h.stride, piece.data(), (n - 1) * rowRead + rowRead)
+            < (n - 1) * rowRead + bytes)
             return { {}, truncatedWhileRead() };
-        writer.put(row.data(), h.topDown ? r : h.height - 1 - r, 0, width);
+        for (qint64 i = 0; i < n; ++i)
+            writer.put(piece.data() + i * rowRead, h.topDown ? r + i : h.height - 1 - (r + i), 0, width);
     }
     return { image, {} };
 }
