@@ -6,7 +6,15 @@ E2E_BIN=${PIKOMIRU_BIN_DIR:?PIKOMIRU_BIN_DIR not set}
 APP_PID=""
 
 e2e_log() { echo "e2e: $*" >&2; }
-e2e_fail() { echo "e2e FAIL: $*" >&2; exit 1; }
+# The viewer's own output goes with a failure: a crash or an abort says why only there.
+e2e_fail() {
+    echo "e2e FAIL: $*" >&2
+    if [ -s "${E2E_WORK:-}/app.log" ]; then
+        echo "-- the viewer's output:" >&2
+        tail -n 40 "$E2E_WORK/app.log" >&2
+    fi
+    exit 1
+}
 
 e2e_cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
