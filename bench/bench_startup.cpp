@@ -267,7 +267,7 @@ std::string onPath(const char* program)
 {
     const QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& folder : folders) {
-        const std::string path = (folder + QLatin1Char('/') + QString::fromLatin1(program)).toStdString();
+        std::string path = (folder + QLatin1Char('/') + QString::fromLatin1(program)).toStdString();
         if (access(path.c_str(), X_OK) == 0)
             return path;
     }
