@@ -3,8 +3,8 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-run deps-windows deps-bench configure build run test test-main test-extra bench package \
-	windows screenshot clean
+.PHONY: all deps deps-run deps-windows deps-bench configure build run test test-main test-extra test-tsan bench \
+	package windows screenshot clean
 
 all: build
 
@@ -40,6 +40,12 @@ test-main: deps configure
 
 test-extra: deps
 	@for s in scripts/test-*; do [ -x "$$s" ] || continue; echo "== $$s"; "$$s" || exit 1; done
+
+# The tests under ThreadSanitizer, against a qtbase built with it (cached in ~/.cache/pikomiru; about
+# N minutes the first time). Not part of make test: too long for a fresh two-core machine.
+test-tsan:
+	@bash scripts/install-deps tsan
+	@JOBS=$(JOBS) bash scripts/tsan-tests
 
 bench: deps-bench build
 	@cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks

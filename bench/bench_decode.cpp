@@ -1,16 +1,15 @@
-// Decoding speed, on 8000 x 6000 pictures of each kind:
+// Decoding speed, on 9600 x 6667 (64 Mpx) pictures of each kind:
+// - ours against a floor (DecodeFloor.cpp, built for this CPU) on one thread and on all cores, with the
+//   slowest run of each against its median;
 // - ours against Qt's QImageReader (allocation limit lifted) with its result converted to the format we
-//   deliver, the two alternated in pairs;
-// - ours against a floor on the same threads (one, and all cores): the file read once with positioned
-//   reads in pieces, each piece's pixels shuffled into 32 bits the cheapest way (bits moved into place,
-//   no palette) into a picture allocated as ours is, by the thread that read it, while it is in cache;
-// - a 64 Mpx 24-bit picture on all cores against one thread;
+//   deliver;
 // - thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled to the same size,
 //   and a window-sized reduction of a full decode against decoding the file again reduced.
-// Each figure is the median over alternated runs; each ratio line names the two medians it divides.
-// Prints only.
+// Each figure is the median over alternated runs. Prints only.
+#include "DecodeFloor.h"
 #include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
+#include "decoder/detail/RowConverterSimd.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,15 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int width = 8000;
-constexpr int height = 6000;
+constexpr int width = 9600;
+constexpr int height = 6667;
 constexpr int pairs = 7;
+constexpr int floorRounds = 15;
 
 using bmpwrite::put16;
 using bmpwrite::put32;
@@ -199,12 +197,18 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs the sides in turn, `pairs` times, each round starting with the next side so none is always
-// first after the other; returns each side's median in ms.
-std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
+struct Times
+{
+    double median = 0;
+    double slowest = 0;
+};
+
+// Runs the sides in turn, `rounds` times, each round starting with the next side so none is always
+// first after the other; each side's median and slowest run in ms.
+std::vector<Times> alternateTimes(const std::vector<std::function<void()>>& sides, int rounds)
 {
     std::vector<std::vector<double>> times(sides.size());
-    for (int round = 0; round < pairs; ++round)
+    for (int round = 0; round < rounds; ++round)
         for (size_t i = 0; i < sides.size(); ++i) {
             const size_t side = (i + size_t(round)) % sides.size();
             QElapsedTimer timer;
@@ -212,10 +216,18 @@ std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
             sides[side]();
             times[side].push_back(msSince(timer));
         }
-    std::vector<double> medians;
-    medians.reserve(times.size());
+    std::vector<Times> out;
+    out.reserve(times.size());
     for (const auto& t : times)
-        medians.push_back(median(t));
+        out.push_back({ median(t), *std::max_element(t.begin(), t.end()) });
+    return out;
+}
+
+std::vector<double> alternate(const std::vector<std::function<void()>>& sides)
+{
+    std::vector<double> medians;
+    for (const Times& t : alternateTimes(sides, pairs))
+        medians.push_back(t.median);
     return medians;
 }
 
@@ -227,143 +239,44 @@ QImage qtRead(const QString& path, QImage::Format format)
     return reader.read().convertToFormat(format);
 }
 
-// A stored row widened to 32-bit pixels in the cheapest way its depth allows: each pixel's bits moved
-// into place, no palette, masks or tables; what any decoder must at least do to the bytes.
-template <int Bpp> void shuffleRow(const uchar* s, quint32* d, int w)
+// What the floor needs to know of a file the benchmark wrote.
+decodefloor::Picture floorPicture(const QByteArray& file)
 {
-    if constexpr (Bpp == 32) {
-        std::memcpy(d, s, size_t(w) * 4);
-    } else if constexpr (Bpp == 24) {
-        // Four pixels from three words: fewer loads than three bytes a pixel.
-        int x = 0;
-        for (; x + 4 <= w; x += 4, s += 12) {
-            const quint32 a = qFromLittleEndian<quint32>(s), b = qFromLittleEndian<quint32>(s + 4),
-                          c = qFromLittleEndian<quint32>(s + 8);
-            d[x] = 0xff000000u | (a & 0xffffffu);
-            d[x + 1] = 0xff000000u | (a >> 24) | ((b & 0xffffu) << 8);
-            d[x + 2] = 0xff000000u | (b >> 16) | ((c & 0xffu) << 16);
-            d[x + 3] = 0xff000000u | (c >> 8);
-        }
-        for (; x < w; ++x, s += 3)
-            d[x] = 0xff000000u | s[0] | quint32(s[1]) << 8 | quint32(s[2]) << 16;
-    } else if constexpr (Bpp == 16) {
-        for (int x = 0; x < w; ++x) {
-            const quint32 v = s[2 * x] | quint32(s[2 * x + 1]) << 8;
-            d[x] = 0xff000000u | v | v << 8;
-        }
-    } else if constexpr (Bpp == 8) {
-        for (int x = 0; x < w; ++x)
-            d[x] = 0xff000000u | s[x] * 0x010101u;
-    } else {
-        // A byte's pixels at once, from a table of every byte's (a few KiB, in the first-level cache).
-        constexpr int perByte = 8 / Bpp;
-        constexpr quint32 mask = (1u << Bpp) - 1;
-        constexpr quint32 spread = 0xffffffu / mask;
-        static const auto table = [] {
-            std::array<std::array<quint32, perByte>, 256> t {};
-            for (quint32 byte = 0; byte < 256; ++byte)
-                for (int k = 0; k < perByte; ++k)
-                    t[byte][size_t(k)] = 0xff000000u | ((byte >> (8 - Bpp * (k + 1))) & mask) * spread;
-            return t;
-        }();
-        const int whole = w / perByte;
-        for (int i = 0; i < whole; ++i)
-            std::memcpy(d + i * perByte, table[s[i]].data(), sizeof(quint32) * perByte);
-        for (int x = whole * perByte; x < w; ++x)
-            d[x] = table[s[whole]][size_t(x - whole * perByte)];
-    }
+    const auto* b = reinterpret_cast<const uchar*>(file.constData());
+    decodefloor::Picture p;
+    p.dataOffset = qFromLittleEndian<quint32>(b + 10);
+    p.width = qFromLittleEndian<qint32>(b + 18);
+    p.height = qFromLittleEndian<qint32>(b + 22);
+    p.bpp = qFromLittleEndian<quint16>(b + 28);
+    p.rle8 = qFromLittleEndian<quint32>(b + 30) == 1;
+    p.dataSize = file.size() - p.dataOffset;
+    const int colours = p.bpp <= 8 ? 1 << p.bpp : 0;
+    for (int i = 0; i < colours; ++i)
+        p.palette[i] = qFromLittleEndian<quint32>(b + 54 + 4 * i);
+    return p;
 }
 
-void shuffleRow(int bpp, const uchar* s, quint32* d, int w)
-{
-    switch (bpp) {
-    case 1:
-        return shuffleRow<1>(s, d, w);
-    case 2:
-        return shuffleRow<2>(s, d, w);
-    case 4:
-        return shuffleRow<4>(s, d, w);
-    case 8:
-        return shuffleRow<8>(s, d, w);
-    case 16:
-        return shuffleRow<16>(s, d, w);
-    case 24:
-        return shuffleRow<24>(s, d, w);
-    default:
-        return shuffleRow<32>(s, d, w);
-    }
-}
-
-// Up to n bytes at offset with positioned reads, so threads share the descriptor without taking turns.
-qint64 readAt(int fd, uchar* dst, qint64 n, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, dst + done, size_t(n - done), off_t(offset + done));
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-// The floor for an uncompressed picture: on each of `threads` threads, a band of rows read in pieces of
-// 256 KiB (as ours reads a band) into a buffer of its own and each piece shuffled into the picture while
-// it is still in cache. A run-length file is read once on one thread and each pixel of the picture
-// written once from its bytes, in the same pass.
-void floorWork(const QString& path, int w, int h, int bpp, int threads)
+// The floor's decode of the file into a picture allocated as the decoder allocates its own.
+QImage floorDecode(const QString& path, const decodefloor::Picture& p, int threads)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const int fd = file.handle();
-    const qint64 fileBytes = file.size();
-    QImage image = bmp::allocatePicture(w, h, QImage::Format_RGB32);
-    uchar* out = image.bits();
-    const qint64 outBytes = image.sizeInBytes();
-    uchar head[14];
-    readAt(fd, head, 14, 0);
-    const qint64 dataOffset = qFromLittleEndian<quint32>(head + 10);
-    if (bpp == 0) {
-        std::vector<uchar> buffer(static_cast<size_t>(bmp::readBufferBytes));
-        auto* pixels = reinterpret_cast<quint32*>(out);
-        qint64 read = 0, written = 0;
-        const qint64 outPixels = outBytes / 4;
-        for (;;) {
-            const qint64 got = readAt(fd, buffer.data(), qint64(buffer.size()), read);
-            if (got <= 0)
-                break;
-            read += got;
-            const qint64 share = (read == fileBytes ? outPixels : read * outPixels / fileBytes) - written;
-            for (qint64 i = 0, j = 0; i < share; ++i) {
-                pixels[written + i] = 0xff000000u | buffer[size_t(j)] * 0x010101u;
-                if (++j == got)
-                    j = 0;
-            }
-            written += share;
-        }
-    } else {
-        const qint64 stride = (qint64(w) * bpp + 31) / 32 * 4;
-        const qint64 pieceRows = std::max<qint64>(1, (qint64(256) << 10) / stride);
-        const int bandRows = (h + threads - 1) / threads;
-        std::vector<std::thread> pool;
-        pool.reserve(std::size_t(threads));
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&, t] {
-                std::vector<uchar> buffer(static_cast<size_t>(pieceRows * stride));
-                const int first = t * bandRows, end = std::min(h, first + bandRows);
-                for (int r = first; r < end; r += int(pieceRows)) {
-                    const int n = int(std::min<qint64>(pieceRows, end - r));
-                    readAt(fd, buffer.data(), n * stride, dataOffset + r * stride);
-                    for (int i = 0; i < n; ++i)
-                        shuffleRow(bpp, buffer.data() + i * stride,
-                            reinterpret_cast<quint32*>(out + qint64(h - 1 - r - i) * image.bytesPerLine()),
-                            w);
-                }
-            });
-        for (std::thread& thread : pool)
-            thread.join();
-    }
-    sink += image.constBits()[outBytes - 1];
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    QImage image = bmp::allocatePicture(p.width, p.height, QImage::Format_RGB888);
+    if (image.isNull() || !decodefloor::decode(file.handle(), p, image.bits(), image.bytesPerLine(), threads))
+        return {};
+    return image;
+}
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.isNull())
+        return false;
+    const size_t bytes = size_t(a.width()) * size_t(a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return false;
+    return true;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -373,103 +286,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-void ratioLine(const char* what, const char* a, double x, const char* b, double y)
+struct Kind
 {
-    std::printf("  ratio %-42s %s/%s = %7.1f / %7.1f = %5.2f\n", what, a, b, x, y, x / y);
-}
+    const char* name;
+    QString path;
+    decodefloor::Picture picture;
+    bool floor; // the floor decodes it
+};
 
-} // namespace
-
-int main()
+// Thumbnails decoded straight against a full decode scaled by Qt.
+void thumbnails(const std::vector<Kind>& kinds)
 {
-    QTemporaryDir dir;
-    struct Kind
-    {
-        const char* name;
-        QString path;
-        int bpp; // 0: run-length
-    };
-    std::vector<Kind> kinds;
-    auto make = [&](const char* name, const QByteArray& bytes, int bpp) {
-        const QString path = dir.filePath(QString::fromLatin1(name) + ".bmp");
-        writeFile(path, bytes);
-        kinds.push_back({ name, path, bpp });
-    };
-    make("1 bpp", uncompressed(1), 1);
-    make("4 bpp", uncompressed(4), 4);
-    make("8 bpp", uncompressed(8), 8);
-    make("8 bpp RLE8", rle8(), 0);
-    make("16 bpp 565", uncompressed(16), 16);
-    make("24 bpp", uncompressed(24), 24);
-    make("32 bpp", uncompressed(32), 32);
-
-    bmp::Options oneThread;
-    oneThread.threads = 1;
-    const int cores = QThread::idealThreadCount();
-
-    std::printf("bench_decode: %d x %d pictures, medians of %d alternated rounds (ms); %d cores\n", width,
-        height, pairs, cores);
-    std::printf("Qt = QImageReader::read (allocation limit lifted) converted to the format ours delivers\n");
-    std::printf(
-        "floor = one pass on the same threads as ours: each thread reads its band in 256 KiB pieces\n"
-        "        and shuffles each piece's pixels into 32 bits (no palette, no masks) while in cache;\n"
-        "        RLE8: the file read once on one thread, each pixel written once from its bytes\n");
-    std::printf("%-12s %8s %9s %9s %8s %8s %8s %9s %10s %10s\n", "kind", "file MB", "ours", "ours 1t", "Qt",
-        "floor", "floor 1t", "ours/Qt", "ours/floor", "1t/floor1t");
-    struct Row
-    {
-        const char* name;
-        double ours, single, qt, floor, floorSingle;
-    };
-    std::vector<Row> rows;
-    for (const Kind& k : kinds) {
-        const QImage::Format format = decodeFile(k.path).image.format();
-        const std::vector<double> m = alternate({
-            [&] { sink += decodeFile(k.path).image.width(); },
-            [&] { sink += decodeFile(k.path, oneThread).image.width(); },
-            [&] { sink += qtRead(k.path, format).width(); },
-            [&] { floorWork(k.path, width, height, k.bpp, k.bpp ? cores : 1); },
-            [&] { floorWork(k.path, width, height, k.bpp, 1); },
-        });
-        rows.push_back({ k.name, m[0], m[1], m[2], m[3], m[4] });
-        std::printf("%-12s %8.1f %9.1f %9.1f %8.1f %8.1f %8.1f %9.2f %10.2f %10.2f\n", k.name,
-            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[2], m[3], m[4], m[0] / m[2], m[0] / m[3],
-            m[1] / m[4]);
-    }
-    for (const Row& r : rows) {
-        const QByteArray kind = QByteArray(r.name);
-        ratioLine(("ours/Qt " + kind).constData(), "ours", r.ours, "Qt", r.qt);
-        ratioLine(("ours/floor, all cores, " + kind).constData(), "ours", r.ours, "floor", r.floor);
-        ratioLine(
-            ("ours 1 thread/floor 1 thread " + kind).constData(), "1t", r.single, "fl1t", r.floorSingle);
-    }
-
-    // 64 Mpx, 24 bits: all cores against one thread, in the same process, alternated.
-    {
-        const int w = 8192, h = 8192;
-        QImage picture(w, h, QImage::Format_RGB32);
-        for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] = sample(x * width / w, y * height / h);
-        }
-        const QString path = dir.filePath("64mpx.bmp");
-        writeFile(path, bmpwrite::rgb24(picture));
-        picture = QImage();
-        bmp::Options two;
-        two.threads = 2;
-        const std::vector<double> m = alternate({
-            [&] { sink += decodeFile(path).image.width(); },
-            [&] { sink += decodeFile(path, oneThread).image.width(); },
-            [&] { sink += decodeFile(path, two).image.width(); },
-        });
-        std::printf(
-            "\n64 Mpx (%d x %d) 24 bpp: all cores (%d) %.1f ms, 2 threads %.1f ms, 1 thread %.1f ms\n", w, h,
-            cores, m[0], m[2], m[1]);
-        ratioLine("64 Mpx 24 bpp all cores/1 thread", "all", m[0], "1t", m[1]);
-        ratioLine("64 Mpx 24 bpp 2 threads/1 thread", "2t", m[2], "1t", m[1]);
-    }
-
     const QSize bound(256, 192);
     std::printf("\nThumbnails to %d x %d (ms): decodeFileScaled against decodeFile + QImage::scaled (smooth) "
                 "to the same "
@@ -487,9 +314,12 @@ int main()
         });
         std::printf("%-12s %8.1f %12.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
     }
+}
 
-    // The main window's two surfaces: one decode shared by the full view and a fitted one, against a
-    // second, reduced decode of the file.
+// The main window's two surfaces: one decode shared by the full view and a fitted one, against a second,
+// reduced decode of the file.
+int fittedCopies(const std::vector<Kind>& kinds)
+{
     const QSize window(1600, 1000);
     std::printf("\nA full decode's fitted copy at %d x %d (ms): reduce(full) against decodeFileScaled\n",
         window.width(), window.height());
@@ -503,4 +333,106 @@ int main()
         std::printf("%-12s %8.1f %8.1f %8.2f\n", k.name, m[0], m[1], m[0] / m[1]);
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // --floor [KIND] or --reduce [KIND]: only the floor's table or the fitted copies (of the kinds whose
+    // name holds KIND), for a quick look.
+    const bool floorOnly = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    const bool reduceOnly = argc > 1 && std::strcmp(argv[1], "--reduce") == 0;
+    const char* only = (floorOnly || reduceOnly) && argc > 2 ? argv[2] : "";
+    QTemporaryDir dir;
+    std::vector<Kind> kinds;
+    auto make = [&](const char* name, const std::function<QByteArray()>& write, bool floor) {
+        if ((floorOnly && !floor) || !std::strstr(name, only))
+            return;
+        const QByteArray bytes = write();
+        const QString path = dir.filePath(QString::fromLatin1(name).replace(' ', '-') + ".bmp");
+        writeFile(path, bytes);
+        kinds.push_back({ name, path, floorPicture(bytes), floor });
+    };
+    make(
+        "1 bpp", [] { return uncompressed(1); }, true);
+    make(
+        "4 bpp", [] { return uncompressed(4); }, true);
+    make(
+        "8 bpp", [] { return uncompressed(8); }, true);
+    make(
+        "8 bpp RLE8", [] { return rle8(); }, true);
+    make(
+        "16 bpp 565", [] { return uncompressed(16); }, false);
+    make(
+        "24 bpp", [] { return uncompressed(24); }, true);
+    make(
+        "32 bpp", [] { return uncompressed(32); }, true);
+
+    bmp::Options oneThread;
+    oneThread.threads = 1;
+    const int cores = QThread::idealThreadCount();
+
+    std::printf("bench_decode: %d x %d pictures (%.1f Mpx); %d cores; rows on the %s path\n", width, height,
+        double(width) * height / 1e6, cores, bmp::detail::rowPathName(bmp::detail::rowPath()));
+    std::printf(
+        "floor = the file read with pread in 512 KiB pieces, each piece converted while in cache into\n"
+        "        the decoder's own picture (3 bytes a pixel, red first, palettes applied; RLE8 decoded),\n"
+        "        allocated as the decoder allocates its own, built with -march=native; all threads: one\n"
+        "        band a thread (RLE8: band starts found by this thread first, bands decoded as found)\n"
+        "ours/floor: medians of %d alternated rounds (goal <= 1.10); slowest/median of the same runs\n"
+        "(goal <= 1.50)\n",
+        floorRounds);
+    std::printf("%-12s %-8s %9s %9s %10s %12s %12s\n", "kind", "threads", "ours ms", "floor ms", "ours/floor",
+        "ours max/med", "floor max/med");
+    for (const Kind& k : kinds) {
+        if (!k.floor || reduceOnly)
+            continue;
+        // The floor counts only if it makes our pixels.
+        const QImage ours = decodeFile(k.path).image;
+        if (!samePixels(ours, floorDecode(k.path, k.picture, cores))
+            || !samePixels(ours, floorDecode(k.path, k.picture, 1))) {
+            std::printf("%-12s the floor's pixels differ from ours: no figures\n", k.name);
+            continue;
+        }
+        const std::vector<Times> m
+            = alternateTimes({
+                                 [&] { sink += decodeFile(k.path, oneThread).image.width(); },
+                                 [&] { sink += floorDecode(k.path, k.picture, 1).width(); },
+                                 [&] { sink += decodeFile(k.path).image.width(); },
+                                 [&] { sink += floorDecode(k.path, k.picture, cores).width(); },
+                             },
+                floorRounds);
+        for (size_t side = 0; side < 2; ++side) {
+            const Times& o = m[2 * side];
+            const Times& f = m[2 * side + 1];
+            std::printf(
+                "%-12s %-8s %9.1f %9.1f %10.2f %12.2f %12.2f   goal ours/floor <= 1.10, max/med <= 1.50\n",
+                k.name, side ? "all" : "1", o.median, f.median, o.median / f.median, o.slowest / o.median,
+                f.slowest / f.median);
+        }
+    }
+
+    if (floorOnly)
+        return 0;
+    if (reduceOnly) {
+        thumbnails(kinds);
+        return fittedCopies(kinds);
+    }
+    std::printf("\nQt = QImageReader::read (allocation limit lifted) converted to the format ours delivers; "
+                "medians of %d alternated rounds (ms)\n",
+        pairs);
+    std::printf("%-12s %8s %9s %8s %9s\n", "kind", "file MB", "ours", "Qt", "ours/Qt");
+    for (const Kind& k : kinds) {
+        const QImage::Format format = decodeFile(k.path).image.format();
+        const std::vector<double> m = alternate({
+            [&] { sink += decodeFile(k.path).image.width(); },
+            [&] { sink += qtRead(k.path, format).width(); },
+        });
+        std::printf("%-12s %8.1f %9.1f %8.1f %9.2f   goal ours/Qt < 1\n", k.name,
+            QFileInfo(k.path).size() / 1e6, m[0], m[1], m[0] / m[1]);
+    }
+
+    thumbnails(kinds);
+    return fittedCopies(kinds);
 }

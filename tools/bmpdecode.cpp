@@ -2,6 +2,8 @@
 // Exit status 0 on success; 1 with the reason on stderr when the file is refused.
 #include "decoder/BmpDecoder.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QImageWriter>
 #include <cstdio>
@@ -86,11 +88,13 @@ private:
 bmp::Decoded decodeQuietly(const QString& path)
 {
     const QuietStandardError quiet;
-    // Unbuffered: the decoder's read buffer is the only one.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return { {}, file.errorString() };
-    return bmp::decode(file);
+    // As the viewer opens a file: anything but a regular file (a FIFO would block the read for good,
+    // a device never end) is refused without waiting on it. Unbuffered: the decoder's read buffer is
+    // the only one.
+    const platform::OpenedFile opened = platform::openRegularFile(path);
+    if (!opened.file)
+        return { {}, opened.error };
+    return bmp::decode(*opened.file);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/Icon.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Process.h"
 #include "windows/controls/ImageControl.h"
 #include "windows/main/MainWindow.h"
 
@@ -89,15 +90,6 @@ void afterFirstExpose(QWidget& window, std::function<void()> work)
     new Watcher(window, std::move(work));
 }
 
-// The arguments with each one's bytes kept: a file name need not be UTF-8.
-QStringList rawArguments(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(platform::pathFromBytes(QByteArray(argv[i])));
-    return arguments;
-}
-
 } // namespace
 
 bool installQtJapanese(QTranslator& translator)
@@ -113,7 +105,7 @@ namespace {
 // then, or none when the viewer is to start.
 std::optional<int> answerBeforeStart(int argc, char* argv[], const QString& program)
 {
-    const CommandLine early = parseCommandLine(rawArguments(argc, argv));
+    const CommandLine early = parseCommandLine(platform::commandLineArguments(argc, argv));
     if (early.version) {
         std::printf("%s %s\n", qPrintable(program), ProgramVersionText);
         return 0;
@@ -152,7 +144,7 @@ void setUpApplication(QTranslator& qtTranslator, const QString& program)
 QString commandLineFile(int argc, char* argv[], const QString& program)
 {
     // Qt has taken its own options (-platform, -style ...) out of argc and argv by now.
-    const CommandLine line = parseCommandLine(rawArguments(argc, argv));
+    const CommandLine line = parseCommandLine(platform::commandLineArguments(argc, argv));
     if (!line.unknownOptions.isEmpty()) {
         std::fprintf(stderr, "%s: unknown option %s; %s\n", qPrintable(program),
             qPrintable(line.unknownOptions.join(QLatin1Char(' '))), qPrintable(usageLine(program)));
@@ -170,6 +162,36 @@ void openWhenUp(MainWindow& main, const QString& file, const pictures::StagedLoa
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
 }
 
+// Ends the event loop once the main window has closed: the program ends with it, whatever other
+// top-level window the system or Qt may still count as open.
+void quitWhenClosed(QWidget& window)
+{
+    class Watcher : public QObject
+    {
+    public:
+        explicit Watcher(QWidget* window)
+            : QObject(window)
+        {
+            window->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            // Looked at once the close has been handled: a close the window refuses leaves it shown.
+            if (event->type() == QEvent::Close) {
+                auto* window = static_cast<QWidget*>(watched);
+                QTimer::singleShot(0, this, [window] {
+                    if (!window->isVisible())
+                        QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    };
+    new Watcher(&window);
+}
+
 } // namespace
 
 int runViewer(int argc, char* argv[])
@@ -179,6 +201,7 @@ int runViewer(int argc, char* argv[])
     if (const std::optional<int> exitCode = answerBeforeStart(argc, argv, program))
         return *exitCode;
 
+    platform::markRunning();
     platform::useUtf8Locale();
     QApplication app(argc, argv);
     QTranslator qtTranslator;
@@ -198,8 +221,9 @@ int runViewer(int argc, char* argv[])
     int exitCode = 0;
     {
         MainWindow main(platform);
+        quitWhenClosed(main);
         main.show();
-        // Reading the icon's six sizes would cost a tenth of the start-up; the window gets them once it
+        // Reading the icon's sizes would cost a tenth of the start-up; the window gets them once it
         // is on screen.
         afterFirstExpose(main, [] { QApplication::setWindowIcon(platform::programIcon()); });
         openWhenUp(main, file, std::exchange(decoding, {}));
@@ -208,11 +232,10 @@ int runViewer(int argc, char* argv[])
     // The command line's decode, and any other, stops between rows. A worker may still be inside a
     // read that never returns (a dead network share): the process ends without it rather than wait,
     // as nothing is left unsaved (settings are written when changed). Ending it the normal way would
-    // run the destructors of what that thread may still use.
+    // run the destructors of what that thread may still use. Where the system's and Qt's own clean-up
+    // can wait without end (Windows), the process always ends so.
     pictures::stopBackgroundLoads();
-    if (!pictures::backgroundWorkEnded(QuitGraceMs)) {
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
+    if (!pictures::backgroundWorkEnded(QuitGraceMs) || !platform::cleanUpAtExitEnds())
+        platform::endProcess(exitCode);
     return exitCode;
 }

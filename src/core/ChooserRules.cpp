@@ -1,5 +1,7 @@
 #include "core/ChooserRules.h"
 
+#include <algorithm>
+
 namespace chooser {
 
 QString joinFolderAndName(const QString& folder, const QString& name, QChar separator)
@@ -29,6 +31,14 @@ QString folderName(const QString& folder, const QString& driveRoot, QChar separa
     if (folder == driveRoot)
         return folder;
     return folder.section(separator, -1, -1, QString::SectionSkipEmpty);
+}
+
+int indentSteps(int level, int deepest, int stepWidth, int listWidth)
+{
+    if (level <= 0 || stepWidth <= 0)
+        return 0;
+    const int most = std::max(0, listWidth / 3 / stepWidth);
+    return std::max(0, level - std::max(0, deepest - most));
 }
 
 } // namespace chooser

@@ -17,4 +17,11 @@ QStringList folderChain(const QString& folder, const QString& driveRoot, QChar s
 // The last folder name of a path, or the whole path for a drive's root.
 QString folderName(const QString& folder, const QString& driveRoot, QChar separator);
 
+// How many indentation steps a folder list gives an entry `level` steps deep, its deepest entry
+// being `deepest` deep: one a level, as long as the deepest takes no more than a third of the list's
+// width. Deeper, the levels near the root share no indentation, so that the deepest names stay in
+// sight and each entry still stands one step right of the one above it in the branch shown. Widths
+// in any one unit.
+int indentSteps(int level, int deepest, int stepWidth, int listWidth);
+
 } // namespace chooser

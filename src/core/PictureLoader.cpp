@@ -107,6 +107,7 @@ PictureLoad loadPicture(const PictureRequest& request, const std::function<bool(
         // A FIFO or a device is there to be listed and chosen, only refused; a folder is not.
         failed.unreadable
             = opened.error != platform::notRegularFileError() || !platform::isListedFile(request.path);
+        failed.cannotRead = opened.cannotRead;
         return failed;
     }
     const auto unwanted = [&] { return stopped(cancelled) || (request.cancel && request.cancel->load()); };
@@ -291,6 +292,7 @@ PictureFile::PictureFile(const QString& path, const std::function<bool()>& cance
     platform::OpenedFile opened = platform::openRegularFile(path);
     if (!opened.file) {
         error_ = opened.error;
+        cannotRead_ = opened.cannotRead;
         return;
     }
     if (stopped(cancelled)) {

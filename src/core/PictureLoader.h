@@ -53,6 +53,9 @@ struct PictureLoad
     // Nothing the chooser could have opened is there: no such file, a folder, or a file the program
     // may not read. A file that is there but refused (a FIFO, a damaged picture) leaves it false.
     bool unreadable = false;
+    // Of those, a file that is there but could not be opened (another program holds it, or reading
+    // it is not allowed).
+    bool cannotRead = false;
     // Stopped because it was no longer wanted: neither a picture nor a failure of the file.
     bool cancelled = false;
     bool ok() const { return error.isEmpty(); }
@@ -101,6 +104,8 @@ public:
     // The picture's size as the header gives it.
     QSize size() const { return size_; }
     const QString& error() const { return error_; }
+    // The file is there but could not be opened (see PictureLoad::cannotRead).
+    bool cannotRead() const { return cannotRead_; }
     const FileIdentity& identity() const { return identity_; }
 
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
@@ -122,6 +127,7 @@ private:
     QString error_;
     QSize size_;
     bool rowsInPlace_ = false;
+    bool cannotRead_ = false;
 };
 
 // The loads of the windows run on threads of their own, never the GUI thread: storage can take seconds

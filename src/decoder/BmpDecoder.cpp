@@ -46,9 +46,14 @@ bool wasCancelled(const Probed&)
 template <typename Result> Result logged(const QIODevice& device, Result result)
 {
     if (!result.ok() && !wasCancelled(result)) {
+        // A file opened from a descriptor has no name of its own: its opener names the object.
         const auto* file = qobject_cast<const QFile*>(&device);
-        qCDebug(decoderLog).noquote()
-            << "refused" << (file ? file->fileName() : QStringLiteral("a device")) << "-" << result.error;
+        QString name = file ? file->fileName() : QString();
+        if (name.isEmpty())
+            name = device.objectName();
+        if (name.isEmpty())
+            name = QStringLiteral("a device");
+        qCDebug(decoderLog).noquote() << "refused" << name << "-" << result.error;
     }
     return result;
 }
@@ -87,7 +92,11 @@ Probed probeReadable(QIODevice& device, qint64 pixelLimit)
 QImage allocatePicture(int width, int height, QImage::Format format)
 {
 #ifdef __linux__
-    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding.
+    // Large pictures in huge pages: first-touch page faults otherwise cost as much as the decoding (64 Mpx
+    // at three bytes: five times the decode's time on small pages). Asked for even where the kernel may
+    // compact memory to find them: that stall is rare, the cost of small pages is every time; faulting
+    // the pages in up front (MADV_POPULATE_WRITE, MAP_POPULATE or touching) only moves the same faults
+    // onto one thread, which is slower still when the rows are decoded on several.
     constexpr size_t hugePage = size_t(2) << 20;
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     // Rows start on 4 bytes, as QImage's own.

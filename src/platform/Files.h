@@ -27,14 +27,22 @@ struct OpenedFile
 {
     std::unique_ptr<QFile> file; // open, unbuffered; null on failure
     QString error; // why, when it failed
+    // A regular file is there but could not be opened: another program holds it without sharing it,
+    // or reading it is not allowed.
+    bool cannotRead = false;
 };
 
 // The error of an OpenedFile when the path names anything but a regular file.
 QString notRegularFileError();
 
 // Opens a regular file for reading. Anything else is refused without waiting on it, even if it
-// was swapped in after a check.
+// was swapped in after a check. A refusal is logged with the path and what was found there, at debug
+// level, to the category pikomiru.files. The file opened is named after path (its objectName), which
+// a file opened from a descriptor has no other way to tell: the decoder's log gives it.
 OpenedFile openRegularFile(const QString& path);
+
+// For the platform's own files: the refusal of path, logged as openRegularFile does.
+void logRefusal(const QString& path, const QString& reason);
 
 // Names in a folder, hidden ones (a leading '.') left out, unsorted: its sub-folders, or every
 // other entry (files, and what a listing cannot tell from them: FIFOs, devices, broken links).

@@ -100,27 +100,59 @@ bool isUsableFolder(const QString& folder)
         && ::access(pathToBytes(folder).constData(), R_OK | X_OK) == 0;
 }
 
+namespace {
+
+// What is at a path that is not a regular file, for the log.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+OpenedFile refused(const QString& path, const QString& error, const QString& why, bool cannotRead = false)
+{
+    logRefusal(path, why);
+    return { nullptr, error, cannotRead };
+}
+
+} // namespace
+
 OpenedFile openRegularFile(const QString& path)
 {
-    if (!isRegularFile(path))
-        return { nullptr, notRegularFileError() };
-    // Non-blocking, and checked again once open: a FIFO put in the file's place after the check
-    // must not hold the program in open() or read().
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return { nullptr, QString::fromLocal8Bit(errorText(errno)) };
     struct stat info
     {
     };
+    if (path.isEmpty())
+        return refused(path, notRegularFileError(), QStringLiteral("no path"));
+    if (::stat(pathToBytes(path).constData(), &info) != 0)
+        return refused(path, notRegularFileError(), QString::fromLocal8Bit(errorText(errno)));
+    if (!S_ISREG(info.st_mode))
+        return refused(path, notRegularFileError(), kindOf(info.st_mode));
+    // Non-blocking, and checked again once open: a FIFO put in the file's place after the check
+    // must not hold the program in open() or read().
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        const QString text = QString::fromLocal8Bit(errorText(error));
+        return refused(path, text, text, error == EACCES || error == EPERM);
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return { nullptr, notRegularFileError() };
+        return refused(path, notRegularFileError(), kindOf(info.st_mode) + QStringLiteral(", once opened"));
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return { nullptr, file->errorString() };
+        return refused(path, file->errorString(), file->errorString());
     }
+    file->setObjectName(path);
     return { std::move(file), {} };
 }
 

@@ -33,11 +33,17 @@ bool isUsableFolder(const QString& folder)
 
 OpenedFile openRegularFile(const QString& path)
 {
-    if (!isRegularFile(path))
+    if (!isRegularFile(path)) {
+        logRefusal(path, QFileInfo::exists(path) ? notRegularFileError() : QStringLiteral("no such file"));
         return { nullptr, notRegularFileError() };
+    }
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return { nullptr, file->errorString() };
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        logRefusal(path, file->errorString());
+        // Refused, it is still a regular file there: in use without sharing, or not to be read.
+        return { nullptr, file->errorString(), isRegularFile(path) };
+    }
+    file->setObjectName(path);
     return { std::move(file), {} };
 }
 

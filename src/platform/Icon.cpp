@@ -13,7 +13,7 @@ QString iconResource(int size)
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : { 16, 32, 48, 64, 128, 256 })
+    for (int size : { 16, 24, 32, 48, 64, 128, 256 })
         icon.addFile(iconResource(size), QSize(size, size));
     return icon;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 
@@ -34,6 +35,11 @@ QString localFilePath(const QUrl& url);
 // ("file:///pics/a%20b.bmp"; bytes that are not ASCII may also come unencoded), read as a dropped
 // file's URL is; empty when the text is no file URI.
 QString localFilePathOfUri(const QString& text);
+
+// The program's arguments, its own name first, as the system gave them: on Windows the UTF-16 command
+// line (argv there is in the ANSI code page, which cannot hold every name); elsewhere argv's bytes,
+// kept as pathFromBytes keeps them. Once the application object exists, without Qt's own options.
+QStringList commandLineArguments(int argc, char* argv[]);
 
 // Whether the path holds bytes that are not valid UTF-8.
 bool holdsRawBytes(const QString& path);

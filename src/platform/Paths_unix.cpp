@@ -13,6 +13,14 @@ Qt::CaseSensitivity fileNameCase()
     return Qt::CaseSensitive;
 }
 
+QStringList commandLineArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(pathFromBytes(QByteArray(argv[i])));
+    return arguments;
+}
+
 QString localFilePath(const QUrl& url)
 {
     // text/uri-list carries a name's bytes percent-encoded, and QUrl::toLocalFile would read them as

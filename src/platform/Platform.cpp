@@ -34,6 +34,14 @@ Platform::Platform(SettingsStore settings)
 
 Platform::~Platform() = default;
 
+FolderSource::~FolderSource() = default;
+
+std::shared_ptr<FolderSource> Platform::folderSource()
+{
+    // The system's own keeps no state: each reading may as well have one of its own.
+    return std::make_shared<FolderSource>();
+}
+
 void Platform::setRegistry(std::unique_ptr<registry::Registry> registry)
 {
     registry_ = std::move(registry);

@@ -49,6 +49,24 @@ struct ApplicationVersion
 // Outcome of printing a window's image on the default printer.
 enum class PrintResult { Printed, NoPrinter, Failed };
 
+// The drives the file chooser offers, and a folder's names as it reads them (see readFolder in
+// Files.h). Called on the chooser's reading threads, never on the GUI thread; it holds nothing of
+// the adapter or of any window.
+class FolderSource
+{
+public:
+    FolderSource() = default;
+    virtual ~FolderSource();
+    FolderSource(const FolderSource&) = delete;
+    FolderSource& operator=(const FolderSource&) = delete;
+
+    virtual QList<Drive> drives() { return systemDrives(); }
+    virtual std::optional<FolderEntries> readFolder(const QString& folder)
+    {
+        return platform::readFolder(folder);
+    }
+};
+
 class Platform
 {
 public:
@@ -78,13 +96,10 @@ public:
     // Puts a picture on the clipboard, as PNG and BMP (and each system's own picture format).
     virtual void copyPicture(const QImage& picture);
 
-    // The drives the file chooser offers, and a folder's names as it reads them (see readFolder in
-    // Files.h). Both are called on the chooser's reading threads, never on the GUI thread.
-    virtual QList<Drive> drives() { return systemDrives(); }
-    virtual std::optional<FolderEntries> readFolder(const QString& folder)
-    {
-        return platform::readFolder(folder);
-    }
+    // What the file chooser reads its drives and folders through, on its reading threads. Each reading
+    // holds its own share: it may outlast the chooser and the adapter, a folder on a dead mount being
+    // read long after both are gone.
+    virtual std::shared_ptr<FolderSource> folderSource();
     // The program's version, as the application hands it over; zeros until then.
     void setApplicationVersion(ApplicationVersion version) { version_ = version; }
     virtual ApplicationVersion applicationVersion() const { return version_; }

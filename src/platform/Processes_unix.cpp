@@ -1,9 +1,12 @@
 #include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include "platform/registry/Registry.h"
 
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
+#include <cstdlib>
 
 // The registry, program start and file test of the adapter outside Windows.
 namespace platform {
@@ -45,6 +48,19 @@ bool Platform::startProgram(const QString& path)
 bool Platform::fileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+void markRunning() { }
+
+bool cleanUpAtExitEnds()
+{
+    return true;
+}
+
+void endProcess(int exitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
+#include "platform/Process.h"
 
+#include "platform/win32/Instance.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/WindowsRegistry.h"
 
@@ -21,6 +23,21 @@ bool Platform::startProgram(const QString& path)
 bool Platform::fileExists(const QString& path)
 {
     return win32::ordinaryFileExists(path.toStdString());
+}
+
+void markRunning()
+{
+    win32::markRunning();
+}
+
+void endProcess(int exitCode)
+{
+    win32::endProcess(exitCode);
+}
+
+bool cleanUpAtExitEnds()
+{
+    return false;
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <memory>
 
 namespace platform {
@@ -237,18 +238,29 @@ int SettingsStore::removeLeftovers(const QString& application) const
     if (file.isEmpty())
         return 0;
     const QFileInfo settingsFile(file);
+    const auto leftovers = [&] {
+        QStringList paths;
+        const QFileInfoList entries
+            = settingsFile.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& entry : entries) {
+            if (isTemporaryCopyName(entry.fileName(), settingsFile.fileName()) && !entry.isSymLink()
+                && entry.isFile())
+                paths.append(entry.filePath());
+        }
+        return paths;
+    };
+    // The lock is taken only when there is something to remove: it is a file beside the store, which
+    // a reader of the folder would see, and the store's folder may be gone by the time this runs.
+    if (leftovers().isEmpty())
+        return 0;
     // The lock QSettings holds while it saves: another instance's save in progress keeps its copy. A
     // lock left by a killed save is stale, and QLockFile takes it over.
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(2000))
         return 0;
     int removed = 0;
-    const QFileInfoList entries = settingsFile.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (!isTemporaryCopyName(entry.fileName(), settingsFile.fileName()) || entry.isSymLink()
-            || !entry.isFile())
-            continue;
-        if (QFile::remove(entry.filePath()))
+    for (const QString& path : leftovers()) {
+        if (QFile::remove(path))
             ++removed;
     }
     return removed;

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/NativeCaption.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
 
@@ -19,6 +20,7 @@ namespace {
 const char outerProperty[] = "pikomiru_outer_twips";
 const char controlProperty[] = "pikomiru_twips";
 const char fixedProperty[] = "pikomiru_fixed_size";
+const char normalFrameProperty[] = "pikomiru_normal_frame";
 
 bool onWayland()
 {
@@ -61,6 +63,22 @@ QMargins frameMargins(const QWidget& window)
     const QRect client = window.geometry();
     return { client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
         frame.bottom() - client.bottom() };
+}
+
+bool inNormalState(const QWidget& window)
+{
+    return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+// The frame the window system gives the window in its normal state: a maximised window's frame
+// lacks its borders. The one it had when first framed stands in while it is not normal.
+QMargins normalFrameMargins(const QWidget& window)
+{
+    const QMargins now = frameMargins(window);
+    if (inNormalState(window) && !now.isNull())
+        return now;
+    const QVariant kept = window.property(normalFrameProperty);
+    return kept.isValid() ? kept.value<QMargins>() : now;
 }
 
 QRectF remembered(const QWidget& widget, const char* property, const QRect& actual)
@@ -110,6 +128,8 @@ protected:
             return false;
         if (frameMargins(window_).isNull())
             return false;
+        if (inNormalState(window_))
+            window_.setProperty(normalFrameProperty, QVariant::fromValue(frameMargins(window_)));
         const QVariant stored = window_.property(outerProperty);
         window_.removeEventFilter(this);
         deleteLater();
@@ -126,8 +146,8 @@ private:
 };
 
 // Gives a fixed-size window its own size and normal state back whenever the window system changed
-// them: a maximised state is dropped once the window has been drawn at the size it was given (a
-// Wayland compositor asked to leave it before then keeps the window maximised).
+// them (minimised, it is shown again at once): a maximised state is dropped once the window has been drawn at
+// the size it was given (a Wayland compositor asked to leave it before then keeps the window maximised).
 class FixedSizeKeeper : public QObject
 {
 public:
@@ -146,6 +166,11 @@ protected:
         case QEvent::WindowStateChange:
             if (maximized && !onWayland())
                 later([this] { leaveMaximized(); });
+            // A window manager may offer to minimise a dialog that asked for no minimise box, and
+            // then hides its owner with it: the dialog comes back at once, or nothing would be left
+            // on the screen to take input while it is open.
+            if (window_.windowState() & Qt::WindowMinimized)
+                later([this] { comeBack(); });
             break;
         case QEvent::Paint:
             if (maximized)
@@ -169,12 +194,48 @@ private:
         QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
     }
 
+    void comeBack()
+    {
+        if (!(window_.windowState() & Qt::WindowMinimized) || !window_.isVisible())
+            return;
+        window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+        window_.show();
+        window_.raise();
+        window_.activateWindow();
+    }
+
     void leaveMaximized()
     {
         if (window_.windowState() & Qt::WindowMaximized)
             window_.setWindowState(window_.windowState() & ~Qt::WindowMaximized);
     }
 
+    QWidget& window_;
+};
+
+// Keeps the caption the window system shows empty while the window's title is: Qt would show the
+// application's name there, and writes it again whenever the native window is made or the title set.
+class EmptyCaptionKeeper : public QObject
+{
+public:
+    explicit EmptyCaptionKeeper(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::WinIdChange || type == QEvent::WindowTitleChange || type == QEvent::Show)
+            && window_.windowTitle().isEmpty() && window_.windowHandle())
+            clearShownCaption(window_);
+        return false;
+    }
+
+private:
     QWidget& window_;
 };
 
@@ -209,7 +270,16 @@ void setOuterPosition(QWidget& window, const QPointF& place)
 
 QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed)
 {
-    return twipsFromPixels(QSizeF(window.size().grownBy(frameMargins(framed))));
+    return twipsFromPixels(QSizeF(window.size().grownBy(normalFrameMargins(framed))));
+}
+
+void whenFramed(QWidget& window, std::function<void()> framed)
+{
+    if (!frameMargins(window).isNull()) {
+        framed();
+        return;
+    }
+    new FrameWatcher(window, std::move(framed));
 }
 
 QRectF screenArea(const QWidget& window)
@@ -251,7 +321,15 @@ void setCaption(QWidget& window, const QString& text)
     // Qt shows a doubled placeholder as one, literally.
     QString escaped = displayPath(text);
     escaped.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    const char kept[] = "pikomiru_empty_caption_kept";
+    if (escaped.isEmpty() && !window.property(kept).toBool()) {
+        window.setProperty(kept, true);
+        new EmptyCaptionKeeper(window);
+    }
     window.setWindowTitle(escaped);
+    // The title may have been empty already, and Qt then tells no one.
+    if (escaped.isEmpty() && window.windowHandle())
+        clearShownCaption(window);
 }
 
 void showHourglass(QWidget& window)

@@ -18,14 +18,18 @@ namespace platform {
 void setOuterGeometry(QWidget& window, const QRectF& twips, std::function<void()> framed = {});
 void setOuterSize(QWidget& window, const QSizeF& twips);
 // A dialog with a fixed frame, its inner size in twips, and a close box as its only frame button
-// (with extra, any further frame hints). It goes back to its size and leaves a maximised state that
-// a window system gives it all the same.
+// (with extra, any further frame hints). It goes back to its size and leaves a maximised or
+// minimised state that a window system gives it all the same.
 void makeFixedDialog(QWidget& dialog, const QSizeF& twips, Qt::WindowFlags extra = {});
 QRectF outerGeometry(const QWidget& window);
 // Moves a top-level window so that the top-left corner of its frame is at place.
 void setOuterPosition(QWidget& window, const QPointF& place);
-// The outer size a window not shown yet will have, once framed as framed (shown already) is.
+// The outer size a window not shown yet will have, once framed as framed (shown already) is in its
+// normal state: a maximised window has lost the borders of its frame.
 QSizeF outerSizeFramedLike(const QWidget& window, const QWidget& framed);
+// Runs framed once the window system has given the window its frame (at once if it has one). Where
+// no window manager frames windows, it never runs.
+void whenFramed(QWidget& window, std::function<void()> framed);
 // The part of the screen a window is on that windows may take (panels left out).
 QRectF screenArea(const QWidget& window);
 // Where a control is on the screen.

@@ -17,7 +17,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -156,6 +159,8 @@ private slots:
     void remembered_data();
     void remembered();
     void foldersAndDrives();
+    void deepFolderNamesStayInSight_data();
+    void deepFolderNamesStayInSight();
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
     void unreadableDrive();
@@ -173,8 +178,10 @@ private slots:
     void readingDoesNotFreeze();
     void inputWhileReadingComesAfter_data();
     void inputWhileReadingComesAfter();
+    void clickOnTheEmptyListWhileOpening();
     void closingDoesNotWaitForAStuckReading_data();
     void closingDoesNotWaitForAStuckReading();
+    void readingOutlivesTheAdapter();
 };
 
 void TestFolderChooser::design()
@@ -212,6 +219,49 @@ void TestFolderChooser::design()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestFolderChooser::deepFolderNamesStayInSight_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("2 levels below the tree") << 2;
+    QTest::newRow("16 levels below the tree") << 16;
+}
+
+void TestFolderChooser::deepFolderNamesStayInSight()
+{
+    QFETCH(int, depth);
+    Tree tree;
+    QString relative = QStringLiteral("deep");
+    for (int level = 1; level < depth; ++level)
+        relative += QStringLiteral("/d%1").arg(level);
+    QVERIFY(QDir(tree.root).mkpath(relative + QStringLiteral("/leaf")));
+    TestPlatform platform;
+    platform.setStored(settings::Folder, tree.path(relative));
+    FolderChooser chooser(platform);
+    chooser.show();
+    QVERIFY(waitUntilReady(chooser));
+    auto* folders = child<FolderList>(chooser, "Dir1");
+    QCOMPARE(folders->path(), tree.path(relative));
+    // Each line's indentation takes at most a third of the list, and each stands no left of the line
+    // above it: the current folder's and its sub-folder's names are in sight.
+    const int third = (folders->width() - 2 * folders->frameWidth()) / 3;
+    int before = 0;
+    for (int row = 0; row < folders->count(); ++row) {
+        const QString text = folders->item(row)->text();
+        const QString indentation = text.left(text.size() - text.trimmed().size());
+        const int width = folders->fontMetrics().horizontalAdvance(indentation);
+        QVERIFY2(width <= third, qPrintable(text));
+        QVERIFY2(width >= before, qPrintable(text));
+        before = width;
+    }
+    // The sub-folder stands one step right of the folder it is in.
+    const auto indentationOf = [&](int row) {
+        const QString text = folders->item(row)->text();
+        return text.size() - text.trimmed().size();
+    };
+    QVERIFY(indentationOf(folders->count() - 1) > indentationOf(folders->count() - 2));
+    QCOMPARE(folders->item(folders->count() - 1)->text().trimmed(), QStringLiteral("leaf"));
 }
 
 void TestFolderChooser::remembered_data()
@@ -636,16 +686,22 @@ void TestFolderChooser::readingDoesNotFreeze()
 
 void TestFolderChooser::inputWhileReadingComesAfter_data()
 {
-    QTest::addColumn<QStringList>("input"); // "決定", "Enter", "Esc", "first file", in order
+    // "決定", "Enter", "Esc", "first file" (a click where the folder's first file will be), "Down" and
+    // "End" (keys to the file list), "drive" (a click on the drive list), in order
+    QTest::addColumn<QStringList>("input");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("chosen"); // "none", "empty" or a file of the folder read
     QTest::newRow("決定") << QStringList { "決定" } << true << "none";
     QTest::newRow("Enter") << QStringList { "Enter" } << true << "empty";
     QTest::newRow("Esc") << QStringList { "Esc" } << false << "none";
-    QTest::newRow("a click on the first file") << QStringList { "first file" } << false << "a.bmp";
-    QTest::newRow("first file, then 決定") << QStringList { "first file", "決定" } << true << "a.bmp";
+    // The file list still shows the folder before: the click was aimed at none of the files to come.
+    QTest::newRow("a click on the first file") << QStringList { "first file" } << false << "none";
+    QTest::newRow("first file, then 決定") << QStringList { "first file", "決定" } << true << "none";
     QTest::newRow("Esc, first file, Enter")
         << QStringList { "Esc", "first file", "Enter" } << true << "empty";
+    QTest::newRow("keys to the file list") << QStringList { "Down", "End" } << false << "none";
+    QTest::newRow("keys to the file list, then 決定") << QStringList { "Down", "決定" } << true << "none";
+    QTest::newRow("a click on the drive list") << QStringList { "drive" } << false << "none";
 }
 
 void TestFolderChooser::inputWhileReadingComesAfter()
@@ -668,15 +724,22 @@ void TestFolderChooser::inputWhileReadingComesAfter()
         [&] { shownWhenClosed = child<FileListBox>(chooser, "File1")->path(); });
 
     bool busyWhenInputCame = false;
+    const bool keysToFiles = input.contains(QStringLiteral("Down")) || input.contains(QStringLiteral("End"));
     // Where the first file's line will be once the folder is shown: the file list's first line.
     const QPoint firstLine(20, 4);
     QTimer::singleShot(SlowMs / 4, this, [&] {
         busyWhenInputCame = isBusy(chooser);
+        if (keysToFiles)
+            child<FileListBox>(chooser, "File1")->setFocus();
         for (const QString& what : std::as_const(input)) {
             if (what == QStringLiteral("決定"))
                 clickInWindow(*child<QPushButton>(chooser, "Command2"));
             else if (what == QLatin1String("first file"))
                 clickInWindow(*child<FileListBox>(chooser, "File1")->viewport(), firstLine);
+            else if (what == QLatin1String("drive"))
+                clickInWindow(*child<DriveList>(chooser, "Drive1"));
+            else if (what == QLatin1String("Down") || what == QLatin1String("End"))
+                QTest::keyClick(chooser.windowHandle(), what == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_End);
             else
                 QTest::keyClick(
                     chooser.windowHandle(), what == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
@@ -696,6 +759,30 @@ void TestFolderChooser::inputWhileReadingComesAfter()
         : chosen == QLatin1String("empty")                                  ? QString()
                                            : slow + QDir::separator() + chosen;
     QCOMPARE(chooser.chosenFile(), expected);
+    // Nothing is selected that the user did not aim at.
+    QCOMPARE(child<FileListBox>(chooser, "File1")->selectedIndex(), -1);
+    if (chooser.isVisible())
+        QCOMPARE(child<DriveList>(chooser, "Drive1")->view()->isVisible(), false);
+}
+
+void TestFolderChooser::clickOnTheEmptyListWhileOpening()
+{
+    SKIP_WITHOUT_SLOWFS();
+    Tree tree;
+    const SlowFolder slowFolder(tree.path("pics"), QStringLiteral("slowfs-2000ms"));
+    TestPlatform platform;
+    platform.setStored(settings::Folder, slowFolder.path);
+    FolderChooser chooser(platform);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVERIFY(isBusy(chooser));
+    QVERIFY(items(*child<FileListBox>(chooser, "File1")).isEmpty());
+    // A click on the empty list where its second line will be, then 決定, before the folder is shown.
+    const QWidget& files = *child<FileListBox>(chooser, "File1")->viewport();
+    clickInWindow(files, QPoint(20, 4 + child<FileListBox>(chooser, "File1")->sizeHintForRow(0)));
+    clickInWindow(*child<QPushButton>(chooser, "Command2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!chooser.isVisible(), 4 * SlowMs);
+    QVERIFY(!chooser.chosenFile());
 }
 
 void TestFolderChooser::closingDoesNotWaitForAStuckReading_data()
@@ -739,6 +826,31 @@ void TestFolderChooser::closingDoesNotWaitForAStuckReading()
     }
     // Nothing waited for the reading, not even letting the chooser go.
     QVERIFY2(clock.elapsed() < SlowMs / 2, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFolderChooser::readingOutlivesTheAdapter()
+{
+    SKIP_WITHOUT_SLOWFS();
+    Tree tree;
+    // Every look at it waits: the reading is still finding out whether it is a folder when the chooser
+    // and its adapter go, and lists it after both are gone.
+    const QString slow = tree.path("slowfs-300ms");
+    QVERIFY(QDir(tree.root).mkdir(QStringLiteral("slowfs-300ms")));
+    {
+        auto platform = std::make_unique<TestPlatform>();
+        platform->setStored(settings::Folder, slow);
+        FolderChooser chooser(*platform);
+        QVERIFY(isBusy(chooser));
+        QTest::qWait(30);
+    }
+    // Filled with what a deleted adapter would leave: a reading that still used it would crash here.
+    std::vector<std::unique_ptr<std::array<char, sizeof(TestPlatform)>>> reuse;
+    for (int i = 0; i < 64; ++i)
+        reuse.push_back(std::make_unique<std::array<char, sizeof(TestPlatform)>>());
+    for (auto& block : reuse)
+        block->fill('\xff');
+    QTest::qWait(5 * 300);
+    QVERIFY(!reuse.empty());
 }
 
 QTEST_MAIN(TestFolderChooser)

@@ -14,6 +14,8 @@ class TestChooserRules : public QObject
     Q_OBJECT
 private slots:
     void joinFolderAndName_data();
+    void indentSteps_data();
+    void indentSteps();
     void joinFolderAndName();
     void folderChain_data();
     void folderChain();
@@ -30,6 +32,34 @@ private slots:
     void nearestUsableFolder_data();
     void nearestUsableFolder();
 };
+
+void TestChooserRules::indentSteps_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("deepest");
+    QTest::addColumn<int>("stepWidth");
+    QTest::addColumn<int>("listWidth");
+    QTest::addColumn<int>("steps");
+    // A list 113 pixels wide with steps of 7: five steps fit in its first third.
+    QTest::newRow("root") << 0 << 3 << 7 << 113 << 0;
+    QTest::newRow("shallow: one step a level") << 3 << 3 << 7 << 113 << 3;
+    QTest::newRow("deepest at the limit") << 5 << 5 << 7 << 113 << 5;
+    QTest::newRow("16 levels: the deepest at the limit") << 16 << 16 << 7 << 113 << 5;
+    QTest::newRow("16 levels: its parent one step less") << 15 << 16 << 7 << 113 << 4;
+    QTest::newRow("16 levels: near the root, none") << 3 << 16 << 7 << 113 << 0;
+    QTest::newRow("a list too narrow for any step") << 2 << 2 << 7 << 15 << 0;
+    QTest::newRow("no step width") << 2 << 2 << 0 << 113 << 0;
+}
+
+void TestChooserRules::indentSteps()
+{
+    QFETCH(int, level);
+    QFETCH(int, deepest);
+    QFETCH(int, stepWidth);
+    QFETCH(int, listWidth);
+    QFETCH(int, steps);
+    QCOMPARE(chooser::indentSteps(level, deepest, stepWidth, listWidth), steps);
+}
 
 void TestChooserRules::joinFolderAndName_data()
 {

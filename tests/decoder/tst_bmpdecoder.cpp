@@ -21,6 +21,9 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -1602,6 +1605,38 @@ private slots:
                 = QString::fromLocal8Bit(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             QCOMPARE(text, path + QStringLiteral(": ") + decoded.error + '\n');
         }
+    }
+
+    // Anything but a regular file is refused at once, as the viewer refuses it: a FIFO would block
+    // the read until something wrote to it.
+    void commandLineToolRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+#ifndef Q_OS_WIN
+        QTest::newRow("FIFO") << "fifo";
+#endif
+    }
+
+    void commandLineToolRefusesWhatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.bmp");
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir("in.bmp"));
+#ifndef Q_OS_WIN
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        QProcess run;
+        run.start(QStringLiteral(PIKOMIRU_BIN_DIR "/bmpdecode"), { path });
+        const bool finished = run.waitForFinished(10000);
+        if (!finished)
+            run.kill();
+        QVERIFY(finished);
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(run.readAllStandardError()).contains(QStringLiteral("not a regular file")));
     }
 
     void loader()

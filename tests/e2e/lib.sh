@@ -96,6 +96,17 @@ e2e_windows() {
     [ -n "$ids" ]
 }
 
+# The caption the window system shows for a window: its _NET_WM_NAME, or its WM_NAME when it has none.
+e2e_shown_title() {
+    local net
+    net=$(xprop -id "$1" _NET_WM_NAME)
+    if ! grep -q 'not found' <<< "$net"; then
+        sed -n 's/^[^=]*= *//p' <<< "$net"
+        return 0
+    fi
+    xprop -id "$1" WM_NAME | sed -n 's/^[^=]*= *//p'
+}
+
 # Starts the viewer (arguments passed on) and waits for its main window; sets MAIN_WID.
 e2e_start_app() {
     "$E2E_BIN/pikomiru" "$@" > "$E2E_WORK/app.log" 2>&1 &

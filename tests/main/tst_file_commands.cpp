@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -63,6 +67,45 @@ void answerChooser(
     };
 }
 
+// Keeps a file from being read while it lives: opened with no sharing on Windows, as another program
+// holding it would; made unreadable elsewhere (which root can read anyway: held() then says false).
+class HeldFile
+{
+public:
+    explicit HeldFile(const QString& path)
+        : path_(path)
+    {
+#ifdef Q_OS_WIN
+        handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ, 0, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+        QFile::setPermissions(path, QFileDevice::Permissions());
+#endif
+    }
+    ~HeldFile()
+    {
+#ifdef Q_OS_WIN
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+#else
+        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const
+    {
+        return !QFile(path_).open(QIODevice::ReadOnly);
+    }
+
+private:
+    QString path_;
+#ifdef Q_OS_WIN
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Leave)
@@ -92,6 +135,8 @@ private slots:
     void commandLineFirstLook();
     void commandLineFileWaitsForModalWindows_data();
     void commandLineFileWaitsForModalWindows();
+    void heldFileIsNotBlamed_data();
+    void heldFileIsNotBlamed();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -643,6 +688,47 @@ void TestFileCommands::commandLineFileWaitsForModalWindows()
     QCOMPARE(after.thumbnailWindows, after.chosen.isEmpty() ? 0 : 1);
     QCOMPARE(platform.modalShown.size(), 1);
     QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFileCommands::heldFileIsNotBlamed_data()
+{
+    QTest::addColumn<bool>("commandLine"); // the command line's file, decoded first; else File, Open
+    QTest::addColumn<bool>("remembered"); // its folder stored as the chosen file's
+    QTest::newRow("File, Open") << false << true;
+    QTest::newRow("command line") << true << false;
+}
+
+// A bitmap that another program holds without sharing it gets a message that says it cannot be read,
+// naming it, not that it is no bitmap, and nothing is shown.
+void TestFileCommands::heldFileIsNotBlamed()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(bool, remembered);
+    const QString file = path("pics/held.bmp");
+    fixtures::writeBitmap(file, QSize(2, 2), Qt::red);
+    TestPlatform platform;
+    platform.setStored(settings::Folder, path("other/"));
+    MainWindow window(platform);
+    const HeldFile held(file);
+    if (!held.held())
+        QSKIP("every file is readable here (root)");
+
+    if (commandLine) {
+        window.openFileWhenDecoded(file, pictures::loadPictureInBackground({ file }));
+        QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+    } else {
+        window.openFile(file);
+        QVERIFY(settled(window));
+    }
+    QCOMPARE(platform.messages.size(), 1);
+    QVERIFY2(platform.messages.first().text.startsWith(QStringLiteral("ファイルを読み込めません。")),
+        qPrintable(platform.messages.first().text));
+    QVERIFY(platform.messages.first().text.endsWith(file));
+    QCOMPARE(platform.messages.first().title, QStringLiteral("ピコミル"));
+    QCOMPARE(platform.messages.first().icon, platform::MessageIcon::Critical);
+    QVERIFY(child<PictureBox>(window, "Picture1")->picture().isNull());
+    QVERIFY(child<ImageControl>(window, "Image1")->picture().isNull());
+    QCOMPARE(platform.stored(settings::Folder), remembered ? path("pics/") : path("other/"));
 }
 
 QTEST_MAIN(TestFileCommands)

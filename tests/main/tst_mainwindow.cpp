@@ -9,8 +9,11 @@
 #include "windows/controls/PictureBox.h"
 #include "windows/main/MainWindow.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +32,8 @@ private slots:
     void storedPreview();
     void viewItemsStoreEveryClick_data();
     void viewItemsStoreEveryClick();
+    void displayModesShowCheckMarks_data();
+    void displayModesShowCheckMarks();
     void previewTogglesAndStoresNewState();
     void resizeFollowsOnlyInFitMode();
     void fitAfterResizeInActualSizeStretchesOverCurrentArea();
@@ -205,6 +210,69 @@ void TestMainWindow::viewItemsStoreEveryClick()
     QCOMPARE(child<ImageControl>(window, "Image1")->isVisibleTo(&window), fit);
     QCOMPARE(child<PictureBox>(window, "Picture1")->isVisibleTo(&window), !fit);
     QVERIFY(platform.messages.isEmpty());
+}
+
+namespace {
+
+// The style a menu draws with, keeping what it was asked to draw for each item, by its text.
+class DrawnItems : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+                items[item->text] = *item;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    mutable QHash<QString, QStyleOptionMenuItem> items;
+};
+
+} // namespace
+
+void TestMainWindow::displayModesShowCheckMarks_data()
+{
+    QTest::addColumn<QString>("startMode");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("fit at start") << "Image" << QStringList() << "mnuImage";
+    QTest::newRow("actual size at start") << "Picture" << QStringList() << "mnuPicture";
+    QTest::newRow("actual size chosen") << "Image" << QStringList { "mnuPicture" } << "mnuPicture";
+    QTest::newRow("the checked one chosen again") << "Image" << QStringList { "mnuImage" } << "mnuImage";
+    QTest::newRow("back and forth") << "Picture" << QStringList { "mnuImage", "mnuPicture", "mnuPicture" }
+                                    << "mnuPicture";
+}
+
+void TestMainWindow::displayModesShowCheckMarks()
+{
+    QFETCH(QString, startMode);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, checked);
+    // Outlives the window that draws with it.
+    DrawnItems style;
+    TestPlatform platform;
+    platform.setStored(settings::Target, startMode);
+    MainWindow window(platform);
+    for (const QString& item : std::as_const(chosen))
+        child<QAction>(window, item)->trigger();
+    // The menu drawn as it opens.
+    auto* view = child<QMenu>(window, "mnuView");
+    view->setStyle(&style);
+    view->resize(view->sizeHint());
+    view->grab();
+    for (const char* item : { "mnuImage", "mnuPicture" }) {
+        QAction* action = child<QAction>(window, item);
+        QVERIFY(action->isCheckable());
+        QCOMPARE(action->isChecked(), action->objectName() == checked);
+        // A check mark, not a radio dot.
+        QVERIFY2(style.items.contains(action->text()), qPrintable(action->text()));
+        const QStyleOptionMenuItem drawn = style.items.value(action->text());
+        QCOMPARE(drawn.checkType, QStyleOptionMenuItem::NonExclusive);
+        QCOMPARE(drawn.checked, action->objectName() == checked);
+    }
 }
 
 void TestMainWindow::previewTogglesAndStoresNewState()

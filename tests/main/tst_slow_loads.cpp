@@ -63,6 +63,8 @@ private slots:
     void firstLookBeforeTheWholePicture();
     void exitEndsAtOnceDuringLoad_data();
     void exitEndsAtOnceDuringLoad();
+    void viewChoicesDuringLoadAreKeptAtExit_data();
+    void viewChoicesDuringLoadAreKeptAtExit();
     // Last: there is no going back from it in a process.
     void quittingStopsTheDecodes();
 
@@ -168,8 +170,11 @@ void TestSlowLoads::inputWaitsForTheLoadInOrder()
     QVERIFY(window.busy());
     QVERIFY(busyPointerShown());
     QVERIFY(seen.isEmpty());
-    QVERIFY(platform.stored(settings::Target).isNull());
     QVERIFY(child<PictureBox>(window, "Picture1")->picture().isNull());
+    QVERIFY(!child<PictureBox>(window, "Picture1")->isVisible());
+    // The View choices are stored as they are made, the last one's value kept.
+    QCOMPARE(platform.stored(settings::Target), settings::TargetPicture);
+    QCOMPARE(platform.stored(settings::Preview), settings::PreviewOn);
 
     QVERIFY(settled(window));
     // In the order asked, each after the one before: the red picture, then actual-size mode, the
@@ -280,6 +285,56 @@ void TestSlowLoads::exitEndsAtOnceDuringLoad()
     QVERIFY(platform.modalShown.isEmpty());
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(platform.stored(settings::Target).isNull());
+}
+
+void TestSlowLoads::viewChoicesDuringLoadAreKeptAtExit_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<QStringList>("choices"); // the View items chosen during the load, in order
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("preview");
+    QTest::newRow("終了") << false << QStringList { "mnuPreview", "mnuImage" } << "Image"
+                        << "Off";
+    QTest::newRow("close box") << true << QStringList { "mnuPreview", "mnuImage" } << "Image"
+                               << "Off";
+    QTest::newRow("each twice") << false
+                                << QStringList { "mnuImage", "mnuPreview", "mnuPicture", "mnuPreview" }
+                                << "Picture"
+                                << "On";
+}
+
+void TestSlowLoads::viewChoicesDuringLoadAreKeptAtExit()
+{
+    QFETCH(bool, closeBox);
+    QFETCH(QStringList, choices);
+    QFETCH(QString, target);
+    QFETCH(QString, preview);
+    TestPlatform platform;
+    platform.setStored(settings::Preview, settings::PreviewOn);
+    platform.setStored(settings::Target, settings::TargetPicture);
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    dropFiles(*child<PictureBox>(window, "Picture1"), { slow("red.bmp") });
+    QVERIFY(window.busy());
+    for (const QString& item : std::as_const(choices))
+        child<QAction>(window, item)->trigger();
+    QVERIFY(window.busy());
+    // The menu shows the choices, and the store holds what it shows.
+    QCOMPARE(child<QAction>(window, "mnuImage")->isChecked(), target == settings::TargetImage);
+    QCOMPARE(child<QAction>(window, "mnuPreview")->isChecked(), preview == settings::PreviewOn);
+
+    if (closeBox)
+        window.close();
+    else
+        child<QAction>(window, "mnuEnd")->trigger();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(platform.stored(settings::Target), target);
+    QCOMPARE(platform.stored(settings::Preview), preview);
+    // As the next run finds them.
+    MainWindow next(platform);
+    QCOMPARE(child<QAction>(next, "mnuImage")->isChecked(), target == settings::TargetImage);
+    QCOMPARE(child<QAction>(next, "mnuPreview")->isChecked(), preview == settings::PreviewOn);
 }
 
 void TestSlowLoads::quittingStopsTheDecodes()

@@ -45,25 +45,44 @@ platform::PrintResult TestPlatform::printWindowImage(QWidget& window)
     return Platform::printWindowImage(window);
 }
 
-QList<platform::Drive> TestPlatform::drives()
-{
-    return drivesAnswer ? *drivesAnswer : Platform::drives();
-}
+namespace {
 
-std::optional<platform::FolderEntries> TestPlatform::readFolder(const QString& folder)
+// A copy of what the test asked for: nothing in it points back to the adapter.
+class TestFolderSource : public platform::FolderSource
 {
+public:
+    using Record = std::function<void(const QString&)>;
+    TestFolderSource(std::optional<QList<platform::Drive>> drives, Record record)
+        : drives_(std::move(drives))
+        , record_(std::move(record))
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        foldersRead_.append(folder);
     }
-    // Nothing of the adapter is touched once the reading has begun: it may outlast a test.
-    return Platform::readFolder(folder);
+    QList<platform::Drive> drives() override { return drives_ ? *drives_ : FolderSource::drives(); }
+    std::optional<platform::FolderEntries> readFolder(const QString& folder) override
+    {
+        record_(folder);
+        return FolderSource::readFolder(folder);
+    }
+
+private:
+    std::optional<QList<platform::Drive>> drives_;
+    Record record_;
+};
+
+} // namespace
+
+std::shared_ptr<platform::FolderSource> TestPlatform::folderSource()
+{
+    return std::make_shared<TestFolderSource>(drivesAnswer, [read = foldersRead_](const QString& folder) {
+        const std::lock_guard<std::mutex> lock(read->mutex);
+        read->folders.append(folder);
+    });
 }
 
 QStringList TestPlatform::foldersRead() const
 {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return foldersRead_;
+    const std::lock_guard<std::mutex> lock(foldersRead_->mutex);
+    return foldersRead_->folders;
 }
 
 QString TestPlatform::stored(const QString& key) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -46,8 +47,9 @@ public:
         platform::MessageButtons buttons, QWidget* parent = nullptr) override;
     void showModal(QDialog& dialog) override;
     platform::PrintResult printWindowImage(QWidget& window) override;
-    QList<platform::Drive> drives() override;
-    std::optional<platform::FolderEntries> readFolder(const QString& folder) override;
+    // Gives drivesAnswer as it is now, and records the folders read where the readings can reach them
+    // once this adapter is gone.
+    std::shared_ptr<platform::FolderSource> folderSource() override;
     // The folders the chooser has read (or begun to), in order.
     QStringList foldersRead() const;
 
@@ -58,8 +60,12 @@ public:
     void setStored(const QString& key, const QString& value);
 
 private:
-    mutable std::mutex mutex_; // the chooser reads on threads of its own
-    QStringList foldersRead_;
+    struct FoldersRead
+    {
+        std::mutex mutex; // the chooser reads on threads of its own
+        QStringList folders;
+    };
+    std::shared_ptr<FoldersRead> foldersRead_ = std::make_shared<FoldersRead>();
     QTemporaryDir temporary_;
     QString folder_;
 };

@@ -24,8 +24,11 @@ private slots:
     void focusMoves_data();
     void focusMoves();
     void focusFrameIsSeen();
+    void focusFrameLeavesThePictureWhole();
     void spaceOrEnterShowsTheThumbnail_data();
     void spaceOrEnterShowsTheThumbnail();
+    void enterOrSpacePressesPageButtons_data();
+    void enterOrSpacePressesPageButtons();
 
 private:
     QTemporaryDir dir_;
@@ -150,6 +153,30 @@ void TestThumbnailKeys::focusFrameIsSeen()
     QCOMPARE(edgeAndMiddle(1), std::make_pair(frame, colourOf(1)));
 }
 
+void TestThumbnailKeys::focusFrameLeavesThePictureWhole()
+{
+    // A picture as wide as its cell whose first columns, as wide as the frame, are blue.
+    const QString folder = QDir::toNativeSeparators(dir_.path() + QStringLiteral("/striped/"));
+    QDir().mkpath(folder);
+    const QSize size(qRound(1203 / 15.0), 20);
+    QImage striped = fixtures::picture(size, Qt::red);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < ThumbnailImage::FocusFrameWidth; ++x)
+            striped.setPixelColor(x, y, Qt::blue);
+    }
+    fixtures::writeFile(folder + QStringLiteral("pic01.bmp"), fixtures::bmp24(striped));
+    Opened opened(folder);
+    QVERIFY(opened.ready());
+    ThumbnailImage* focused = cell(*opened.thumbnails, 0);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    const QImage shot = focused->grab().toImage();
+    const int middle = shot.height() / 2;
+    // The frame lies around the picture, not over its edge: the blue columns are seen inside it.
+    QCOMPARE(shot.pixelColor(0, middle), opened.thumbnails->palette().color(QPalette::Highlight));
+    const QColor inside = shot.pixelColor(ThumbnailImage::FocusFrameWidth, middle);
+    QVERIFY2(inside.blue() > 200 && inside.red() < 60, qPrintable(inside.name()));
+}
+
 void TestThumbnailKeys::spaceOrEnterShowsTheThumbnail_data()
 {
     QTest::addColumn<int>("slot");
@@ -191,6 +218,45 @@ void TestThumbnailKeys::spaceOrEnterShowsTheThumbnail()
     QCOMPARE(opened.main->thumbnailWindow(), &window);
     QVERIFY(cell(window, 0)->isVisible());
     QCOMPARE(opened.main->chosenFile(), folder + QStringLiteral("pic01.bmp"));
+}
+
+void TestThumbnailKeys::enterOrSpacePressesPageButtons_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << none;
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << none;
+}
+
+void TestThumbnailKeys::enterOrSpacePressesPageButtons()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    const QString folder = makeFolder(dir_.path(), 12);
+    Opened opened(folder);
+    QVERIFY(opened.ready());
+    ThumbnailWindow& window = *opened.thumbnails;
+    auto* next = child<QPushButton>(window, "Command1_0");
+    auto* previous = child<QPushButton>(window, "Command1_1");
+
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key(key), modifiers);
+    // The second page: two files, 前 on.
+    QTRY_VERIFY(previous->isEnabled());
+    QVERIFY(!next->isEnabled());
+    QVERIFY(cell(window, 1)->isVisible());
+    QVERIFY(!cell(window, 2)->isVisible());
+
+    previous->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(previous, Qt::Key(key), modifiers);
+    QTRY_VERIFY(next->isEnabled());
+    QVERIFY(!previous->isEnabled());
+    QVERIFY(cell(window, 9)->isVisible());
+    // Paging chooses nothing.
+    QCOMPARE(opened.main->shownPicture().path, folder + QStringLiteral("pic01.bmp"));
 }
 
 QTEST_MAIN(TestThumbnailKeys)

@@ -45,6 +45,14 @@ wine_setup() {
     # No Mono or Gecko installer questions, no menu entries written into the (temporary) home.
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     export WINEPATH=${PIKOMIRU_WINEPATH:-}
+    # WINE_LOCALE=ja_JP.UTF-8 makes a Japanese prefix (code page 932): the locale is generated into
+    # the work folder, not into the system.
+    if [ -n "${WINE_LOCALE:-}" ]; then
+        mkdir -p "$E2E_WORK/locale"
+        localedef -i "${WINE_LOCALE%%.*}" -f UTF-8 "$E2E_WORK/locale/$WINE_LOCALE" > "$E2E_WORK/localedef.log" 2>&1 ||
+            e2e_fail "localedef $WINE_LOCALE failed: $(cat "$E2E_WORK/localedef.log")"
+        export LOCPATH=$E2E_WORK/locale LC_ALL=$WINE_LOCALE
+    fi
     mkdir -p "$WINEPREFIX"
     "$WINESERVER" -p > /dev/null 2>&1
     "$WINE" wineboot -i > "$E2E_WORK/wineboot.log" 2>&1 || e2e_fail "wineboot failed: $(cat "$E2E_WORK/wineboot.log")"

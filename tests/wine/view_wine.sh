@@ -2,7 +2,8 @@
 # The Windows program under Wine with a bitmap named on its command line (a Windows path on drive Z:):
 # the main window paints it stretched over the client area with its four quadrants in place; 画像サイズ
 # に合わせる shows it at its own size in the top-left corner, and the choice is stored in the
-# registry; a click on the picture opens the scroll view on the file, which shows it too.
+# registry; a click on the picture opens the scroll view on the file, which shows it too. The window
+# carries the program's icon: its 32-pixel picture is that of data/icons.
 source "$WINE_LIB"
 wine_setup
 
@@ -31,6 +32,31 @@ check fit $((mx + mw * 3 / 4)) $((top + half * 3 / 2)) "$br" "the bottom-right q
 # Stretched: the top-left quadrant reaches past the picture's own 60 pixels.
 check fit $((mx + mw / 2 - 8)) $((top + 8)) "$tl" "the top-left quadrant's right edge"
 [ -z "$(wine_setting Target)" ] || e2e_fail "a view mode was stored before any choice"
+
+# _NET_WM_ICON: width, height and ARGB pixels, for each size Wine gives. Every opaque pixel of the
+# 32-pixel one is that of the PNG.
+convert "$PIKOMIRU_SOURCE_DIR/data/icons/hicolor/32x32/apps/pikomiru.png" -depth 8 rgba:- | od -An -v -tu1 |
+    tr -s ' ' '\n' | sed '/^$/d' > "$E2E_WORK/icon.png.bytes"
+for _ in $(seq 50); do
+    xprop -notype -id "$MAIN_WID" 32c _NET_WM_ICON > "$E2E_WORK/icon.prop" 2>/dev/null || true
+    grep -q '= 32, 32,' "$E2E_WORK/icon.prop" && break
+    sleep 0.1
+done
+sed 's/^[^=]*= //' "$E2E_WORK/icon.prop" | tr ',' '\n' | tr -d ' ' | sed '/^$/d' |
+    awk 'FNR == NR { png[FNR - 1] = $1; next }
+        FNR == 1 && $1 == 32 { w = 32 }
+        FNR == 2 && w == 32 && $1 == 32 { h = 32 }
+        FNR > 2 && h == 32 && FNR - 3 < 1024 {
+            i = FNR - 3; p = $1; a = int(p / 16777216) % 256
+            r = int(p / 65536) % 256; g = int(p / 256) % 256; b = p % 256
+            if (a == 255 && png[4 * i + 3] == 255) {
+                opaque++
+                if (r != png[4 * i] || g != png[4 * i + 1] || b != png[4 * i + 2]) differing++
+            }
+        }
+        END { if (h != 32 || opaque < 300 || differing > 0) { print "size " w "x" h ", " opaque " opaque, " differing+0 " differing"; exit 1 } }' \
+        "$E2E_WORK/icon.png.bytes" - > "$E2E_WORK/icon.result" ||
+    e2e_fail "the window's 32-pixel icon is not the program's: $(cat "$E2E_WORK/icon.result")"
 
 # 表示(V) > 画像サイズに合わせる: 120 x 80 at the top left, and the rest of the window is not the picture.
 e2e_focus "$MAIN_WID"

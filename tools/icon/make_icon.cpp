@@ -1,5 +1,6 @@
-// Draws the program's icon at the sizes of the hicolor theme and writes them as
-// <folder>/<N>x<N>/apps/pikomiru.png. The PNGs are committed; run this again after changing the drawing:
+// Draws the program's icon at the sizes of the hicolor theme, and at 24 for the Windows icon, and writes
+// them as <folder>/<N>x<N>/apps/pikomiru.png. The PNGs are committed; run this again after changing the
+// drawing:
 //   build/bin/pikomiru_make_icon data/icons/hicolor
 #include <QDir>
 #include <QGuiApplication>
@@ -79,7 +80,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    for (int size : { 16, 32, 48, 64, 128, 256 }) {
+    for (int size : { 16, 24, 32, 48, 64, 128, 256 }) {
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         const QString file = root.filePath(folder + QStringLiteral("/pikomiru.png"));
         if (!root.mkpath(folder) || !drawIcon(size).save(file, "PNG")) {

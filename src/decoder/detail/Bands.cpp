@@ -22,21 +22,21 @@ constexpr qint64 pieceBytes = qint64(256) << 10;
 constexpr qint64 widestBandRow = qint64(4) << 20;
 
 // Run-length rows into the picture, bottom-up: for one band, as a three-byte picture's rows are made in
-// scratch of the band's own.
+// scratch of the band's own. The writer is shared by the bands: made once, on the calling thread.
 class ImageRows : public RowTarget
 {
 public:
-    ImageRows(const Header& h, QImage& image, const RowConverter& converter, const RowProfile& profile)
-        : writer_(h, image, converter, profile)
+    ImageRows(const RowWriter& writer, int height)
+        : writer_(writer)
         , scratch_(writer_.scratch())
-        , height_(image.height())
+        , height_(height)
     {
     }
     QRgb* begin(int storedRow) override { return writer_.begin(height_ - 1 - storedRow, scratch_); }
     void end(int storedRow, QRgb* row) override { writer_.end(height_ - 1 - storedRow, row); }
 
 private:
-    RowWriter writer_;
+    const RowWriter& writer_;
     std::vector<QRgb> scratch_;
     int height_;
 };
@@ -117,9 +117,10 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const int width = int(h.width), height = int(h.height);
     const RowConverter converter(h);
     const RowProfile profile(h);
+    const RowWriter writer(h, image, converter, profile);
     const int threads = threadsFor(options.threads, h.width * h.height, parallelPixels, height);
     if (threads == 1) {
-        ImageRows target(h, image, converter, profile);
+        ImageRows target(writer, height);
         RunWriter out(target, width, 0, height, options.cancel);
         decodeRunLength(h, source, RunState {}, out);
         return;
@@ -135,7 +136,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     const Source::Held held = source.held(h.dataOffset, bufferBytes);
     BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
         const Band b = bandRows(band, rows, height);
-        ImageRows target(h, image, converter, profile);
+        ImageRows target(writer, height);
         RunWriter out(target, width, int(b.first), int(b.first) + b.count, options.cancel);
         if (starts[size_t(band)].y >= b.first + b.count) {
             out.finish(); // the stream ended before the band

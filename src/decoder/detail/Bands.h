@@ -52,7 +52,8 @@ private:
 
 // Puts stored pixels, or rows already converted to 32 bits, into a picture in its format, the file's
 // colour profile applied on the way: into a 32-bit picture in place; into a three-byte one straight, or
-// with a profile through pieces of 32-bit pixels small enough to stay in the first-level cache.
+// with a profile through pieces of 32-bit pixels small enough to stay in the first-level cache. Made
+// once for a picture, before its bands start, and shared by them: it takes the rows' address.
 class RowWriter
 {
 public:

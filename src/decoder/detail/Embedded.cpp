@@ -71,7 +71,12 @@ Decoded decodeEmbedded(const Header& h, Source& source, qint64 pixelLimit)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > std::min(pixelLimit, maxPixels))
         return { {}, QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()) };
-    reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)));
+    // Qt's limit is one for the whole process: set once, not by each decode, which may run at once.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)));
+        return true;
+    }();
+    Q_UNUSED(limited);
     QImage image = reader.read();
     if (image.isNull())
         return { {},

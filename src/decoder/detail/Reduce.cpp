@@ -4,6 +4,7 @@
 #include "decoder/detail/Bands.h"
 #include "decoder/detail/Embedded.h"
 #include "decoder/detail/RowConverter.h"
+#include "decoder/detail/RowConverterSimd.h"
 #include "decoder/detail/RunLength.h"
 #include "decoder/detail/Source.h"
 
@@ -51,6 +52,10 @@ public:
     // Adds a source row to an output row's sums (alpha, red, green, blue per output pixel).
     void add(const QRgb* row, quint64* sums) const
     {
+        if (const auto sum = rowKernels(rowPath()).sumSpans32; sum && wideSpans()) {
+            sum(row, colStart_.data(), dstW_, sums);
+            return;
+        }
         for (int ox = 0; ox < dstW_; ++ox) {
             quint64 a = 0, r = 0, g = 0, b = 0;
             for (int x = colStart_[size_t(ox)]; x < colStart_[size_t(ox) + 1]; ++x) {
@@ -70,6 +75,10 @@ public:
     // The same for a row of three-byte pixels, red first, all opaque.
     void add888(const uchar* row, quint64* sums) const
     {
+        if (const auto sum = rowKernels(rowPath()).sumSpans888; sum && wideSpans()) {
+            sum(row, colStart_.back(), colStart_.data(), dstW_, sums);
+            return;
+        }
         for (int ox = 0; ox < dstW_; ++ox) {
             const int first = colStart_[size_t(ox)], end = colStart_[size_t(ox) + 1];
             quint64 r = 0, g = 0, b = 0;
@@ -98,6 +107,10 @@ public:
     }
 
 private:
+    // Spans wide enough for the vector sums: on narrow ones the scalar loop is faster (measured).
+    bool wideSpans() const { return colStart_.back() >= qint64(minimumVectorSpan) * dstW_; }
+    static constexpr int minimumVectorSpan = 16;
+
     int dstW_;
     std::vector<int> colStart_;
     std::vector<int> firstSample_;

@@ -59,6 +59,7 @@ template <typename Value> inline void pack888(uchar* dst, int w, const Value& va
 
 RowConverter::RowConverter(const Header& h)
     : h_(h)
+    , kernels_(rowKernels(rowPath()))
 {
     if (h.bpp <= 8) {
         kind_ = Kind::Palette;
@@ -76,6 +77,12 @@ RowConverter::RowConverter(const Header& h)
         kind_ = kind32(h);
         if (kind_ == Kind::Tables32)
             makeChannelTables();
+        const Channel* channels[4] = { &h.alpha, &h.red, &h.green, &h.blue };
+        for (size_t c = 0; c < 4; ++c) {
+            shiftMasks_[c] = channels[c]->mask;
+            shifts_[c] = channels[c]->shift;
+        }
+        opaque_ = h.alpha.mask ? 0 : 0xff000000u;
     } else {
         kind_ = Kind::Rgba64;
     }
@@ -122,13 +129,24 @@ void RowConverter::convert(const uchar* s, QRgb* dst, int w) const
 {
     switch (kind_) {
     case Kind::Palette:
-        palette(s, dst, w);
+        if (h_.bpp == 1 && kernels_.palette1To32)
+            kernels_.palette1To32(s, dst, w, h_.palette.data());
+        else if (h_.bpp == 4 && kernels_.palette4To32)
+            kernels_.palette4To32(s, dst, w, h_.palette.data());
+        else
+            palette(s, dst, w);
         break;
     case Kind::Table16:
-        table16(s, dst, w);
+        if (kernels_.table16To32)
+            kernels_.table16To32(s, dst, w, table16_.data());
+        else
+            table16(s, dst, w);
         break;
     case Kind::Bgr24:
-        bgr24(s, dst, w);
+        if (kernels_.bgr24To32)
+            kernels_.bgr24To32(s, dst, w);
+        else
+            bgr24(s, dst, w);
         break;
     case Kind::Xrgb32:
         xrgb32(s, dst, w);
@@ -137,7 +155,10 @@ void RowConverter::convert(const uchar* s, QRgb* dst, int w) const
         std::memcpy(dst, s, size_t(w) * 4);
         break;
     case Kind::Shift32:
-        shift32(s, dst, w);
+        if (kernels_.shift32)
+            kernels_.shift32(s, dst, w, shiftMasks_.data(), shifts_.data(), opaque_);
+        else
+            shift32(s, dst, w);
         break;
     case Kind::Tables32:
         tables32(s, dst, w);
@@ -234,14 +255,23 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
 {
     switch (kind_) {
     case Kind::Bgr24:
-        bgr24To888(s, dst, w);
+        if (kernels_.bgr24To888)
+            kernels_.bgr24To888(s, dst, w);
+        else
+            bgr24To888(s, dst, w);
         return;
     case Kind::Xrgb32:
-        pack888(dst, w, [s](int x) { return rgbBytes(u32(s + 4 * x)); });
+        if (kernels_.bgrx32To888)
+            kernels_.bgrx32To888(s, dst, w);
+        else
+            pack888(dst, w, [s](int x) { return rgbBytes(u32(s + 4 * x)); });
         return;
     case Kind::Table16: {
         const QRgb* t = table16_.data();
-        pack888(dst, w, [s, t](int x) { return rgbBytes(t[u16(s + 2 * x)]); });
+        if (kernels_.table16To888)
+            kernels_.table16To888(s, dst, w, t);
+        else
+            pack888(dst, w, [s, t](int x) { return rgbBytes(t[u16(s + 2 * x)]); });
         return;
     }
     case Kind::Palette:
@@ -262,6 +292,14 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
 void RowConverter::palette888(const uchar* s, uchar* dst, int w) const
 {
     const quint32* pal = palette888_.data();
+    auto kernel = h_.bpp == 1 ? kernels_.palette1To888
+        : h_.bpp == 4         ? kernels_.palette4To888
+        : h_.bpp == 8         ? kernels_.palette8To888
+                              : nullptr;
+    if (kernel) {
+        kernel(s, dst, w, pal);
+        return;
+    }
     switch (h_.bpp) {
     case 1:
         pack888(dst, w, [s, pal](int x) { return pal[(s[x >> 3] >> (7 - (x & 7))) & 1]; });
@@ -299,6 +337,10 @@ void RowConverter::bgr24To888(const uchar* s, uchar* dst, int w)
 
 void packTo888(const QRgb* src, uchar* dst, int w)
 {
+    if (const auto kernel = rowKernels(rowPath()).bgrx32To888) {
+        kernel(reinterpret_cast<const uchar*>(src), dst, w);
+        return;
+    }
     pack888(dst, w, [src](int x) { return rgbBytes(src[x]); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/detail/Header.h"
+#include "decoder/detail/RowConverterSimd.h"
 
 #include <QRgb>
 #include <array>
@@ -11,7 +12,8 @@ namespace bmp::detail {
 
 class Source;
 
-// Turns one stored row of an uncompressed picture into 32-bit pixels.
+// Turns one stored row of an uncompressed picture into 32-bit pixels: on the vector path rowPath()
+// gives when the converter is made, for the kinds that have one, which gives the same pixels.
 class RowConverter
 {
 public:
@@ -42,7 +44,11 @@ private:
     static void rgba64(const uchar* s, QRgb* dst, int w);
 
     const Header& h_;
+    const RowKernels& kernels_; // the CPU's vector paths, where there is one for the kind
     Kind kind_ = Kind::Palette;
+    std::array<quint32, 4> shiftMasks_ {}; // alpha, red, green, blue
+    std::array<int, 4> shifts_ {};
+    quint32 opaque_ = 0;
     std::vector<QRgb> table16_;
     std::array<quint32, 256> palette888_ {}; // the palette's colours as three bytes, red first
     std::array<std::vector<quint8>, 4> channelTables_; // alpha, red, green, blue

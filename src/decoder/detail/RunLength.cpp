@@ -4,6 +4,8 @@
 #include "decoder/Huffman1D.h"
 #include "decoder/detail/Source.h"
 
+#include <type_traits>
+
 namespace bmp::detail {
 namespace {
 
@@ -47,15 +49,100 @@ private:
     bool more_ = true;
 };
 
+// The longest code: an escape, 255 literal pixels of 3 bytes and a pad byte.
+constexpr qint64 longestStep = 2 + 255 * 3 + 1;
+
+// The stream followed as decodeRle() follows it with a RunScanner, the column kept here: runs and
+// literals only move the column, so the scanner hears only of escapes. This thread's pass over the
+// stream is what the bands wait for.
+template <int valueBytes, bool rle4>
+void scanRle(const Header& h, Source& source, const RunState& start, RunScanner& out)
+{
+    out.skipTo(start.y, start.x, start.offset);
+    StreamWindow window(h, source, start.offset);
+    const uchar* p = nullptr;
+    const uchar* end = nullptr;
+    window.advance(p, end);
+    const int width = out.x() + out.room();
+    // The column before it is clamped to the width: runs only add to it, so clamping once where it is
+    // needed gives what clamping at each run would, and the sum is all that each code waits for.
+    int x = out.x();
+    bool done = out.done();
+    auto sync = [&] { out.fill(std::min(x, width) - out.x(), 0); };
+    for (;;) {
+        if (end - p < longestStep && window.more())
+            window.advance(p, end);
+        if (done || end - p < 2)
+            break;
+        // While the longest code fits, every code ahead is whole: runs and literals are passed over
+        // unchecked, and the checked step below takes escapes and the stream's last bytes.
+        if (end - p >= longestStep) {
+            const uchar* const whole = end - longestStep;
+            while (p <= whole) {
+                if (const int count = p[0]) {
+                    x += count;
+                    p += 1 + valueBytes;
+                } else if (const int code = p[1]; code >= 3) {
+                    x += code;
+                    p += 2 + ((qint64(rle4 ? (code + 1) / 2 : code * valueBytes) + 1) & ~qint64(1));
+                } else {
+                    break;
+                }
+            }
+            if (p > whole)
+                continue;
+        }
+        const int count = p[0];
+        if (count) {
+            if (end - p < 1 + valueBytes)
+                break;
+            x += count;
+            p += 1 + valueBytes;
+            continue;
+        }
+        const int code = p[1];
+        p += 2;
+        if (code == 0) {
+            out.nextRow(window.offsetOf(p));
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            if (end - p < 2)
+                break;
+            const int dx = p[0], dy = p[1];
+            p += 2;
+            sync();
+            out.skipTo(qint64(out.y()) + dy, qint64(out.x()) + dx, window.offsetOf(p));
+        } else {
+            const qint64 bytes = rle4 ? (code + 1) / 2 : qint64(code) * valueBytes;
+            if (end - p < bytes)
+                break; // the literal runs past the end: what is left is not followed
+            x += code;
+            p += (bytes + 1) & ~qint64(1);
+            continue;
+        }
+        x = out.x();
+        done = out.done();
+    }
+    out.finish();
+}
+
 // RLE8, RLE4 and RLE24 from `start` on: pairs of (count, value), or an escape (0, code): 0 end of row,
 // 1 end of picture, 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
 template <typename Writer> void decodeRle(const Header& h, Source& source, const RunState& start, Writer out)
 {
+    if constexpr (std::is_same_v<Writer, RunScanner>) {
+        if (h.encoding == Encoding::Rle24)
+            scanRle<3, false>(h, source, start, out);
+        else if (h.encoding == Encoding::Rle4)
+            scanRle<1, true>(h, source, start, out);
+        else
+            scanRle<1, false>(h, source, start, out);
+        return;
+    }
     const QRgb* pal = h.palette.data();
     const int valueBytes = h.encoding == Encoding::Rle24 ? 3 : 1;
     auto bgr = [](const uchar* q) { return 0xff000000u | (uint(q[2]) << 16) | (uint(q[1]) << 8) | q[0]; };
-    // The longest code: an escape, 255 literal pixels of 3 bytes and a pad byte.
-    constexpr qint64 longestStep = 2 + 255 * 3 + 1;
     out.skipTo(start.y, start.x, start.offset);
     StreamWindow window(h, source, start.offset);
     const uchar* p = nullptr;
@@ -66,6 +153,25 @@ template <typename Writer> void decodeRle(const Header& h, Source& source, const
             window.advance(p, end);
         if (out.done() || end - p < 2)
             break;
+        // RLE8 while the longest code fits: runs and literals are whole, and taken unchecked; the
+        // checked step below takes escapes and the stream's last bytes.
+        if (h.encoding == Encoding::Rle8 && end - p >= longestStep) {
+            const uchar* const whole = end - longestStep;
+            while (p <= whole) {
+                if (const int count = p[0]) {
+                    out.fill(std::min(count, out.room()), pal[p[1]]);
+                    p += 2;
+                } else if (const int code = p[1]; code >= 3) {
+                    const uchar* literal = p + 2;
+                    out.literal(std::min(code, out.room()), [&](int i) { return pal[literal[i]]; });
+                    p += 2 + ((code + 1) & ~1);
+                } else {
+                    break;
+                }
+            }
+            if (p > whole)
+                continue;
+        }
         const int count = p[0];
         if (count) {
             if (end - p < 1 + valueBytes)

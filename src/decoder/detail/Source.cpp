@@ -41,6 +41,9 @@ Source Source::sibling(qint64 bufferBytes, const Held& held) const
     other.device_ = device_;
     other.shared_ = shared_;
     other.size_ = size_;
+#ifdef Q_OS_UNIX
+    other.descriptor_ = descriptor_;
+#endif
     other.buffer_.resize(size_t(std::min(size_, std::max<qint64>(bufferBytes, minimumBuffer))));
     const size_t kept = std::min(held.bytes.size(), other.buffer_.size());
     std::copy(held.bytes.begin(), held.bytes.begin() + qsizetype(kept), other.buffer_.begin());
@@ -90,6 +93,11 @@ qint64 Source::readDevice(qint64 from, uchar* dst, qint64 n)
 {
     if (n <= 0)
         return 0;
+#ifdef Q_OS_UNIX
+    // Shared: positioned reads, so that siblings on other threads need not take turns.
+    if (shared_ && descriptor_ >= 0)
+        return readInto(from, dst, n);
+#endif
     std::unique_lock<std::mutex> lock;
     if (shared_) {
         lock = std::unique_lock<std::mutex>(shared_->mutex);

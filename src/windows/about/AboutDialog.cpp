@@ -89,6 +89,8 @@ AboutDialog::AboutDialog(platform::Platform& platform, QWidget* parent)
     iconPicture->setAutoSize(true);
     iconPicture->setPicture(platform::programIconImage(32));
     iconPicture->setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus: a screen reader says what it is.
+    iconPicture->setAccessibleName(platform::Platform::applicationTitle() + QStringLiteral("のアイコン"));
 
     titleLabel_ = addLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), Design.title, true);
     versionLabel_ = addLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), Design.version, false);

@@ -2,12 +2,14 @@
 
 #include "platform/Twips.h"
 #include "platform/Window.h"
+#include "windows/controls/Accessibility.h"
 
 #include <QPainter>
 
 SeparatorLine::SeparatorLine(QWidget* parent)
     : QWidget(parent)
 {
+    accessibility::registerRoles();
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

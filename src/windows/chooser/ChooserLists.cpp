@@ -5,12 +5,23 @@
 #include "platform/Paths.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <algorithm>
 
 DriveList::DriveList(QWidget* parent)
     : QComboBox(parent)
 {
+    const QString name = QStringLiteral("ドライブ");
+    setAccessibleName(name);
+    // Qt names a combo box by its current item on Linux, where a reader takes its name from the label
+    // that names it: one that only a reader sees.
+    if (parent) {
+        auto* label = new QLabel(name, parent);
+        label->setBuddy(this);
+        label->hide();
+    }
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
 }
 
@@ -39,6 +50,7 @@ void DriveList::setDrive(const QString& text)
 FolderList::FolderList(QWidget* parent)
     : QListWidget(parent)
 {
+    setAccessibleName(QStringLiteral("フォルダ"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Every line is one icon and one line of text: laid out without measuring each.
     setUniformItemSizes(true);
@@ -57,31 +69,39 @@ void FolderList::showFolder(const QString& folder, const QStringList& subFolders
         root = path_;
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    // Each level is indented one step further, as in a tree.
+    // Each level is indented one step further, as in a tree, as far as the list's width allows. A
+    // screen reader is told the names alone.
     const QString step = QStringLiteral("  ");
     const QStringList chain = chooser::folderChain(path_, root, separator);
-    QStringList texts;
+    const int deepest = int(chain.size()) - (subFolders.isEmpty() ? 1 : 0);
+    const int stepWidth = fontMetrics().horizontalAdvance(step);
+    const int listWidth = width() - 2 * frameWidth();
+    const auto indent = [&](int level) {
+        return step.repeated(chooser::indentSteps(level, deepest, stepWidth, listWidth));
+    };
+    QStringList names;
     QStringList folders;
-    texts.reserve(chain.size() + subFolders.size());
-    folders.reserve(texts.capacity());
-    int level = 0;
+    names.reserve(chain.size() + subFolders.size());
+    folders.reserve(names.capacity());
     for (const QString& entry : chain) {
-        texts.append(
-            step.repeated(level) + platform::displayPath(chooser::folderName(entry, root, separator)));
+        names.append(platform::displayPath(chooser::folderName(entry, root, separator)));
         folders.append(entry);
-        ++level;
     }
-    const QString indent = step.repeated(level);
     for (const QString& name : subFolders) {
-        texts.append(indent + platform::displayPath(name));
+        names.append(platform::displayPath(name));
         folders.append(chooser::joinFolderAndName(path_, name, separator));
     }
+    QStringList texts;
+    texts.reserve(names.size());
+    for (int row = 0; row < names.size(); ++row)
+        texts.append(indent(std::min(row, int(chain.size()))) + names.at(row));
     // All lines at once: one by one, each insertion costs the view a round of its own.
     addItems(texts);
     for (int row = 0; row < count(); ++row) {
         QListWidgetItem* line = item(row);
         line->setIcon(row < chain.size() ? openIcon : closedIcon);
         line->setData(Qt::UserRole, folders.at(row));
+        line->setData(Qt::AccessibleTextRole, names.at(row));
     }
     setCurrentRow(int(chain.size()) - 1);
     scrollToItem(currentItem());
@@ -106,6 +126,7 @@ void FolderList::keyPressEvent(QKeyEvent* event)
 FileListBox::FileListBox(QWidget* parent)
     : QListWidget(parent)
 {
+    setAccessibleName(QStringLiteral("ファイル"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {

@@ -63,6 +63,11 @@ FolderChooser::FolderChooser(platform::Platform& platform, QWidget* parent)
 
     reader_ = new chooser::FolderReader(this);
     hold_ = new InputHold(*this);
+    // While a reading runs the lists are empty or show the one before: a click or key meant for them
+    // would land on whatever the reading puts there, which the user never saw.
+    hold_->dropInputTo(*driveList_);
+    hold_->dropInputTo(*folderList_);
+    hold_->dropInputTo(*fileList_);
     connect(reader_, &chooser::FolderReader::done, this, &FolderChooser::onFolderRead);
     connect(driveList_, &DriveList::changed, this, &FolderChooser::onDriveListChanged);
     connect(folderList_, &FolderList::openRequested, this, &FolderChooser::onFolderOpened);
@@ -84,10 +89,10 @@ void FolderChooser::onLoad()
     // would hold up asking for its size. A remembered folder may be gone (moved, removed, its drive
     // unplugged, or "ERROR"): the nearest folder that is still there opens instead, else the
     // process's own.
-    read(Reading::Opening, [&platform = platform_, folder] {
-        const QList<platform::Drive> drives = platform.drives();
+    read(Reading::Opening, [source = platform_.folderSource(), folder] {
+        const QList<platform::Drive> drives = source->drives();
         const QString place = chooser::openingFolder(folder, platform::startFolder(), drives.value(0).root);
-        chooser::FolderReading reading = chooser::readingOf(place, platform.readFolder(place));
+        chooser::FolderReading reading = chooser::readingOf(place, source->readFolder(place));
         reading.drives = drives;
         return reading;
     });
@@ -149,8 +154,8 @@ void FolderChooser::onFolderOpened(const QString& folder)
 
 void FolderChooser::readFolder(Reading reading, const QString& folder)
 {
-    read(reading, [&platform = platform_, place = platform::cleanFolder(folder)] {
-        return chooser::readingOf(place, platform.readFolder(place));
+    read(reading, [source = platform_.folderSource(), place = platform::cleanFolder(folder)] {
+        return chooser::readingOf(place, source->readFolder(place));
     });
 }
 

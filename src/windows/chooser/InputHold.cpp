@@ -121,31 +121,94 @@ void InputHold::setFiltering(bool on)
         qApp->removeEventFilter(this);
 }
 
-bool InputHold::isOurs(QObject* receiver) const
+void InputHold::dropInputTo(QWidget& control)
+{
+    dropped_.append(&control);
+}
+
+QWidget* InputHold::ourWidget(QObject* receiver) const
 {
     // The window system hands input to the window (and to a popup of one of its controls, a window
     // of its own); a program or a test may send it to a control directly.
     QWidget* widget = qobject_cast<QWidget*>(receiver);
     if (!widget) {
         if (!receiver->isWindowType())
-            return false;
+            return nullptr;
         const QList<QWidget*> windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
             if (window->windowHandle() == receiver)
                 widget = window;
         }
     }
-    for (; widget; widget = widget->parentWidget()) {
-        if (widget == &window_)
-            return true;
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (up == &window_)
+            return widget;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The control that input given to widget would reach: the one under the pointer, or the one with
+// the keyboard focus.
+QWidget* aimOf(QWidget& widget, const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (!widget.isWindow())
+            return &widget;
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == &widget ? focus : &widget;
+    }
+    default: {
+        const auto& pointer = static_cast<const QSinglePointEvent&>(event);
+        QWidget* under = widget.childAt(pointer.position().toPoint());
+        return under ? under : &widget;
+    }
+    }
+}
+
+// Keys the dialog answers whatever the lists show.
+bool isDialogKey(const QEvent& event)
+{
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+        return false;
+    switch (static_cast<const QKeyEvent&>(event).key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool InputHold::isAimedAtDropped(QWidget& widget, const QEvent& event) const
+{
+    if (dropped_.isEmpty() || isDialogKey(event))
+        return false;
+    for (QWidget* aim = aimOf(widget, event); aim; aim = aim->parentWidget()) {
+        for (const QPointer<QWidget>& control : dropped_) {
+            if (control == aim)
+                return true;
+        }
     }
     return false;
 }
 
 bool InputHold::eventFilter(QObject* receiver, QEvent* event)
 {
-    if (!holding_ || !isInput(event->type()) || !isOurs(receiver))
+    if (!holding_ || !isInput(event->type()))
         return false;
-    held_.push_back({ receiver, remake(*event) });
+    QWidget* widget = ourWidget(receiver);
+    if (!widget)
+        return false;
+    if (!isAimedAtDropped(*widget, *event))
+        held_.push_back({ receiver, remake(*event) });
     return true;
 }

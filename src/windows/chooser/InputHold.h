@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <deque>
@@ -27,6 +28,10 @@ public:
     void release();
     // Stops holding and drops what waits.
     void discard();
+    // Input aimed at control (or anything inside it) while holding is dropped, not handed on: what it
+    // would act on is still to come, so the user could not have aimed it. Keys the dialog acts on
+    // whatever the list shows (Enter, Esc, Tab) are still handed on.
+    void dropInputTo(QWidget& control);
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
@@ -37,11 +42,13 @@ private:
         QPointer<QObject> receiver;
         std::function<std::unique_ptr<QEvent>()> remake;
     };
-    bool isOurs(QObject* receiver) const;
+    QWidget* ourWidget(QObject* receiver) const;
+    bool isAimedAtDropped(QWidget& widget, const QEvent& event) const;
     void setFiltering(bool on);
 
     QWidget& window_;
     bool holding_ = false;
     bool filtering_ = false;
     std::deque<Held> held_;
+    QList<QPointer<QWidget>> dropped_;
 };

@@ -75,11 +75,14 @@ void ImageControl::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(0, 0), picture_);
         return;
     }
+    const QRect area = pictureArea();
+    if (area.isEmpty())
+        return;
     const qreal ratio = devicePixelRatioF();
-    const QSize devicePixels(qRound(width() * ratio), qRound(height() * ratio));
+    const QSize devicePixels(qRound(area.width() * ratio), qRound(area.height() * ratio));
     QPixmap pixmap = scaledFor(devicePixels);
     pixmap.setDevicePixelRatio(ratio);
-    painter.drawPixmap(QPoint(0, 0), pixmap);
+    painter.drawPixmap(area.topLeft(), pixmap);
 }
 
 void ImageControl::resizeEvent(QResizeEvent* event)

@@ -35,6 +35,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Where the picture is stretched to: the whole control, unless a derived control keeps an edge
+    // for something of its own.
+    virtual QRect pictureArea() const { return rect(); }
     void resizeEvent(QResizeEvent* event) override;
 
 private:

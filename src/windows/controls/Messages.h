@@ -13,6 +13,9 @@ namespace messages {
 
 // The not-a-bitmap message.
 void showNotBitmap(platform::Platform& platform, QWidget* parent);
+// The message for a file that is there but could not be opened (another program holds it, or reading
+// it is not allowed), naming it.
+void showCannotRead(platform::Platform& platform, const QString& path, QWidget* parent);
 // A critical message with an OK button.
 void showError(platform::Platform& platform, const QString& text, QWidget* parent);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "windows/controls/Accessibility.h"
 #include "windows/controls/SurfaceEvents.h"
 
 #include <QObject>
@@ -20,6 +21,7 @@ protected:
     explicit Surface(QWidget* parent)
         : QtBase(parent)
     {
+        accessibility::registerRoles();
         const auto* events = new SurfaceEvents(*this);
         // The signals are Derived's, whole by the time a surface event arrives.
         QObject::connect(events, &SurfaceEvents::clicked, this, [this] { emit derived().clicked(); });

@@ -1,5 +1,6 @@
 #include "windows/main/MainWindow.h"
 
+#include "core/AccessibleNames.h"
 #include "core/FileOrdering.h"
 #include "core/PathRules.h"
 #include "core/PictureLoader.h"
@@ -60,23 +61,31 @@ void MainWindow::createMenus()
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
-    fitToWindowAction_ = addItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"),
-        &MainWindow::onFitToWindowTriggered);
-    actualSizeAction_ = addItem(
-        viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"), &MainWindow::onActualSizeTriggered);
+    // The View items store their setting at the click, even while a load holds the queue, so that
+    // 終了 meanwhile keeps every choice the menu shows; only showing the other surface waits its turn.
+    fitToWindowAction_ = viewMenu->addAction(QStringLiteral("フォームサイズに合わせる"));
+    fitToWindowAction_->setObjectName(QStringLiteral("mnuImage"));
+    connect(fitToWindowAction_, &QAction::triggered, this, &MainWindow::onFitToWindowTriggered);
+    actualSizeAction_ = viewMenu->addAction(QStringLiteral("画像サイズに合わせる"));
+    actualSizeAction_->setObjectName(QStringLiteral("mnuPicture"));
+    connect(actualSizeAction_, &QAction::triggered, this, &MainWindow::onActualSizeTriggered);
     addSeparator(viewMenu, "mnuSep3");
     previewAction_ = viewMenu->addAction(QStringLiteral("プレビュー表示"));
     previewAction_->setObjectName(QStringLiteral("mnuPreview"));
-    // Qt flips the check mark at once; the value stored is the one of this click, also when the
-    // command waits for a load and the user clicks again meanwhile.
-    connect(previewAction_, &QAction::triggered, this,
-        [this](bool checked) { commands_.post([this, checked] { onPreviewTriggered(checked); }); });
-    // One display mode is checked at a time; the group checks the chosen one before its handler runs.
+    // Qt flips the check mark at once; the value stored is the one of this click.
+    connect(previewAction_, &QAction::triggered, this, &MainWindow::onPreviewTriggered);
+    // One display mode is checked at a time, with a check mark: an exclusive group would draw radio
+    // dots, so the group lets any be checked and the chosen one is checked here, before its handler
+    // runs, and the other cleared.
     displayModes_ = new QActionGroup(this);
+    displayModes_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* item : { fitToWindowAction_, actualSizeAction_, previewAction_ })
         item->setCheckable(true);
     displayModes_->addAction(fitToWindowAction_);
     displayModes_->addAction(actualSizeAction_);
+    connect(displayModes_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        markDisplayMode(chosen == fitToWindowAction_ ? DisplayMode::Stretched : DisplayMode::ActualSize);
+    });
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
@@ -94,6 +103,7 @@ void MainWindow::createSurfaces()
     pictureBox_->setFocusPolicy(Qt::StrongFocus);
     stretchedImage_ = new ImageControl(client_);
     stretchedImage_->setObjectName(QStringLiteral("Image1"));
+    nameSurfaces(QString());
     connect(pictureBox_, &PictureBox::clicked, this, [this] { whenIdle(&MainWindow::onPictureClicked); });
     // A drop is handled once the drag has ended: the source program waits for our answer to the
     // drop, and must not be held frozen behind a message box.
@@ -178,7 +188,7 @@ void MainWindow::onLoad()
 
     const QString target = platform_.settings().get(
         settings::Application, settings::Section, settings::Target, settings::TargetImage);
-    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize, false);
+    setDisplayMode(target == settings::TargetImage ? DisplayMode::Stretched : DisplayMode::ActualSize);
 
     const QString preview = platform_.settings().get(
         settings::Application, settings::Section, settings::Preview, settings::PreviewOff);
@@ -194,13 +204,30 @@ void MainWindow::onResize()
     platform::setGeometry(*stretchedImage_, QRectF(place.topLeft(), innerSize()));
 }
 
-void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
+void MainWindow::setDisplayMode(DisplayMode mode)
+{
+    markDisplayMode(mode);
+    showSurfaceOf(mode);
+}
+
+void MainWindow::chooseDisplayMode(DisplayMode mode)
 {
     const bool stretched = mode == DisplayMode::Stretched;
-    if (storeIt)
-        store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
-    (stretched ? fitToWindowAction_ : actualSizeAction_)->setChecked(true);
-    if (stretched) {
+    store(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
+    markDisplayMode(mode);
+    // The surfaces change in turn: a load under way fills them first.
+    commands_.post([this, mode] { showSurfaceOf(mode); });
+}
+
+void MainWindow::markDisplayMode(DisplayMode mode)
+{
+    fitToWindowAction_->setChecked(mode == DisplayMode::Stretched);
+    actualSizeAction_->setChecked(mode == DisplayMode::ActualSize);
+}
+
+void MainWindow::showSurfaceOf(DisplayMode mode)
+{
+    if (mode == DisplayMode::Stretched) {
         stretchedImage_->setVisible(true);
         onResize();
         pictureBox_->setVisible(false);
@@ -212,12 +239,12 @@ void MainWindow::setDisplayMode(DisplayMode mode, bool storeIt)
 
 void MainWindow::onFitToWindowTriggered()
 {
-    setDisplayMode(DisplayMode::Stretched, true);
+    chooseDisplayMode(DisplayMode::Stretched);
 }
 
 void MainWindow::onActualSizeTriggered()
 {
-    setDisplayMode(DisplayMode::ActualSize, true);
+    chooseDisplayMode(DisplayMode::ActualSize);
 }
 
 void MainWindow::onPreviewTriggered(bool checked)
@@ -258,12 +285,12 @@ void MainWindow::beginLoad()
     showBusyPointer();
 }
 
-void MainWindow::finishLoad(const std::function<void(bool)>& done, bool loaded)
+void MainWindow::finishLoad(const std::function<void(LoadEnd)>& done, LoadEnd end)
 {
     hideBusyPointer();
     // A message that done shows belongs to the command: what waits comes after it.
     if (done)
-        done(loaded);
+        done(end);
     commands_.release();
 }
 
@@ -286,16 +313,19 @@ void MainWindow::loadIntoSurfaces(const QString& path, std::function<void(bool)>
 {
     commands_.post([this, path, done = std::move(done)] {
         commandLineFileGivesWay_ = true;
-        startLoadIntoSurfaces(path, done);
+        startLoadIntoSurfaces(path, [done](LoadEnd end) {
+            if (done)
+                done(end == LoadEnd::Shown);
+        });
     });
 }
 
-void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(bool)>& done)
+void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<void(LoadEnd)>& done)
 {
     beginLoad();
     whenFinished(pictures::openPictureInBackground(path), [this, done](pictures::PictureFile file) {
         if (!file.ok()) {
-            finishLoad(done, false);
+            finishLoad(done, file.cannotRead() ? LoadEnd::CannotRead : LoadEnd::Refused);
             return;
         }
         // The shown picture is let go before the new one is decoded, so that two large pictures are
@@ -354,16 +384,16 @@ void MainWindow::withdrawFirstLook(const FirstLookShown& shown)
     platform::setGeometry(*pictureBox_, shown.boxBefore);
 }
 
-void MainWindow::finishSurfaces(
-    const pictures::PictureLoad& decoded, const FirstLookShown& first, const std::function<void(bool)>& done)
+void MainWindow::finishSurfaces(const pictures::PictureLoad& decoded, const FirstLookShown& first,
+    const std::function<void(LoadEnd)>& done)
 {
     const bool reduced = first.kind == pictures::FirstLook::Kind::Reduced;
     if (showPicture(decoded, reduced ? first.look : pictures::PictureLoad {})) {
-        finishLoad(done, true);
+        finishLoad(done, LoadEnd::Shown);
         return;
     }
     withdrawFirstLook(first);
-    restorePreviousPicture([this, done] { finishLoad(done, false); });
+    restorePreviousPicture([this, done] { finishLoad(done, LoadEnd::Refused); });
 }
 
 bool MainWindow::showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look)
@@ -381,7 +411,15 @@ bool MainWindow::showPicture(const pictures::PictureLoad& decoded, const picture
     pictureBox_->setPicture(decoded.picture);
     stretchedImage_->setPicture(fitted);
     shown_ = { decoded.path, decoded.identity, decoded.picture.size() };
+    nameSurfaces(decoded.path);
     return true;
+}
+
+void MainWindow::nameSurfaces(const QString& path)
+{
+    const QString name = accessible::pictureName(path);
+    pictureBox_->setAccessibleName(name);
+    stretchedImage_->setAccessibleName(name);
 }
 
 void MainWindow::restorePreviousPicture(const std::function<void()>& done)
@@ -425,8 +463,9 @@ void MainWindow::onSurfaceDropped(const platform::DroppedData& dropped)
         messages::showNotBitmap(platform_, this);
         return;
     }
-    startLoadIntoSurfaces(file, [this](bool loaded) {
-        if (!loaded)
+    // Every failed load of a drop gets the not-a-bitmap message, a file in use too.
+    startLoadIntoSurfaces(file, [this](LoadEnd end) {
+        if (end != LoadEnd::Shown)
             messages::showNotBitmap(platform_, this);
     });
 }
@@ -523,11 +562,11 @@ void MainWindow::finishCommandLineFile(const pictures::PictureLoad& decoded, con
 {
     const bool reduced = load.first.kind == pictures::FirstLook::Kind::Reduced;
     if (showPicture(decoded, reduced ? load.first.look : pictures::PictureLoad {})) {
-        finishLoad({}, true);
+        finishLoad({}, LoadEnd::Shown);
         return;
     }
     withdrawFirstLook(load.first);
-    finishLoad([this](bool) { messages::showNotBitmap(platform_, this); }, false);
+    finishLoad([this](LoadEnd) { messages::showNotBitmap(platform_, this); }, LoadEnd::Refused);
 }
 
 void MainWindow::openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded)
@@ -538,6 +577,10 @@ void MainWindow::openCommandLineFile(const QString& path, const pictures::Pictur
     const bool decodedThisFile = decoded.path == path;
     // Refused as a drop of it would be, and a file the chooser could never have chosen: nothing is
     // remembered.
+    if (decodedThisFile && decoded.cannotRead) {
+        messages::showCannotRead(platform_, path, this);
+        return;
+    }
     if (!isBitmapName(path) || (decodedThisFile && decoded.unreadable)) {
         messages::showNotBitmap(platform_, this);
         return;
@@ -564,8 +607,11 @@ void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
             messages::showNotBitmap(platform_, this);
         return;
     }
-    startLoadIntoSurfaces(chosenFile_, [this](bool loaded) {
-        if (!loaded)
+    // A file in use by another program is not blamed for it.
+    startLoadIntoSurfaces(chosenFile_, [this, path = chosenFile_](LoadEnd end) {
+        if (end == LoadEnd::CannotRead)
+            messages::showCannotRead(platform_, path, this);
+        else if (end == LoadEnd::Refused)
             messages::showNotBitmap(platform_, this);
     });
 }
@@ -660,13 +706,21 @@ void MainWindow::openThumbnailWindow()
 {
     thumbnailWindow_ = new ThumbnailWindow(platform_, currentFolder_, this);
     connect(thumbnailWindow_, &ThumbnailWindow::thumbnailChosen, this, &MainWindow::onThumbnailChosen);
-    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar.
-    const QRectF outer = platform::outerGeometry(*this);
-    const QRectF kept(
-        outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
-    const QRectF place = placement::besideOwner(
-        platform::screenArea(*this), outer, kept, platform::outerSizeFramedLike(*thumbnailWindow_, *this));
-    platform::setOuterPosition(*thumbnailWindow_, place.topLeft());
+    // Where it first opens is ours to choose: next to this window, clear of its caption and menu bar,
+    // on the screen. Its frame is guessed from this window's normal one; once it has its own, which
+    // may differ, it is placed again by that.
+    const auto place = [this](const QSizeF& size) {
+        const QRectF outer = platform::outerGeometry(*this);
+        const QRectF kept(
+            outer.topLeft(), QSizeF(outer.width(), platform::screenGeometry(*client_).top() - outer.top()));
+        return placement::besideOwner(platform::screenArea(*this), outer, kept, size).topLeft();
+    };
+    platform::setOuterPosition(
+        *thumbnailWindow_, place(platform::outerSizeFramedLike(*thumbnailWindow_, *this)));
+    platform::whenFramed(*thumbnailWindow_, [place, window = thumbnailWindow_] {
+        if (window)
+            platform::setOuterPosition(*window, place(platform::outerGeometry(*window).size()));
+    });
     platform_.showModeless(*thumbnailWindow_);
 }
 
@@ -679,8 +733,8 @@ void MainWindow::showThumbnailFile(const QString& path)
 {
     commandLineFileGivesWay_ = true;
     // The picture goes to both surfaces; the choice and the remembered folder stay as they are.
-    startLoadIntoSurfaces(path, [this](bool loaded) {
-        if (!loaded)
+    startLoadIntoSurfaces(path, [this](LoadEnd end) {
+        if (end != LoadEnd::Shown)
             messages::showNotBitmap(
                 platform_, thumbnailWindow_ ? static_cast<QWidget*>(thumbnailWindow_) : this);
     });

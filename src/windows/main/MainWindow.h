@@ -102,8 +102,13 @@ private:
     // A command's handler runs in turn (see CommandQueue).
     void whenIdle(void (MainWindow::*handler)());
 
-    // The check mark and the surface of a display mode; stored first when the user chose it.
-    void setDisplayMode(DisplayMode mode, bool storeIt);
+    // The mode as Load finds it stored: its mark and its surface.
+    void setDisplayMode(DisplayMode mode);
+    // The user's choice of mode: stored and marked at once, its surface shown in turn.
+    void chooseDisplayMode(DisplayMode mode);
+    // The check marks only: one of the two, as an exclusive group would keep them.
+    void markDisplayMode(DisplayMode mode);
+    void showSurfaceOf(DisplayMode mode);
     void store(const QString& key, const QString& value);
     // The command line's file, decoded, when its turn comes.
     void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
@@ -136,21 +141,26 @@ private:
     void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
     // Its first steps: the folder remembered, the thumbnail window opened when asked for.
     void rememberChosenFile();
-    // From within a command: reads path on workers and puts it on both surfaces, then done(loaded);
+    // How a load into the surfaces ended: shown, refused (not a usable bitmap), or the file is there
+    // but could not be opened.
+    enum class LoadEnd { Shown, Refused, CannotRead };
+    // From within a command: reads path on workers and puts it on both surfaces, then done(how);
     // the command ends after done.
-    void startLoadIntoSurfaces(const QString& path, const std::function<void(bool loaded)>& done);
-    // The whole picture on both surfaces, after decodeFinished(decoded): the load's end.
+    void startLoadIntoSurfaces(const QString& path, const std::function<void(LoadEnd)>& done);
+    // The whole picture on both surfaces, after its first look (if any): the load's end.
     void finishSurfaces(const pictures::PictureLoad& decoded, const FirstLookShown& first,
-        const std::function<void(bool loaded)>& done);
+        const std::function<void(LoadEnd)>& done);
     // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed. look,
     // when it is the reduced first look of the same file, is the reduction stretchedImage_ takes.
     bool showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look = {});
+    // Both surfaces named for a screen reader by the file they show (path empty: none).
+    void nameSurfaces(const QString& path);
     // Gives the picture box back the picture it let go of before a load that failed, then done().
     void restorePreviousPicture(const std::function<void()>& done);
 
     // A load of the running command: the busy pointer shows and the queue is held until finishLoad.
     void beginLoad();
-    void finishLoad(const std::function<void(bool)>& done, bool loaded);
+    void finishLoad(const std::function<void(LoadEnd)>& done, LoadEnd end);
     void showBusyPointer();
     void hideBusyPointer();
     // then(result) on the GUI thread once future has a result, unless the window has closed meanwhile.

@@ -1,5 +1,6 @@
 #include "windows/scroll/ScrollView.h"
 
+#include "core/AccessibleNames.h"
 #include "core/PictureLoader.h"
 #include "core/ScrollRules.h"
 #include "platform/Platform.h"
@@ -37,6 +38,8 @@ QScrollBar* makeBar(Qt::Orientation orientation, const char* name, QWidget* pare
 {
     auto* bar = new QScrollBar(orientation, parent);
     bar->setObjectName(QString::fromLatin1(name));
+    bar->setAccessibleName(
+        orientation == Qt::Horizontal ? QStringLiteral("横スクロール") : QStringLiteral("縦スクロール"));
     // Without tracking, a dragged thumb changes the value only when it is released.
     bar->setTracking(false);
     bar->setFocusPolicy(Qt::StrongFocus);
@@ -74,6 +77,7 @@ ScrollView::ScrollView(
 
     viewport_ = new PictureBox(this);
     viewport_->setObjectName(QStringLiteral("Picture1"));
+    viewport_->setAccessibleName(QStringLiteral("表示領域"));
     platform::setGeometry(*viewport_, Design.viewport);
     picture_ = new PictureBox(viewport_);
     picture_->setObjectName(QStringLiteral("Picture2"));
@@ -107,6 +111,7 @@ void ScrollView::onLoad()
         messages::showNotBitmap(platform_, parentWidget());
     }
     picture_->setPicture(loaded.picture);
+    picture_->setAccessibleName(accessible::pictureName(loaded.ok() ? file_ : QString()));
     picture_->setAutoSize(true);
 
     viewport_->setBorder(false);

@@ -25,24 +25,37 @@ void ThumbnailImage::paintEvent(QPaintEvent* event)
     if (failed_) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF box = QRectF(pictureArea()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRect(box);
         painter.drawLine(box.topLeft(), box.bottomRight());
         painter.drawLine(box.topRight(), box.bottomLeft());
     }
     if (hasFocus()) {
-        // Drawn over the picture's edge, in the selection colour: a thumbnail has no frame of its
-        // own to light up.
+        // Around the picture, in the selection colour: a thumbnail has no frame of its own to light
+        // up, and the gutters between cells are too narrow for one.
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
         const QRect all = rect();
-        const int edge = std::min({ FocusFrameWidth, width() / 2, height() / 2 });
+        const int edge = focusEdge();
         painter.drawRect(QRect(all.topLeft(), QSize(all.width(), edge)));
         painter.drawRect(QRect(QPoint(all.left(), all.bottom() - edge + 1), QSize(all.width(), edge)));
         painter.drawRect(QRect(all.topLeft(), QSize(edge, all.height())));
         painter.drawRect(QRect(QPoint(all.right() - edge + 1, all.top()), QSize(edge, all.height())));
     }
+}
+
+int ThumbnailImage::focusEdge() const
+{
+    return std::min({ FocusFrameWidth, width() / 2, height() / 2 });
+}
+
+QRect ThumbnailImage::pictureArea() const
+{
+    if (!hasFocus())
+        return rect();
+    const int edge = focusEdge();
+    return rect().adjusted(edge, edge, -edge, -edge);
 }
 
 void ThumbnailImage::focusInEvent(QFocusEvent* event)

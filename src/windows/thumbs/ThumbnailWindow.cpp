@@ -1,5 +1,6 @@
 #include "windows/thumbs/ThumbnailWindow.h"
 
+#include "core/AccessibleNames.h"
 #include "core/BriefWait.h"
 #include "core/ThumbnailFocus.h"
 #include "core/ThumbnailLayout.h"
@@ -7,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
+#include "windows/controls/Accessibility.h"
 #include "windows/thumbs/ThumbnailImage.h"
 
 #include <QHash>
@@ -34,6 +36,7 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     , folder_(folder)
 {
     setObjectName(QStringLiteral("Form2"));
+    accessibility::registerRoles();
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(platform::wholePixels(DesignGeometry.left()), platform::wholePixels(DesignGeometry.top()),
         platform::wholePixels(DesignGeometry.width()), platform::wholePixels(DesignGeometry.height()));
@@ -43,6 +46,7 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     for (int i = 0; i < paging::PageSize; ++i) {
         thumbnails_.at(i) = new ThumbnailImage(this);
         thumbnails_.at(i)->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        thumbnails_.at(i)->setAccessibleName(accessible::pictureName(QString()));
         platform::setGeometry(*thumbnails_.at(i), QRectF(QPointF(0, 0), DesignThumbnail));
         connect(thumbnails_.at(i), &ImageControl::clicked, this, [this, i] { onThumbnailClicked(i); });
     }
@@ -52,6 +56,8 @@ ThumbnailWindow::ThumbnailWindow(platform::Platform& platform, const QString& fo
     previousPageButton_->setObjectName(QStringLiteral("Command1_1"));
     for (QPushButton* button : { nextPageButton_, previousPageButton_ }) {
         platform::setGeometry(*button, QRectF(0, 0, thumbs::ButtonWidth, thumbs::ButtonHeight));
+        // Enter on a focused button presses it, as Space does (Qt does so by itself only in a dialog).
+        button->setAutoDefault(true);
         const bool forward = button == nextPageButton_;
         connect(button, &QPushButton::clicked, this, [this, forward] { onPageButtonClicked(forward); });
     }
@@ -212,9 +218,16 @@ void ThumbnailWindow::onPictureLoaded(const QString& path, const pictures::Pictu
 
 void ThumbnailWindow::showPicture(int slot, const pictures::PictureLoad& load)
 {
+    ThumbnailImage& thumbnail = *thumbnails_.at(slot);
     // A file that does not load leaves a marked cell; the rest of the page still shows.
-    thumbnails_.at(slot)->setPicture(load.picture);
-    thumbnails_.at(slot)->setFailed(!load.ok());
+    thumbnail.setPicture(load.picture);
+    const bool failed = !load.ok();
+    thumbnail.setFailed(failed);
+    // Named by its file, as a reader of the screen sees it; waiting for its picture is not failing.
+    const QString path = page_.paths.at(slot);
+    thumbnail.setAccessibleName(accessible::pictureName(path));
+    thumbnail.setAccessibleDescription(accessible::thumbnailDescription(
+        page_.start + slot, int(files_.names().size()), failed && !waiting_.at(slot) && !path.isEmpty()));
 }
 
 bool ThumbnailWindow::pageLoading() const

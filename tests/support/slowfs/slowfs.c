@@ -76,10 +76,15 @@ static int delayAt(int dirfd, const char* path)
     return dirfd == AT_FDCWD ? NotSlow : delayOfFd(dirfd);
 }
 
+// The real function, looked up on first use. The pointer is atomic: threads may race to the first
+// call, and each then stores the same address, where a plain pointer would be a data race.
 #define REAL(name)                                                                                           \
-    static __typeof__(name)* real_##name;                                                                    \
-    if (!real_##name)                                                                                        \
-        real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name);
+    static __typeof__(name)* _Atomic real_##name##_slot;                                                     \
+    __typeof__(name)* real_##name = atomic_load_explicit(&real_##name##_slot, memory_order_acquire);        \
+    if (!real_##name) {                                                                                      \
+        real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name);                                            \
+        atomic_store_explicit(&real_##name##_slot, real_##name, memory_order_release);                       \
+    }
 
 static mode_t modeArgument(int flags, va_list args)
 {
