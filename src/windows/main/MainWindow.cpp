@@ -354,7 +354,8 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<
 pictures::FirstLook MainWindow::firstLookWanted() const
 {
     using Kind = pictures::FirstLook::Kind;
-    return { fitToWindowAction_->isChecked() ? Kind::Reduced : Kind::Corner, ImageControl::pictureBound() };
+    // The surface shown, which a mode chosen during a load changes only in turn.
+    return { stretchedImage_->isHidden() ? Kind::Corner : Kind::Reduced, ImageControl::pictureBound() };
 }
 
 void MainWindow::showFirstLook(FirstLookShown& shown, pictures::PictureLoad look)
