@@ -739,7 +739,8 @@ void TestFolderChooser::inputWhileReadingComesAfter()
             else if (what == QLatin1String("drive"))
                 clickInWindow(*child<DriveList>(chooser, "Drive1"));
             else if (what == QLatin1String("Down") || what == QLatin1String("End"))
-                QTest::keyClick(chooser.windowHandle(), what == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_End);
+                QTest::keyClick(
+                    chooser.windowHandle(), what == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_End);
             else
                 QTest::keyClick(
                     chooser.windowHandle(), what == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);

@@ -1636,7 +1636,8 @@ private slots:
             run.kill();
         QVERIFY(finished);
         QCOMPARE(run.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(run.readAllStandardError()).contains(QStringLiteral("not a regular file")));
+        QVERIFY(QString::fromLocal8Bit(run.readAllStandardError())
+                    .contains(QStringLiteral("not a regular file")));
     }
 
     void loader()

@@ -294,7 +294,7 @@ void TestSlowLoads::viewChoicesDuringLoadAreKeptAtExit_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("preview");
     QTest::newRow("終了") << false << QStringList { "mnuPreview", "mnuImage" } << "Image"
-                        << "Off";
+                          << "Off";
     QTest::newRow("close box") << true << QStringList { "mnuPreview", "mnuImage" } << "Image"
                                << "Off";
     QTest::newRow("each twice") << false
