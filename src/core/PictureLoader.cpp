@@ -170,8 +170,9 @@ constexpr int paintWaitMs = 250;
 PictureLoad decodeStaged(PictureFile& file, const FirstLook& look, QPromise<PictureLoad>& first,
     StagedLoad::Painted& painted, const std::function<bool()>& cancelled)
 {
-    const bool wanted = look.kind == FirstLook::Kind::Reduced
-        || (look.kind == FirstLook::Kind::Corner && file.rowsInPlace());
+    // Only rows stored in place can be read by bands for a reduction, or alone for a corner: a run-length
+    // stream is followed on one thread, where the whole picture's bands on every core come sooner.
+    const bool wanted = look.kind != FirstLook::Kind::None && file.rowsInPlace();
     if (file.ok() && wanted && largerThan(file.size(), look.screen) && !stopped(cancelled)) {
         PictureLoad seen = look.kind == FirstLook::Kind::Reduced
             ? file.decodeReduced(look.screen, &quitting())

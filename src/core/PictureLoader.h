@@ -141,7 +141,8 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file);
 
 // What a window shows of a picture before the whole of it is in: stretched, the picture reduced to the
 // screen straight from the file (a fraction of the work, none of it the whole picture); at its own
-// size, the top-left corner of a screen's size (only where the file holds its rows in place).
+// size, the top-left corner of a screen's size. Only for files that hold their rows uncompressed, each
+// in its place.
 struct FirstLook
 {
     enum class Kind { None, Reduced, Corner };
