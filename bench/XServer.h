@@ -85,12 +85,22 @@ public:
     // Waits for a top-level window titled title to be mapped; its id, or nothing after timeoutMs.
     std::optional<xcb_window_t> waitMapped(const QByteArray& title, double timeoutMs, Clock::time_point start)
     {
+        return waitMappedWhere(
+            [&](const QByteArray& t, const QByteArray&) { return t == title; }, timeoutMs, start);
+    }
+
+    // The same for a window that another program, whose title we do not choose, maps: accepted(title,
+    // instance) is asked of each top-level window mapped (not override-redirect), instance being the
+    // first part of its WM_CLASS (the program's name).
+    template <typename Accepted>
+    std::optional<xcb_window_t> waitMappedWhere(Accepted accepted, double timeoutMs, Clock::time_point start)
+    {
         while (msSince(start) < timeoutMs) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 std::optional<xcb_window_t> found;
                 if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                     const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                    if (titleOf(map->window) == title)
+                    if (!map->override_redirect && accepted(titleOf(map->window), instanceOf(map->window)))
                         found = map->window;
                 }
                 std::free(event);
@@ -143,17 +153,24 @@ private:
         return value;
     }
 
-    QByteArray titleOf(xcb_window_t window)
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
     {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_,
-            xcb_get_property(connection_, 0, window, netWmName_, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        QByteArray title;
+            xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        QByteArray value;
         if (reply) {
-            title = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
                 xcb_get_property_value_length(reply));
             std::free(reply);
         }
-        return title;
+        return value;
+    }
+    QByteArray titleOf(xcb_window_t window) { return property(window, netWmName_); }
+    // WM_CLASS holds the instance and the class, each ended by a zero byte.
+    QByteArray instanceOf(xcb_window_t window)
+    {
+        const QByteArray names = property(window, XCB_ATOM_WM_CLASS);
+        return names.left(names.indexOf('\0'));
     }
 
     pid_t pid_ = -1;

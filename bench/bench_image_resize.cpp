@@ -2,7 +2,8 @@
 // time, against a plain stretching widget that scales the full picture on every paint (the baseline).
 // Both are painted through render() at the same steps with the same filter: fast while the size
 // changes. The sides run in alternated rounds; each figure is the median
-// over the rounds, each ratio line names its two medians.
+// over the rounds, each ratio line names its two medians. An internal regression check, not a peer ratio:
+// the baseline is a naive widget of this program's own.
 #include "windows/controls/ImageControl.h"
 
 #include <QApplication>
@@ -173,9 +174,11 @@ int main(int argc, char* argv[])
     std::printf("  Image1    repaint at an unchanged size                : %8.2f ms\n", median(repaint));
     std::printf("  without   smooth scale of the kept copy per step      : %8.2f ms per step\n", keptScaleMs);
     std::printf("  alone     fast scale of the kept copy                 : %8.2f ms per step\n", keptFastMs);
-    std::printf("  ratio live resize step/baseline      live/baseline = %7.2f / %7.2f = %5.3f\n", liveMs,
-        baselineMs, liveMs / baselineMs);
-    std::printf("  ratio fast/smooth scale of the kept copy fast/smooth = %7.2f / %7.2f = %5.3f\n",
+    std::printf("  ratio live resize step/baseline      live/baseline = %7.2f / %7.2f = %5.3f  goal <= 0.20 "
+                "(internal regression, not a peer ratio)\n",
+        liveMs, baselineMs, liveMs / baselineMs);
+    std::printf("  ratio fast/smooth scale of the kept copy fast/smooth = %7.2f / %7.2f = %5.3f  goal none "
+                "(what the live resize saves)\n",
         keptFastMs, keptScaleMs, keptFastMs / keptScaleMs);
     return 0;
 }

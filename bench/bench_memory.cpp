@@ -100,9 +100,16 @@ double viewerPeak(benchx::XServer& x, const QString& viewer, const QString& bitm
         if (!shown)
             QThread::msleep(5);
     }
-    // Whatever the window does once the picture is up (the stretched copy made, the events after) counts.
-    QThread::msleep(500);
-    const long peakKiB = statusKiB(process.processId(), "VmHWM:");
+    // Whatever the window does once the picture is up counts: the whole picture decoded after the first
+    // look, the stretched copy made, the events after. The peak has settled once it stays for half a
+    // second.
+    long peakKiB = statusKiB(process.processId(), "VmHWM:");
+    for (int still = 0; still < 5 && benchx::msSince(start) < 60000;) {
+        QThread::msleep(100);
+        const long now = statusKiB(process.processId(), "VmHWM:");
+        still = now == peakKiB ? still + 1 : 0;
+        peakKiB = now;
+    }
     process.kill();
     process.waitForFinished();
     if (!shown || peakKiB <= 0)

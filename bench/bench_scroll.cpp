@@ -1,5 +1,6 @@
 // Moving a large picture in the scroll view: what each bar change paints and costs, against a
 // picture only just larger than the view (baseline) and against drawing the whole large picture once.
+// An internal regression check, not a peer ratio: both sides are this program's own scroll view.
 
 #include "core/PictureLoader.h"
 #include "platform/Platform.h"
@@ -87,7 +88,8 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void run(const char* name, const QString& path)
+// Milliseconds per move.
+double run(const char* name, const QString& path)
 {
     BenchPlatform platform;
     ScrollView view(platform, path, pictures::loadPicture({ path }));
@@ -124,6 +126,7 @@ void run(const char* name, const QString& path)
         name, size.width(), size.height(), viewport->width(), viewport->height(), steps, ms / steps,
         meter.nanoseconds / 1e6 / std::max(1, meter.paints), meter.pixels / std::max(1, meter.paints),
         meter.largest, qint64(size.width()) * size.height(), after - before);
+    return ms / steps;
 }
 
 } // namespace
@@ -148,8 +151,12 @@ int main(int argc, char** argv)
     large.save(largePath, "BMP");
     large.copy(0, 0, 1200, 900).save(smallPath, "BMP");
 
-    run("baseline: 1200x900 picture", smallPath);
-    run("8000x6000 picture", largePath);
+    const double small = run("baseline: 1200x900 picture", smallPath);
+    const double largeMs = run("8000x6000 picture", largePath);
+    std::printf(
+        "ratio per move 8000x6000 / 1200x900 (internal regression, not a peer ratio): %.3f  goal <= 1.20 "
+        "(a large picture moves as a small one)\n",
+        largeMs / small);
 
     // What painting the whole picture on every move would cost.
     QElapsedTimer timer;

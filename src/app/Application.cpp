@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Process.h"
+#include "windows/controls/ImageControl.h"
 #include "windows/main/MainWindow.h"
 
 #include <QApplication>
@@ -153,9 +154,9 @@ QString commandLineFile(int argc, char* argv[], const QString& program)
 
 // Opens file as a file chosen through File, Open, once the window is up (and its picture decoded,
 // when decoding is under way).
-void openWhenUp(MainWindow& main, const QString& file, const QFuture<pictures::PictureLoad>& decoding)
+void openWhenUp(MainWindow& main, const QString& file, const pictures::StagedLoad& decoding)
 {
-    if (decoding.isValid())
+    if (decoding.whole.isValid())
         main.openFileWhenDecoded(file, decoding);
     else if (!file.isEmpty())
         QTimer::singleShot(0, &main, [&main, file] { main.openFile(file); });
@@ -207,13 +208,16 @@ int runViewer(int argc, char* argv[])
     setUpApplication(qtTranslator, program);
 
     const QString file = commandLineFile(argc, argv, program);
-    // The command line's picture is decoded while the window is made and first painted.
-    QFuture<pictures::PictureLoad> decoding;
-    if (isBitmapName(file))
-        decoding = pictures::loadPictureInBackground({ file });
-
     platform::Platform platform;
     setUpPlatform(platform);
+    // The command line's picture is decoded while the window is made and first painted, what the window
+    // shows of it first.
+    pictures::StagedLoad decoding;
+    if (isBitmapName(file)) {
+        using Kind = pictures::FirstLook::Kind;
+        const Kind kind = MainWindow::opensStretched(platform) ? Kind::Reduced : Kind::Corner;
+        decoding = pictures::loadPictureInStages(file, { kind, ImageControl::pictureBound() });
+    }
     int exitCode = 0;
     {
         MainWindow main(platform);

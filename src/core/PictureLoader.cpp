@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
 
 namespace pictures {
 namespace {
@@ -125,6 +126,106 @@ QFuture<PictureLoad> decodeInBackground(PictureFile file)
         });
 }
 
+namespace {
+
+// Larger than the screen in either direction: a reduction for the first look is worth making.
+bool largerThan(const QSize& picture, const QSize& screen)
+{
+    return !screen.isEmpty() && (picture.width() > screen.width() || picture.height() > screen.height());
+}
+
+// The first look through first (finished, with or without a result), then the whole picture.
+// How long the whole picture's decode waits at most for the first look to be painted.
+constexpr int paintWaitMs = 250;
+
+PictureLoad decodeStaged(PictureFile& file, const FirstLook& look, QPromise<PictureLoad>& first,
+    StagedLoad::Painted& painted, const workers::CancelToken& cancel)
+{
+    // Only rows stored in place can be read by bands for a reduction, or alone for a corner: a run-length
+    // stream is followed on one thread, where the whole picture's bands on every core come sooner.
+    const bool wanted = look.kind != FirstLook::Kind::None && file.rowsInPlace();
+    if (file.ok() && wanted && largerThan(file.size(), look.screen) && !cancel.cancelled()) {
+        PictureLoad seen = look.kind == FirstLook::Kind::Reduced ? file.decodeReduced(look.screen, cancel)
+                                                                 : file.decodeCorner(look.screen, cancel);
+        if (seen.ok() && !seen.cancelled) {
+            first.addResult(std::move(seen));
+            first.finish();
+            painted.wait(paintWaitMs, [&] { return cancel.cancelled(); });
+        }
+    }
+    first.finish();
+    return file.decode(cancel);
+}
+
+using StagedWork
+    = std::function<PictureLoad(QPromise<PictureLoad>&, StagedLoad::Painted&, const workers::CancelToken&)>;
+
+StagedLoad startStaged(const FirstLook& look, const StagedWork& load)
+{
+    auto first = std::make_shared<QPromise<PictureLoad>>();
+    first->start();
+    StagedLoad staged;
+    staged.asked = look;
+    staged.firstLook = first->future();
+    staged.painted = std::make_shared<StagedLoad::Painted>();
+    staged.whole = workers::run<PictureLoad>(workers::StoragePool::loads(), workers::CancelToken::none(),
+        [first, painted = staged.painted, load](
+            QPromise<PictureLoad>& promise, const workers::CancelToken& cancel) {
+            PictureLoad whole = load(*first, *painted, cancel);
+            first->finish();
+            promise.addResult(std::move(whole));
+        });
+    return staged;
+}
+
+} // namespace
+
+StagedLoad loadPictureInStages(const QString& path, const FirstLook& look)
+{
+    return startStaged(look,
+        [path, look](
+            QPromise<PictureLoad>& first, StagedLoad::Painted& painted, const workers::CancelToken& cancel) {
+            PictureFile file(path, cancel);
+            if (!file.ok()) {
+                first.finish();
+                // Refused as loadPicture refuses it, with what it tells of a file that is not there.
+                PictureRequest request(path);
+                request.cancel = cancel;
+                return loadPicture(request);
+            }
+            return decodeStaged(file, look, first, painted, cancel);
+        });
+}
+
+StagedLoad decodeInStages(PictureFile file, const FirstLook& look)
+{
+    auto shared = std::make_shared<PictureFile>(std::move(file));
+    return startStaged(look,
+        [shared, look](
+            QPromise<PictureLoad>& first, StagedLoad::Painted& painted, const workers::CancelToken& cancel) {
+            return decodeStaged(*shared, look, first, painted, cancel);
+        });
+}
+
+void StagedLoad::Painted::open()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool StagedLoad::Painted::wait(int ms, const std::function<bool()>& stopped)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // In slices, so that a load no longer wanted does not wait out the moment.
+    while (!open_ && !stopped() && std::chrono::steady_clock::now() < end)
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+    return open_;
+}
+
 QStringList folderFileNames(const QString& folder)
 {
     if (!platform::isUsableFolder(folder))
@@ -181,12 +282,40 @@ PictureFile::PictureFile(const QString& path, const workers::CancelToken& cancel
         error_ = cancelledLoad(path).error;
         return;
     }
-    error_ = bmp::probe(*file_).error;
+    const bmp::Probed probed = bmp::probe(*file_);
+    error_ = probed.error;
+    size_ = probed.size;
+    rowsInPlace_ = probed.rowsInPlace;
 }
 
 PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
+
+PictureLoad PictureFile::decodeReduced(const QSize& bound, const workers::CancelToken& cancel)
+{
+    if (!ok())
+        return { {}, error_, path_, identity_ };
+    if (!file_)
+        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    bmp::Options options;
+    options.bound = bound;
+    options.readInBands = true;
+    options.cancel = cancel;
+    return decodeOpen(*file_, path_, identity_, options);
+}
+
+PictureLoad PictureFile::decodeCorner(const QSize& size, const workers::CancelToken& cancel)
+{
+    if (!ok())
+        return { {}, error_, path_, identity_ };
+    if (!file_)
+        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    bmp::Options options;
+    options.corner = size;
+    options.cancel = cancel;
+    return decodeOpen(*file_, path_, identity_, options);
+}
 
 PictureLoad PictureFile::decode(const workers::CancelToken& cancel)
 {

@@ -6,9 +6,10 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -100,6 +101,8 @@ public:
 
     // Whether the header was accepted; a file refused here would fail to decode.
     bool ok() const { return error_.isEmpty(); }
+    // The picture's size as the header gives it.
+    QSize size() const { return size_; }
     const QString& error() const { return error_; }
     // The file is there but could not be opened (see PictureLoad::cannotRead).
     bool cannotRead() const { return cannotRead_; }
@@ -108,12 +111,23 @@ public:
     // The whole picture. Fails only if the file changed since it was checked, memory runs out, or an
     // embedded PNG or JPEG stream is unreadable, or it was cancelled; cancel stops it between rows.
     PictureLoad decode(const workers::CancelToken& cancel = workers::CancelToken::none());
+    // The picture reduced to bound as loadPicture reduces it, read on several cores and straight from
+    // the file, none of it decoded whole; the file stays open for decode(). Fails as decode() does.
+    PictureLoad decodeReduced(
+        const QSize& bound, const workers::CancelToken& cancel = workers::CancelToken::none());
+    // The top-left corner of that size, when rowsInPlace(); the file stays open for decode().
+    PictureLoad decodeCorner(
+        const QSize& size, const workers::CancelToken& cancel = workers::CancelToken::none());
+    // The file holds its rows uncompressed, each in its place.
+    bool rowsInPlace() const { return rowsInPlace_; }
 
 private:
     QString path_;
     std::unique_ptr<QFile> file_;
     FileIdentity identity_;
     QString error_;
+    QSize size_;
+    bool rowsInPlace_ = false;
     bool cannotRead_ = false;
 };
 
@@ -126,6 +140,46 @@ QFuture<PictureLoad> loadPictureInBackground(const PictureRequest& request);
 QFuture<PictureFile> openPictureInBackground(const QString& path);
 // file's decode there.
 QFuture<PictureLoad> decodeInBackground(PictureFile file);
+
+// What a window shows of a picture before the whole of it is in: stretched, the picture reduced to the
+// screen straight from the file (a fraction of the work, none of it the whole picture); at its own
+// size, the top-left corner of a screen's size. Only for files that hold their rows uncompressed, each
+// in its place.
+struct FirstLook
+{
+    enum class Kind { None, Reduced, Corner };
+    Kind kind = Kind::None;
+    QSize screen;
+};
+
+// A picture wanted on screen at once, in two steps: first look, then the whole picture. firstLook has
+// no result when the picture is no larger than the screen, when no first look can be made of it, or
+// when the file failed or the load was cancelled before; whole has the load's result as
+// loadPictureInBackground gives it. Cancelling whole stops both.
+struct StagedLoad
+{
+    QFuture<PictureLoad> firstLook;
+    QFuture<PictureLoad> whole;
+    FirstLook asked;
+    // Once there is a first look, the whole picture's decode waits until the window has painted it
+    // (or a moment at most): a decode on every core would hold up the painting of what is awaited.
+    class Painted
+    {
+    public:
+        void open();
+        // Whether it was opened within ms; stopped() is asked as it waits.
+        bool wait(int ms, const std::function<bool()>& stopped);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool open_ = false;
+    };
+    std::shared_ptr<Painted> painted;
+};
+StagedLoad loadPictureInStages(const QString& path, const FirstLook& look);
+// file's decode there, in the same two steps.
+StagedLoad decodeInStages(PictureFile file, const FirstLook& look);
 
 // The names of the files in folder as they are now, none when it is not a folder that can be read
 // (a relative path, as the folder rule's "ERROR", would name one under wherever the program runs); and

@@ -67,7 +67,10 @@ Decoded decodeReadable(QIODevice& device, const Options& options)
     const QString error = detail::parse(source, options.pixelLimit, h);
     if (!error.isEmpty())
         return { {}, error };
+    if (options.corner && !options.bound && (!h.uncompressed() || h.embedded()))
+        return { {}, QStringLiteral("no corner of a compressed picture") };
     Decoded decoded = options.bound ? detail::decodeReduced(h, source, *options.bound, options)
+        : options.corner            ? detail::decodeCorner(h, source, *options.corner, options)
                                     : detail::decodeFull(h, source, options);
     // Rows or bands left out when the flag was seen: whatever came of them is not the picture.
     return detail::cancelled(options) ? detail::cancelledDecode() : decoded;
@@ -76,12 +79,12 @@ Decoded decodeReadable(QIODevice& device, const Options& options)
 Probed probeReadable(QIODevice& device, qint64 pixelLimit)
 {
     if (!readable(device))
-        return { {}, readableError() };
+        return { {}, readableError(), false };
     Source source(device, Source::minimumBuffer);
     Header h;
     if (QString error = detail::parse(source, pixelLimit, h); !error.isEmpty())
-        return { {}, error };
-    return { QSize(int(h.width), int(h.height)), {} };
+        return { {}, error, false };
+    return { QSize(int(h.width), int(h.height)), {}, h.uncompressed() && !h.embedded() };
 }
 
 } // namespace

@@ -91,6 +91,14 @@ struct Options
     // bound (never enlarged): stretched to any size within bound it looks as the full picture would.
     // Uncompressed files are then read only at the rows the reduced picture samples.
     std::optional<QSize> bound;
+    // Set with bound: an uncompressed picture's sampled rows are read by bands on several threads, as a
+    // full decode reads them, rather than forward on one (which suits thumbnails read side by side and a
+    // disk that reads ahead): for a picture wanted on screen at once.
+    bool readInBands = false;
+    // Set, without bound: only the picture's top-left corner of this size (within the picture), what a
+    // window showing the picture at its own size shows, each row read only as far as the corner. Only
+    // for pictures whose rows the file holds uncompressed (Probed::rowsInPlace); others are refused.
+    std::optional<QSize> corner;
     // Read between rows and bands: once cancelled, the decode stops there and is cancelled.
     workers::CancelToken cancel = workers::CancelToken::none();
 };
@@ -113,6 +121,8 @@ struct Probed
 {
     QSize size; // as the header gives it
     QString error; // empty when decode would go on
+    // The rows are stored uncompressed, each at its own place: a corner can be decoded on its own.
+    bool rowsInPlace = false;
     bool ok() const { return error.isEmpty(); }
 };
 Probed probe(QIODevice& device, qint64 pixelLimit = maxPixels);

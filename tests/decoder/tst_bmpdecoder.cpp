@@ -1249,6 +1249,140 @@ private slots:
         }
     }
 
+    // A reduced decode read in bands on several threads, as a first look on screen reads it, gives what
+    // the forward read gives, bit for bit; a file cut short after its header fails as it does.
+    void reducedInBandsGivesTheSamePicture_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("bound");
+        auto colour = [](int x, int y) { return quint32((x * 7 + y * 13) * 0x010305u); };
+        const int w = 1001, h = 707;
+        const QByteArray rgb24 = Bmp { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) }.bytes();
+        QTest::newRow("24-bit, to a screen") << rgb24 << QSize(640, 480);
+        QTest::newRow("24-bit, a few rows") << rgb24 << QSize(1001, 3);
+        QTest::newRow("24-bit, more rows than half") << rgb24 << QSize(200, 500);
+        QTest::newRow("24-bit top-down") << [&] {
+            Bmp b { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) };
+            b.height = -h;
+            return b.bytes();
+        }() << QSize(333, 222);
+        QTest::newRow("32-bit 10-10-10-2 alpha") << Bmp { 56, w, h, 32, 3, {},
+            { 0x3ff00000u, 0x000ffc00u, 0x000003ffu, 0xc0000000u }, rows(w, h, 32, colour) }
+                                                        .bytes()
+                                                 << QSize(500, 300);
+        auto index = [](int x, int y) { return quint32((x / 3 + y) % 256); };
+        QTest::newRow("8-bit") << Bmp { 40, w, h, 8, 0, greyPalette(256), {}, rows(w, h, 8, index) }.bytes()
+                               << QSize(400, 400);
+        QTest::newRow("1-bit") << Bmp {
+            40, w, h, 1, 0, greyPalette(2), {},
+            rows(w, h, 1, [](int x, int y) { return quint32((x / 5 + y / 3) % 2); })
+        }.bytes() << QSize(101, 70);
+        if (!fixtures::sharedTestData().isEmpty())
+            QTest::newRow("q/rgb24prof.bmp") << readFile(suiteFile("q/rgb24prof.bmp")) << QSize(40, 30);
+    }
+
+    void reducedInBandsGivesTheSamePicture()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, bound);
+        QVERIFY(!file.isEmpty());
+        const bmp::Decoded forward = decodeBytes(file, scaledTo(bound));
+        QVERIFY2(forward.ok(), qPrintable(forward.error));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("first.bmp");
+        const qint64 pixelsAt = qFromLittleEndian<quint32>(file.constData() + 10);
+        for (int threads : { 2, 3, 8 }) {
+            bmp::Options options = scaledTo(bound);
+            options.readInBands = true;
+            options.threads = threads;
+            const bmp::Decoded banded = decodeBytes(file, options);
+            QVERIFY2(banded.ok(), qPrintable(banded.error));
+            QCOMPARE(banded.image, forward.image);
+            fixtures::writeFile(path, file);
+            QCOMPARE(decodePath(path, options).image, forward.image);
+            ShrinkingFile shrinking(path, pixelsAt + (file.size() - pixelsAt) / 3);
+            QVERIFY(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+            const bmp::Decoded cut = bmp::decode(shrinking, options);
+            QVERIFY(cut.image.isNull());
+            QVERIFY2(cut.error.contains("truncated"), qPrintable(cut.error));
+        }
+    }
+
+    // The top-left corner decoded on its own is the whole picture's corner, pixel for pixel, whichever
+    // way the rows are stored; a compressed picture has none, and a file cut short fails.
+    void cornerIsTheWholePicturesCorner_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("corner");
+        QTest::addColumn<bool>("inPlace");
+        auto colour = [](int x, int y) { return quint32((x * 7 + y * 13) * 0x010305u); };
+        const int w = 301, h = 203;
+        const QByteArray rgb24 = Bmp { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) }.bytes();
+        QTest::newRow("24-bit") << rgb24 << QSize(100, 50) << true;
+        QTest::newRow("24-bit, wider than the picture") << rgb24 << QSize(1000, 20) << true;
+        QTest::newRow("24-bit, one row") << rgb24 << QSize(301, 1) << true;
+        QTest::newRow("24-bit top-down") << [&] {
+            Bmp b { 40, w, h, 24, 0, {}, {}, rows(w, h, 24, colour) };
+            b.height = -h;
+            return b.bytes();
+        }() << QSize(77, 99) << true;
+        QTest::newRow("1-bit, a part of a byte") << Bmp {
+            40, w, h, 1, 0, greyPalette(2), {},
+            rows(w, h, 1, [](int x, int y) { return quint32((x / 3 + y) % 2); })
+        }.bytes() << QSize(13, 40) << true;
+        QTest::newRow("8-bit") << Bmp { 40, w, h, 8, 0, greyPalette(256), {},
+            rows(w, h, 8,
+                [](int x, int y) {
+                    return quint32((x + y) % 256);
+                }) }.bytes() << QSize(150, 150)
+                               << true;
+        QTest::newRow("32-bit 10-10-10-2 alpha") << Bmp { 56, w, h, 32, 3, {},
+            { 0x3ff00000u, 0x000ffc00u, 0x000003ffu, 0xc0000000u }, rows(w, h, 32, colour) }
+                                                        .bytes()
+                                                 << QSize(64, 64) << true;
+        QTest::newRow("RLE8") << Bmp { 40, w, h, 8, 1, greyPalette(256), {}, wanderingRle8(w, h) }.bytes()
+                              << QSize(64, 64) << false;
+        if (!fixtures::sharedTestData().isEmpty())
+            QTest::newRow("q/rgb24prof.bmp")
+                << readFile(suiteFile("q/rgb24prof.bmp")) << QSize(40, 30) << true;
+    }
+
+    void cornerIsTheWholePicturesCorner()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, corner);
+        QFETCH(bool, inPlace);
+        QVERIFY(!file.isEmpty());
+        QBuffer probed(&file);
+        QVERIFY(probed.open(QIODevice::ReadOnly));
+        QCOMPARE(bmp::probe(probed).rowsInPlace, inPlace);
+        bmp::Options options;
+        options.corner = corner;
+        const bmp::Decoded got = decodeBytes(file, options);
+        if (!inPlace) {
+            QVERIFY(got.image.isNull());
+            QVERIFY(!got.ok());
+            return;
+        }
+        QVERIFY2(got.ok(), qPrintable(got.error));
+        const bmp::Decoded whole = decodeBytes(file);
+        const QSize expected = corner.boundedTo(whole.image.size());
+        QCOMPARE(got.image.size(), expected);
+        QCOMPARE(got.image.format(), whole.image.format());
+        QCOMPARE(got.image, whole.image.copy(QRect(QPoint(0, 0), expected)));
+        // Cut inside the corner's rows: the file's last, bottom-up, or its first, top-down. (A cut beside
+        // the corner, in the last row's pixels right of it, is not read at all.)
+        QTemporaryDir dir;
+        const QString path = fixtures::writeFile(dir.filePath("corner.bmp"), file);
+        const qint64 pixelsAt = qFromLittleEndian<quint32>(file.constData() + 10);
+        const bool topDown = qFromLittleEndian<qint32>(file.constData() + 22) < 0;
+        ShrinkingFile shrinking(path, topDown ? pixelsAt : pixelsAt + (file.size() - pixelsAt) / 2);
+        QVERIFY(shrinking.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const bmp::Decoded cut = bmp::decode(shrinking, options);
+        QVERIFY(cut.image.isNull());
+        QVERIFY2(cut.error.contains("truncated"), qPrintable(cut.error));
+    }
+
     // Decodes that run on the global pool (as thumbnails do) and split their rows over the same pool:
     // none waits for a thread that never comes, and each gives what one thread gives.
     void threadsFromInsideThePool()

@@ -130,6 +130,8 @@ private slots:
     void commandLineFileOpensAsChosen();
     void commandLineDecodeGivesWayToTheUser_data();
     void commandLineDecodeGivesWayToTheUser();
+    void commandLineFirstLook_data();
+    void commandLineFirstLook();
     void commandLineFileWaitsForModalWindows_data();
     void commandLineFileWaitsForModalWindows();
     void heldFileIsNotBlamed_data();
@@ -536,6 +538,72 @@ void TestFileCommands::commandLineDecodeGivesWayToTheUser()
     QCOMPARE(colourOf(child<PictureBox>(window, "Picture1")->picture()), expected);
     QCOMPARE(window.chosenFile(), userActs ? QString() : path("pics/red.bmp"));
     QVERIFY(platform.messages.isEmpty());
+}
+
+void TestFileCommands::commandLineFirstLook_data()
+{
+    QTest::addColumn<QString>("drop"); // when the user drops another picture: never, before or after the look
+    QTest::addColumn<bool>("wholeFails");
+    QTest::newRow("the whole picture follows") << "" << false;
+    QTest::newRow("the whole picture fails") << "" << true;
+    QTest::newRow("a drop before the first look") << "before" << false;
+    QTest::newRow("a drop after the first look") << "after" << false;
+    QTest::newRow("a drop after the first look, the whole fails") << "after" << true;
+}
+
+// A command line decode in two steps: its first look opens the file, shown stretched, and the command
+// holds what the user does next until the whole picture is in; a user who acted first keeps their own.
+void TestFileCommands::commandLineFirstLook()
+{
+    QFETCH(QString, drop);
+    QFETCH(bool, wholeFails);
+    TestPlatform platform;
+    platform.setStored(settings::Folder, path("other/"));
+    MainWindow window(platform);
+    QPromise<pictures::PictureLoad> firstLook, whole;
+    firstLook.start();
+    whole.start();
+    window.openFileWhenDecoded(path("pics/red.bmp"),
+        pictures::StagedLoad { firstLook.future(), whole.future(),
+            { pictures::FirstLook::Kind::Reduced, ImageControl::pictureBound() }, {} });
+    auto* stretched = child<ImageControl>(window, "Image1");
+    auto* box = child<PictureBox>(window, "Picture1");
+    if (drop == QLatin1String("before"))
+        QVERIFY(loadAndWait(window, path("pics/blue.bmp")));
+
+    firstLook.addResult(
+        pictures::PictureLoad { fixtures::picture(QSize(4, 3), Qt::red), {}, path("pics/red.bmp"), {} });
+    firstLook.finish();
+    QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().size() == 1);
+    if (drop == QLatin1String("before")) {
+        QCOMPARE(colourOf(stretched->picture()), QColor(Qt::blue));
+        QVERIFY(!window.busy());
+    } else {
+        // On screen, the file opened, and the command waits for the whole picture.
+        QCOMPARE(colourOf(stretched->picture()), QColor(Qt::red));
+        QVERIFY(box->picture().isNull());
+        QCOMPARE(window.chosenFile(), path("pics/red.bmp"));
+        QCOMPARE(platform.stored(settings::Folder), path("pics/"));
+        QVERIFY(window.busy());
+    }
+    if (drop == QLatin1String("after")) {
+        dropFiles(*stretched, { path("pics/blue.bmp") });
+        QTest::qWait(20);
+        QCOMPARE(colourOf(stretched->picture()), QColor(Qt::red));
+    }
+
+    pictures::PictureLoad failed { {}, QStringLiteral("file truncated while it was read"),
+        path("pics/red.bmp"), {} };
+    whole.addResult(wholeFails ? failed : pictures::loadPicture({ path("pics/red.bmp") }));
+    whole.finish();
+    QVERIFY(settled(window));
+    QTRY_VERIFY(window.findChildren<QFutureWatcherBase*>().isEmpty());
+    const bool opened = drop != QLatin1String("before");
+    const QColor expected = drop.isEmpty() ? (wholeFails ? QColor() : QColor(Qt::red)) : QColor(Qt::blue);
+    QCOMPARE(colourOf(stretched->picture()), expected);
+    QCOMPARE(colourOf(box->picture()), expected);
+    QCOMPARE(platform.messages.size(), opened && wholeFails ? 1 : 0);
+    QCOMPARE(window.chosenFile(), opened ? path("pics/red.bmp") : QString());
 }
 
 void TestFileCommands::commandLineFileWaitsForModalWindows_data()

@@ -59,6 +59,8 @@ private slots:
     void windowPaintsWhileFileLoads_data();
     void windowPaintsWhileFileLoads();
     void inputWaitsForTheLoadInOrder();
+    void firstLookBeforeTheWholePicture_data();
+    void firstLookBeforeTheWholePicture();
     void exitEndsAtOnceDuringLoad_data();
     void exitEndsAtOnceDuringLoad();
     void viewChoicesDuringLoadAreKeptAtExit_data();
@@ -182,6 +184,73 @@ void TestSlowLoads::inputWaitsForTheLoadInOrder()
     QVERIFY(child<PictureBox>(window, "Picture1")->isVisible());
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// A picture larger than the screen shows first what the window shows of it while the whole picture is
+// still read: stretched, reduced to the screen; at its own size, its top-left corner of a screen's size.
+// A file cut short after that first look fails as any file that fails once decoded: the message, and
+// both surfaces as they were.
+void TestSlowLoads::firstLookBeforeTheWholePicture_data()
+{
+    QTest::addColumn<bool>("stretched");
+    QTest::addColumn<bool>("cutAfterFirstLook");
+    QTest::newRow("stretched, the whole picture follows") << true << false;
+    QTest::newRow("stretched, file cut after the first look") << true << true;
+    QTest::newRow("actual size, the whole picture follows") << false << false;
+    QTest::newRow("actual size, file cut after the first look") << false << true;
+}
+
+void TestSlowLoads::firstLookBeforeTheWholePicture()
+{
+    QFETCH(bool, stretched);
+    QFETCH(bool, cutAfterFirstLook);
+    // The slow folder by a name the shim does not slow, to write and cut the file at once.
+    const QString direct = root_.filePath(QStringLiteral("direct"));
+    QVERIFY(QDir().mkpath(root_.filePath(QStringLiteral("slowfs-200ms"))));
+    QVERIFY(QFile::exists(direct) || QFile::link(root_.filePath(QStringLiteral("slowfs-200ms")), direct));
+    const QByteArray file = fixtures::bmp24(fixtures::picture(QSize(1300, 900), Qt::white, true));
+    const QString fast = fixtures::writeFile(direct + QStringLiteral("/first-look.bmp"), file);
+    const QString slowPath = root_.filePath(QStringLiteral("slowfs-200ms/first-look.bmp"));
+    const QSize screen = ImageControl::pictureBound();
+    TestPlatform platform;
+    platform.setStored(settings::Target, stretched ? settings::TargetImage : settings::TargetPicture);
+    MainWindow window(platform);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadAndWait(window, plain("blue.bmp")));
+    auto* image = child<ImageControl>(window, "Image1");
+    auto* box = child<PictureBox>(window, "Picture1");
+    const qint64 stretchedBefore = image->picture().cacheKey();
+    const QImage boxBefore = box->picture();
+    const QRect boxPlace = box->geometry();
+
+    if (stretched)
+        dropFiles(*image, { slowPath });
+    else
+        dropFiles(*box, { slowPath });
+    QTRY_VERIFY_WITH_TIMEOUT((stretched ? image->picture() : box->picture()).size() == screen, 30000);
+    // On screen while the whole picture is still read.
+    QVERIFY(window.busy());
+    if (stretched)
+        QVERIFY(box->picture().isNull());
+    else
+        QCOMPARE(box->picture(), pictures::loadPicture({ fast }).picture.copy(QRect(QPoint(0, 0), screen)));
+    if (cutAfterFirstLook)
+        QVERIFY(QFile::resize(fast, file.size() / 2));
+    QVERIFY(settled(window, 60000));
+
+    if (cutAfterFirstLook) {
+        QCOMPARE(platform.messages.size(), 1);
+        QCOMPARE(image->picture().cacheKey(), stretchedBefore);
+        QCOMPARE(box->picture(), boxBefore);
+        QCOMPARE(box->geometry(), boxPlace);
+        QCOMPARE(window.shownPicture().path, plain("blue.bmp"));
+    } else {
+        QVERIFY(platform.messages.isEmpty());
+        QCOMPARE(box->picture(), pictures::loadPicture({ fast }).picture);
+        QCOMPARE(image->picture(), pictures::loadPicture({ fast, screen }).picture);
+        QCOMPARE(window.shownPicture().path, slowPath);
+    }
 }
 
 void TestSlowLoads::exitEndsAtOnceDuringLoad_data()

@@ -11,10 +11,11 @@
 namespace bmp::detail {
 namespace {
 
-// Rows are handed out in bands of about this many bytes of the picture, several per thread, so threads
-// that finish early take more.
-constexpr qint64 bandBytes = qint64(2) << 20;
-constexpr int bandsPerThread = 4;
+// Rows are handed out in bands of about this many bytes of the picture, many per thread, taken by
+// whichever thread is free: one the machine is slow to run (a busy machine makes stragglers) holds up
+// only a small band at the end, not a share of the picture.
+constexpr qint64 bandBytes = qint64(1) << 20;
+constexpr int bandsPerThread = 8;
 // Uncompressed rows of a file are read by each thread in pieces of about this many bytes.
 constexpr qint64 pieceBytes = qint64(256) << 10;
 // Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
@@ -147,6 +148,39 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     RunScanner scanner(width, height, rows, starts, pipeline, options.cancel);
     decodeRunLength(h, source, RunState {}, scanner);
     pipeline.finish();
+}
+
+// Rows of the corner in the order the file holds them, read forward in whole buffers of rows (a row
+// wider than the buffer only as far as the corner reaches).
+Decoded decodeCorner(const Header& h, Source& source, const QSize& size, const Options& options)
+{
+    const int width = int(std::clamp<qint64>(size.width(), 1, h.width));
+    const int height = int(std::clamp<qint64>(size.height(), 1, h.height));
+    QImage image = allocate(h, width, height);
+    if (image.isNull())
+        return { {}, noMemory() };
+    const RowConverter converter(h);
+    const RowProfile profile(h);
+    const RowWriter writer(h, image, converter, profile);
+    const qint64 bytes = (qint64(width) * h.bpp + 7) / 8;
+    const qint64 pieceRows = std::max<qint64>(1, source.capacity() / h.stride);
+    const qint64 rowRead = pieceRows > 1 ? h.stride : bytes;
+    std::vector<uchar> piece(static_cast<size_t>(pieceRows > 1 ? pieceRows * h.stride : bytes));
+    // Bottom-up, the corner's rows are the file's last.
+    const qint64 firstStored = h.topDown ? 0 : h.height - height;
+    const qint64 endStored = firstStored + height;
+    for (qint64 r = firstStored; r < endStored; r += pieceRows) {
+        if (cancelled(options))
+            return cancelledDecode();
+        const qint64 n = std::min(pieceRows, endStored - r);
+        // The last row's padding may be missing.
+        if (source.readInto(h.dataOffset + r * h.stride, piece.data(), (n - 1) * rowRead + rowRead)
+            < (n - 1) * rowRead + bytes)
+            return { {}, truncatedWhileRead() };
+        for (qint64 i = 0; i < n; ++i)
+            writer.put(piece.data() + i * rowRead, h.topDown ? r + i : h.height - 1 - (r + i), 0, width);
+    }
+    return { image, {} };
 }
 
 Decoded decodeFull(const Header& h, Source& source, const Options& options)

@@ -121,4 +121,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
 // The whole picture, whatever its encoding.
 Decoded decodeFull(const Header& h, Source& source, const Options& options);
 
+// The top-left corner of an uncompressed picture, size (within the picture) large.
+Decoded decodeCorner(const Header& h, Source& source, const QSize& size, const Options& options);
+
 } // namespace bmp::detail

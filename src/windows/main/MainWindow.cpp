@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -36,6 +37,8 @@ MainWindow::MainWindow(platform::Platform& platform, QWidget* parent)
     createSurfaces();
     onLoad();
     client_->installEventFilter(this);
+    pictureBox_->installEventFilter(this);
+    stretchedImage_->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -294,6 +297,10 @@ void MainWindow::finishLoad(const std::function<void(LoadEnd)>& done, LoadEnd en
 void MainWindow::abandonWork()
 {
     commands_.close();
+    if (awaitingPaint_)
+        awaitingPaint_->open();
+    awaitingPaint_.reset();
+    paintingFirstLook_ = nullptr;
     // The command line's decode and any load stop at their next step; nothing they bring is taken.
     const auto watchers = findChildren<QFutureWatcherBase*>();
     for (QFutureWatcherBase* watcher : watchers)
@@ -324,23 +331,82 @@ void MainWindow::startLoadIntoSurfaces(const QString& path, const std::function<
         // The shown picture is let go before the new one is decoded, so that two large pictures are
         // never held at once; stretchedImage_ keeps its reduced copy until the new picture is in.
         pictureBox_->setPicture(QImage());
-        whenFinished(pictures::decodeInBackground(std::move(file)),
-            [this, done](const pictures::PictureLoad& decoded) {
-                if (showPicture(decoded)) {
-                    finishLoad(done, LoadEnd::Shown);
-                    return;
-                }
-                restorePreviousPicture([this, done] { finishLoad(done, LoadEnd::Refused); });
-            });
+        // What the window shows comes first: stretched, the picture reduced to the screen straight
+        // from the file; at its own size, the corner in view. The whole picture follows, for the other
+        // mode and the scroll view.
+        auto first = std::make_shared<FirstLookShown>();
+        first->stretchedBefore = stretchedImage_->picture();
+        first->boxBefore = platform::geometry(*pictureBox_);
+        const pictures::StagedLoad staged = pictures::decodeInStages(std::move(file), firstLookWanted());
+        first->kind = staged.asked.kind;
+        first->painted = staged.painted;
+        whenFinished(staged.firstLook, [this, first](pictures::PictureLoad look) {
+            if (!first->wholeIn)
+                showFirstLook(*first, std::move(look));
+        });
+        whenFinished(staged.whole, [this, done, first](const pictures::PictureLoad& decoded) {
+            first->wholeIn = true;
+            finishSurfaces(decoded, *first, done);
+        });
     });
 }
 
-bool MainWindow::showPicture(const pictures::PictureLoad& decoded)
+pictures::FirstLook MainWindow::firstLookWanted() const
+{
+    using Kind = pictures::FirstLook::Kind;
+    // The surface shown, which a mode chosen during a load changes only in turn.
+    return { stretchedImage_->isHidden() ? Kind::Corner : Kind::Reduced, ImageControl::pictureBound() };
+}
+
+void MainWindow::showFirstLook(FirstLookShown& shown, pictures::PictureLoad look)
+{
+    const bool reduced = shown.kind == pictures::FirstLook::Kind::Reduced;
+    if (reduced)
+        stretchedImage_->setPicture(look.picture);
+    else
+        pictureBox_->setPicture(look.picture);
+    shown.look = std::move(look);
+    // The whole picture's decode goes on once the look is painted (see eventFilter).
+    if (awaitingPaint_)
+        awaitingPaint_->open();
+    awaitingPaint_ = shown.painted;
+    paintingFirstLook_ = reduced ? static_cast<QWidget*>(stretchedImage_) : pictureBox_;
+}
+
+void MainWindow::withdrawFirstLook(const FirstLookShown& shown)
+{
+    if (shown.look.picture.isNull())
+        return;
+    if (shown.kind == pictures::FirstLook::Kind::Reduced) {
+        stretchedImage_->setPicture(shown.stretchedBefore);
+        return;
+    }
+    pictureBox_->setPicture(QImage());
+    platform::setGeometry(*pictureBox_, shown.boxBefore);
+}
+
+void MainWindow::finishSurfaces(const pictures::PictureLoad& decoded, const FirstLookShown& first,
+    const std::function<void(LoadEnd)>& done)
+{
+    const bool reduced = first.kind == pictures::FirstLook::Kind::Reduced;
+    if (showPicture(decoded, reduced ? first.look : pictures::PictureLoad {})) {
+        finishLoad(done, LoadEnd::Shown);
+        return;
+    }
+    withdrawFirstLook(first);
+    restorePreviousPicture([this, done] { finishLoad(done, LoadEnd::Refused); });
+}
+
+bool MainWindow::showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look)
 {
     if (!decoded.ok())
         return false;
     // stretchedImage_ only ever shows the picture stretched, so it needs no more than a screen's size.
-    const QImage fitted = pictures::reduced(decoded.picture, ImageControl::pictureBound());
+    // The first look is that reduction already, read from the same file when it was as it is now.
+    const bool sameFile = !look.picture.isNull() && look.identity.known() && look.identity == decoded.identity
+        && look.path == decoded.path;
+    const QImage fitted
+        = sameFile ? look.picture : pictures::reduced(decoded.picture, ImageControl::pictureBound());
     if (fitted.isNull())
         return false;
     pictureBox_->setPicture(decoded.picture);
@@ -435,13 +501,73 @@ void MainWindow::openFile(const QString& path)
 
 void MainWindow::openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding)
 {
+    openFileWhenDecoded(path, pictures::StagedLoad { {}, decoding, {}, {} });
+}
+
+void MainWindow::openFileWhenDecoded(const QString& path, const pictures::StagedLoad& decoding)
+{
     showBusyPointer();
     // The decode runs beside what the user does, not before it: the user may choose another file
-    // meanwhile. Once it is done, it is one more event, handled in turn.
-    whenFinished(decoding, [this, path](pictures::PictureLoad decoded) {
+    // meanwhile. Once its first look or, without one, the whole picture is in, it is one more event,
+    // handled in turn.
+    auto load = std::make_shared<CommandLineLoad>();
+    if (decoding.firstLook.isValid()) {
+        load->first.painted = decoding.painted;
+        whenFinished(
+            decoding.firstLook, [this, path, load, kind = decoding.asked.kind](pictures::PictureLoad look) {
+                commands_.post([this, path, load, kind, look = std::move(look)] {
+                    showCommandLineFirstLook(path, look, kind, load);
+                });
+            });
+    }
+    whenFinished(decoding.whole, [this, path, load](pictures::PictureLoad decoded) {
         hideBusyPointer();
+        load->wholeArrived = true;
+        if (load->waiting) {
+            load->waiting = false;
+            finishCommandLineFile(decoded, *load);
+            return;
+        }
         commands_.post([this, path, decoded = std::move(decoded)] { openCommandLineFile(path, decoded); });
     });
+}
+
+bool MainWindow::opensStretched(const platform::Platform& platform)
+{
+    return platform.settings().get(
+               settings::Application, settings::Section, settings::Target, settings::TargetImage)
+        == settings::TargetImage;
+}
+
+void MainWindow::showCommandLineFirstLook(const QString& path, const pictures::PictureLoad& look,
+    pictures::FirstLook::Kind kind, const std::shared_ptr<CommandLineLoad>& load)
+{
+    // The whole picture is in already, or the look is not of the surface now shown: its own command
+    // opens the file, as without a first look.
+    if (commandLineFileGivesWay_ || load->wholeArrived || kind != firstLookWanted().kind)
+        return;
+    commandLineFileGivesWay_ = true;
+    chosenFile_ = path;
+    rememberChosenFile();
+    FirstLookShown& first = load->first;
+    first.kind = kind;
+    first.stretchedBefore = stretchedImage_->picture();
+    first.boxBefore = platform::geometry(*pictureBox_);
+    showFirstLook(first, look);
+    // The command goes on until the whole picture is in; what the user asks meanwhile waits for it.
+    load->waiting = true;
+    beginLoad();
+}
+
+void MainWindow::finishCommandLineFile(const pictures::PictureLoad& decoded, const CommandLineLoad& load)
+{
+    const bool reduced = load.first.kind == pictures::FirstLook::Kind::Reduced;
+    if (showPicture(decoded, reduced ? load.first.look : pictures::PictureLoad {})) {
+        finishLoad({}, LoadEnd::Shown);
+        return;
+    }
+    withdrawFirstLook(load.first);
+    finishLoad([this](LoadEnd) { messages::showNotBitmap(platform_, this); }, LoadEnd::Refused);
 }
 
 void MainWindow::openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded)
@@ -464,7 +590,7 @@ void MainWindow::openCommandLineFile(const QString& path, const pictures::Pictur
     openChosenFile(decodedThisFile ? &decoded : nullptr);
 }
 
-void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
+void MainWindow::rememberChosenFile()
 {
     currentFolder_ = folderOfPath(chosenFile_);
     store(settings::Folder, currentFolder_);
@@ -472,6 +598,11 @@ void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
         closeThumbnailWindow();
         openThumbnailWindow();
     }
+}
+
+void MainWindow::openChosenFile(const pictures::PictureLoad* decoded)
+{
+    rememberChosenFile();
     if (decoded) {
         if (!showPicture(*decoded))
             messages::showNotBitmap(platform_, this);
@@ -548,6 +679,12 @@ void MainWindow::onPictureClicked()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == paintingFirstLook_ && event->type() == QEvent::Paint && awaitingPaint_) {
+        // Right after this paint and its flush to the screen.
+        QTimer::singleShot(0, this, [painted = std::move(awaitingPaint_)] { painted->open(); });
+        awaitingPaint_.reset();
+        paintingFirstLook_ = nullptr;
+    }
     if (watched == client_ && event->type() == QEvent::Resize)
         onResize();
     return QMainWindow::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class ThumbnailWindow;
 class ImageControl;
@@ -37,6 +38,11 @@ public:
     // and the command line's file is never opened. It waits for a modal window to close. A file the
     // chooser could not have opened (missing, unreadable) gets its message and changes nothing.
     void openFileWhenDecoded(const QString& path, const QFuture<pictures::PictureLoad>& decoding);
+    // The same with a decode in two steps: once its first look is there, the file is opened (in turn
+    // with what the user asks for) and its first look shown stretched, and the whole picture follows.
+    void openFileWhenDecoded(const QString& path, const pictures::StagedLoad& decoding);
+    // Whether the window opens stretched (as the settings say), the picture then reduced to the screen.
+    static bool opensStretched(const platform::Platform& platform);
 
     // Loads the picture at path into both surfaces from one decode, as a drop of the file does, in turn
     // with what the user asks for: pictureBox gets it whole, stretchedImage reduced to the largest
@@ -106,16 +112,47 @@ private:
     void store(const QString& key, const QString& value);
     // The command line's file, decoded, when its turn comes.
     void openCommandLineFile(const QString& path, const pictures::PictureLoad& decoded);
+    // The command line's decode in two steps, shared by what its first look and its end do.
+    // A load's first look on the visible surface, and what the surfaces had before it.
+    struct FirstLookShown
+    {
+        pictures::FirstLook::Kind kind = pictures::FirstLook::Kind::None;
+        pictures::PictureLoad look; // its picture null until shown
+        QImage stretchedBefore;
+        QRectF boxBefore; // twips
+        bool wholeIn = false;
+        std::shared_ptr<pictures::StagedLoad::Painted> painted;
+    };
+    // What the display mode shows first of a picture.
+    pictures::FirstLook firstLookWanted() const;
+    void showFirstLook(FirstLookShown& shown, pictures::PictureLoad look);
+    // Takes a shown first look back, as if it had never come.
+    void withdrawFirstLook(const FirstLookShown& shown);
+    struct CommandLineLoad
+    {
+        bool wholeArrived = false;
+        bool waiting = false; // the first look is shown and the command waits for the whole picture
+        FirstLookShown first;
+    };
+    void showCommandLineFirstLook(const QString& path, const pictures::PictureLoad& look,
+        pictures::FirstLook::Kind kind, const std::shared_ptr<CommandLineLoad>& load);
+    void finishCommandLineFile(const pictures::PictureLoad& decoded, const CommandLineLoad& load);
     // What File, Open does once chosenFile_ holds the chosen file; decoded, when given, is its picture.
     void openChosenFile(const pictures::PictureLoad* decoded = nullptr);
+    // Its first steps: the folder remembered, the thumbnail window opened when asked for.
+    void rememberChosenFile();
     // How a load into the surfaces ended: shown, refused (not a usable bitmap), or the file is there
     // but could not be opened.
     enum class LoadEnd { Shown, Refused, CannotRead };
     // From within a command: reads path on workers and puts it on both surfaces, then done(how);
     // the command ends after done.
     void startLoadIntoSurfaces(const QString& path, const std::function<void(LoadEnd)>& done);
-    // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed.
-    bool showPicture(const pictures::PictureLoad& decoded);
+    // The whole picture on both surfaces, after its first look (if any): the load's end.
+    void finishSurfaces(const pictures::PictureLoad& decoded, const FirstLookShown& first,
+        const std::function<void(LoadEnd)>& done);
+    // Puts a decoded picture on both surfaces; false, with the surfaces unchanged, when it failed. look,
+    // when it is the reduced first look of the same file, is the reduction stretchedImage_ takes.
+    bool showPicture(const pictures::PictureLoad& decoded, const pictures::PictureLoad& look = {});
     // Both surfaces named for a screen reader by the file they show (path empty: none).
     void nameSurfaces(const QString& path);
     // Gives the picture box back the picture it let go of before a load that failed, then done().
@@ -168,6 +205,9 @@ private:
     int busyPointers_ = 0;
     // The user has opened, dropped or clicked a file, or started 開く: the command line's file gives way.
     bool commandLineFileGivesWay_ = false;
+    // The load waiting for its first look to be painted, and the surface that paints it.
+    std::shared_ptr<pictures::StagedLoad::Painted> awaitingPaint_;
+    QWidget* paintingFirstLook_ = nullptr;
     // Owned as a child; gone once closed.
     QPointer<ThumbnailWindow> thumbnailWindow_;
 
