@@ -41,14 +41,15 @@ struct StoragePool::Shared
     {
     }
 
-    // Whether one more task may start now: fewer run than the pool's threads, once those that have
-    // run for longer than stuckAfter() are left out.
-    bool mayStart(Clock::time_point now) const
+    // Whether one more task may start now beside the running ones and `starting` more already on their
+    // way: fewer than the pool's threads, once those that have run for longer than stuckAfter() are
+    // left out.
+    bool mayStart(Clock::time_point now, std::size_t starting = 0) const
     {
-        if (running.size() >= std::size_t(most))
+        if (running.size() + starting >= std::size_t(most))
             return false;
         const auto stuck = std::distance(running.begin(), running.lower_bound(now - stuckAfter()));
-        return int(running.size()) - int(stuck) < threads;
+        return int(running.size()) - int(stuck) + int(starting) < threads;
     }
 
     // Lets a waiting task start, on a thread that waits or a new one, and has the waiting looked at
@@ -130,7 +131,9 @@ bool StoragePool::tryStart(std::function<void()> task)
 {
     Shared& s = *shared_;
     const std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.queue.empty() || !s.mayStart(Clock::now()))
+    // Tasks given a moment ago may not have reached their threads yet: they count as running, or a
+    // decode that asks for several helpers in a row would get one.
+    if (!s.mayStart(Clock::now(), s.queue.size()))
         return false;
     s.queue.push_back(std::move(task));
     s.grow();
