@@ -46,11 +46,12 @@ bool wasCancelled(const Probed&)
 template <typename Result> Result logged(const QIODevice& device, Result result)
 {
     if (!result.ok() && !wasCancelled(result)) {
-        // A file opened from a descriptor has no name of its own: its opener names the object.
+        // The opener names the object with the path as it was given (a file opened from a descriptor
+        // has no name of its own, and Qt keeps a Windows path with forward slashes).
         const auto* file = qobject_cast<const QFile*>(&device);
-        QString name = file ? file->fileName() : QString();
-        if (name.isEmpty())
-            name = device.objectName();
+        QString name = device.objectName();
+        if (name.isEmpty() && file)
+            name = file->fileName();
         if (name.isEmpty())
             name = QStringLiteral("a device");
         qCDebug(decoderLog).noquote() << "refused" << name << "-" << result.error;

@@ -34,7 +34,12 @@ bool isUsableFolder(const QString& folder)
 OpenedFile openRegularFile(const QString& path)
 {
     if (!isRegularFile(path)) {
-        logRefusal(path, QFileInfo::exists(path) ? notRegularFileError() : QStringLiteral("no such file"));
+        // Said as the Unix side says it, so that a log reads the same on both systems.
+        const QFileInfo info(path);
+        logRefusal(path,
+            !info.exists()     ? QStringLiteral("no such file or directory")
+                : info.isDir() ? QStringLiteral("a folder")
+                               : notRegularFileError());
         return { nullptr, notRegularFileError() };
     }
     auto file = std::make_unique<QFile>(path);
