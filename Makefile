@@ -42,7 +42,8 @@ test-extra: deps
 	@for s in scripts/test-*; do [ -x "$$s" ] || continue; echo "== $$s"; "$$s" || exit 1; done
 
 # The tests under ThreadSanitizer, against a qtbase built with it (cached in ~/.cache/pikomiru; about
-# N minutes the first time). Not part of make test: too long for a fresh two-core machine.
+# 9 minutes on two cores, once). Not part of make test: on a fresh two-core machine it would add about
+# 14 minutes, too near CI's limit.
 test-tsan:
 	@bash scripts/install-deps tsan
 	@JOBS=$(JOBS) bash scripts/tsan-tests

@@ -146,8 +146,9 @@ private:
 };
 
 // Gives a fixed-size window its own size and normal state back whenever the window system changed
-// them (minimised, it is shown again at once): a maximised state is dropped once the window has been drawn at
-// the size it was given (a Wayland compositor asked to leave it before then keeps the window maximised).
+// them. Minimised, it is shown again at once; a maximised state is dropped once the window has been
+// drawn at the size it was given (a Wayland compositor asked to leave it before then keeps the window
+// maximised).
 class FixedSizeKeeper : public QObject
 {
 public:

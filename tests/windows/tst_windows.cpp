@@ -1,8 +1,10 @@
-// The Windows registry backend, value decoding, program start and file test against the real
+// The Windows registry backend, value decoding, program start, file test, the running mark and the
+// wide command line against the real
 // Windows API. Built with MinGW by the CMake project in this folder (no Qt there) and run under Wine
 // by scripts/test-windows, with the ANSI code page 932 so that texts go through a real multi-byte
 // conversion.
 #include "core/registry/ValueText.h"
+#include "platform/win32/Instance.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/WindowsRegistry.h"
@@ -213,6 +215,13 @@ int childMain()
         return 1;
     std::fprintf(file, "args=%d normal=%d\n", argc, normal ? 1 : 0);
     std::fclose(file);
+    // Its arguments as the backend reads them, one a line, in UTF-8.
+    FILE* arguments = _wfopen((folderOf(modulePath()) + L"\\arguments.txt").c_str(), L"w");
+    if (!arguments)
+        return 1;
+    for (const std::wstring& argument : win32::commandLineArguments())
+        std::fprintf(arguments, "%s\n", win32::utf8FromWide(argument).c_str());
+    std::fclose(arguments);
     return 0;
 }
 
@@ -268,6 +277,37 @@ void processTests()
     CHECK(!win32::ordinaryFileExists(win32::utf8FromWide(plain)));
     SetFileAttributesW(plain.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
     CHECK(win32::ordinaryFileExists(win32::utf8FromWide(plain)));
+
+    // The command line in UTF-16: names no ANSI code page holds all of, split as the C runtime splits.
+    const std::wstring argumentsFile = folder + L"\\arguments.txt";
+    DeleteFileW(argumentsFile.c_str());
+    std::wstring line = L"\"" + child + L"\" \u65e5\u672c\u8a9e\u306e\u753b\u50cf.bmp caf\u00e9.bmp \"a b\"";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process {};
+    CHECK(CreateProcessW(
+              child.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)
+        != 0);
+    if (process.hProcess) {
+        WaitForSingleObject(process.hProcess, 20000);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    const std::string arguments = readAll(argumentsFile);
+    const std::string expected = win32::utf8FromWide(child)
+        + "\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae"
+          "\xe7\x94\xbb\xe5\x83\x8f.bmp\ncaf\xc3\xa9.bmp\na b\n";
+    CHECK(arguments == expected);
+    if (arguments != expected)
+        std::printf("child's arguments: '%s'\n", arguments.c_str());
+}
+
+// The mark the installer looks for: absent, then held once made.
+void runningTests()
+{
+    CHECK(!win32::programRuns());
+    CHECK(win32::markRunning());
+    CHECK(win32::programRuns());
 }
 
 } // namespace
@@ -282,6 +322,7 @@ int main()
     }
     registryTests();
     processTests();
+    runningTests();
     std::printf("%d checks, %d failed\n", checks, failures);
     return failures == 0 ? 0 : 1;
 }

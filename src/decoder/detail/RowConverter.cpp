@@ -137,10 +137,7 @@ void RowConverter::convert(const uchar* s, QRgb* dst, int w) const
             palette(s, dst, w);
         break;
     case Kind::Table16:
-        if (kernels_.table16To32)
-            kernels_.table16To32(s, dst, w, table16_.data());
-        else
-            table16(s, dst, w);
+        table16(s, dst, w);
         break;
     case Kind::Bgr24:
         if (kernels_.bgr24To32)
@@ -268,10 +265,7 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
         return;
     case Kind::Table16: {
         const QRgb* t = table16_.data();
-        if (kernels_.table16To888)
-            kernels_.table16To888(s, dst, w, t);
-        else
-            pack888(dst, w, [s, t](int x) { return rgbBytes(t[u16(s + 2 * x)]); });
+        pack888(dst, w, [s, t](int x) { return rgbBytes(t[u16(s + 2 * x)]); });
         return;
     }
     case Kind::Palette:
@@ -292,10 +286,7 @@ void RowConverter::convert888(const uchar* s, uchar* dst, int w) const
 void RowConverter::palette888(const uchar* s, uchar* dst, int w) const
 {
     const quint32* pal = palette888_.data();
-    auto kernel = h_.bpp == 1 ? kernels_.palette1To888
-        : h_.bpp == 4         ? kernels_.palette4To888
-        : h_.bpp == 8         ? kernels_.palette8To888
-                              : nullptr;
+    auto kernel = h_.bpp == 1 ? kernels_.palette1To888 : h_.bpp == 4 ? kernels_.palette4To888 : nullptr;
     if (kernel) {
         kernel(s, dst, w, pal);
         return;

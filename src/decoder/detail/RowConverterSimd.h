@@ -19,8 +19,10 @@ void setRowPath(RowPath path);
 std::vector<RowPath> supportedRowPaths();
 const char* rowPathName(RowPath path);
 
-// One path's converters; null where the scalar code is the path. Indices are palette888 entries (red,
-// green and blue bytes, in memory order, in the low three bytes).
+// One path's converters; null where the scalar code is the path. 8-bit palettes and 16-bit pixels are
+// looked up in tables on every path: vector gathers were measured slower than scalar lookups, and byte
+// shuffles over 5- and 6-bit channels no faster. palette888 entries hold a colour's red, green and blue
+// bytes in memory order, in the low three bytes.
 struct RowKernels
 {
     // Three bytes a pixel, blue first, to red first.
@@ -29,17 +31,12 @@ struct RowKernels
     void (*bgrx32To888)(const uchar* s, uchar* d, int w) = nullptr;
     // Three bytes a pixel, blue first, to opaque QRgb.
     void (*bgr24To32)(const uchar* s, QRgb* d, int w) = nullptr;
-    // Palette indices of 1, 4 or 8 bits (most significant first) to three bytes, red first.
+    // Palette indices of 1 or 4 bits (most significant first) to three bytes, red first.
     void (*palette1To888)(const uchar* s, uchar* d, int w, const quint32* palette888) = nullptr;
     void (*palette4To888)(const uchar* s, uchar* d, int w, const quint32* palette888) = nullptr;
-    void (*palette8To888)(const uchar* s, uchar* d, int w, const quint32* palette888) = nullptr;
     // The same indices to QRgb.
     void (*palette1To32)(const uchar* s, QRgb* d, int w, const QRgb* palette) = nullptr;
     void (*palette4To32)(const uchar* s, QRgb* d, int w, const QRgb* palette) = nullptr;
-    // 16-bit values looked up in a table of 65536 QRgb. (Vector gathers were measured slower than the
-    // scalar lookups on the CPUs at hand, for these as for 8-bit palettes: those have no vector path.)
-    void (*table16To32)(const uchar* s, QRgb* d, int w, const QRgb* table) = nullptr;
-    void (*table16To888)(const uchar* s, uchar* d, int w, const QRgb* table) = nullptr;
     // 32-bit values whose channels are 8 bits wide at any place: (v & mask) >> shift, in the order
     // alpha, red, green, blue; `opaque` is or-ed into every pixel.
     void (*shift32)(const uchar* s, QRgb* d, int w, const quint32* masks, const int* shifts, quint32 opaque)

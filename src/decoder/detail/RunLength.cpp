@@ -127,6 +127,26 @@ void scanRle(const Header& h, Source& source, const RunState& start, RunScanner&
     out.finish();
 }
 
+// RLE8 while the longest code fits: runs and literals are whole, and are taken unchecked. False once too
+// few bytes are left for that; true at an escape, which the caller's checked step takes.
+template <typename Writer> bool wholeRle8(const uchar*& p, const uchar* end, const QRgb* pal, Writer& out)
+{
+    const uchar* const whole = end - longestStep;
+    while (p <= whole) {
+        if (const int count = p[0]) {
+            out.fill(std::min(count, out.room()), pal[p[1]]);
+            p += 2;
+        } else if (const int code = p[1]; code >= 3) {
+            const uchar* literal = p + 2;
+            out.literal(std::min(code, out.room()), [&](int i) { return pal[literal[i]]; });
+            p += 2 + ((code + 1) & ~1);
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 // RLE8, RLE4 and RLE24 from `start` on: pairs of (count, value), or an escape (0, code): 0 end of row,
 // 1 end of picture, 2 delta (dx, dy), n >= 3 that many literal pixels padded to an even number of bytes.
 template <typename Writer> void decodeRle(const Header& h, Source& source, const RunState& start, Writer out)
@@ -153,25 +173,8 @@ template <typename Writer> void decodeRle(const Header& h, Source& source, const
             window.advance(p, end);
         if (out.done() || end - p < 2)
             break;
-        // RLE8 while the longest code fits: runs and literals are whole, and taken unchecked; the
-        // checked step below takes escapes and the stream's last bytes.
-        if (h.encoding == Encoding::Rle8 && end - p >= longestStep) {
-            const uchar* const whole = end - longestStep;
-            while (p <= whole) {
-                if (const int count = p[0]) {
-                    out.fill(std::min(count, out.room()), pal[p[1]]);
-                    p += 2;
-                } else if (const int code = p[1]; code >= 3) {
-                    const uchar* literal = p + 2;
-                    out.literal(std::min(code, out.room()), [&](int i) { return pal[literal[i]]; });
-                    p += 2 + ((code + 1) & ~1);
-                } else {
-                    break;
-                }
-            }
-            if (p > whole)
-                continue;
-        }
+        if (h.encoding == Encoding::Rle8 && end - p >= longestStep && !wholeRle8(p, end, pal, out))
+            continue;
         const int count = p[0];
         if (count) {
             if (end - p < 1 + valueBytes)

@@ -15,7 +15,7 @@ bool markRunning()
     return CreateMutexW(nullptr, FALSE, RunningMutexName) != nullptr;
 }
 
-bool anotherCopyRuns()
+bool programRuns()
 {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, RunningMutexName);
     if (!mutex)

@@ -13,8 +13,8 @@ extern const wchar_t* const RunningMutexName;
 // Creates the mutex and keeps it until the process ends. False when it could not be made.
 bool markRunning();
 
-// Whether a program holding the mutex runs in this session.
-bool anotherCopyRuns();
+// Whether a program holding the mutex runs in this session (this one included).
+bool programRuns();
 
 // The command line as the system holds it, in UTF-16, split as the C runtime splits it: argv is in
 // the ANSI code page, which cannot hold every file name.
