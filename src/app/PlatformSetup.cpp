@@ -6,7 +6,6 @@
 #include "platform/Platform.h"
 #include "platform/registry/ExportFile.h"
 
-#include <QThreadPool>
 #include <cstdint>
 
 void setUpPlatform(platform::Platform& platform)

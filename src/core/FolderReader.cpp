@@ -6,7 +6,6 @@
 #include "platform/Paths.h"
 
 #include <QMetaObject>
-#include <QThreadPool>
 #include <mutex>
 
 namespace chooser {

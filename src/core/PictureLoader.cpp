@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QPromise>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 

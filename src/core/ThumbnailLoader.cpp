@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "base/StoragePool.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
