@@ -11,11 +11,11 @@
 namespace bmp::detail {
 namespace {
 
-// Rows are handed out in bands of about this many bytes of the picture, many per thread, taken by
-// whichever thread is free: one the machine is slow to run (a busy machine makes stragglers) holds up
-// only a small band at the end, not a share of the picture.
-constexpr qint64 bandBytes = qint64(1) << 20;
-constexpr int bandsPerThread = 8;
+// Rows are handed out in bands of about this many bytes of the picture, two per thread, taken by
+// whichever thread is free, so that one the machine is slow to run holds up only a band. Smaller bands
+// (1 MiB, eight a thread) measured slower on a quiet machine and with a busy loop a core alike.
+constexpr qint64 bandBytes = qint64(4) << 20;
+constexpr int bandsPerThread = 2;
 // Uncompressed rows of a file are read by each thread in pieces of about this many bytes.
 constexpr qint64 pieceBytes = qint64(256) << 10;
 // Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
