@@ -21,13 +21,18 @@ other_windows() {
     return 0
 }
 
-e2e_click $((main_x + main_w / 2)) $((main_y + main_h / 2))
-view=""
-for _ in $(seq 50); do
-    view=$(other_windows | head -n1)
-    [ -n "$view" ] && break
-    sleep 0.1
-done
+# Clicks the picture and waits (up to 5 s) for the scroll view; sets view, empty when none came.
+open_view() {
+    e2e_click $((main_x + main_w / 2)) $((main_y + main_h / 2))
+    view=""
+    for _ in $(seq 50); do
+        view=$(other_windows | head -n1)
+        [ -n "$view" ] && break
+        sleep 0.1
+    done
+}
+
+open_view
 [ -n "$view" ] || e2e_fail "no scroll view after a click on the picture"
 e2e_geometry "$view"
 [ "$WIN_W,$WIN_H" = "512,384" ] || e2e_fail "the view is ${WIN_W}x$WIN_H, not half of 1024x768"
@@ -59,13 +64,7 @@ chooser=$(e2e_wait_window '^フォルダ選択$')
 e2e_focus "$chooser"
 xdotool key Return
 e2e_wait_no_window '^フォルダ選択$'
-e2e_click $((main_x + main_w / 2)) $((main_y + main_h / 2))
-view=""
-for _ in $(seq 50); do
-    view=$(other_windows | head -n1)
-    [ -n "$view" ] && break
-    sleep 0.1
-done
+open_view
 [ -n "$view" ] || e2e_fail "no scroll view after 取消"
 title=$(e2e_shown_title "$view")
 [ -z "$title" ] || [ "$title" = '""' ] || e2e_fail "the view's caption reads $title after 取消"
