@@ -290,12 +290,19 @@ PictureFile::PictureFile(PictureFile&&) noexcept = default;
 PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
 PictureFile::~PictureFile() = default;
 
-PictureLoad PictureFile::decodeReduced(const QSize& bound, const workers::CancelToken& cancel)
+std::optional<PictureLoad> PictureFile::unusable() const
 {
     if (!ok())
-        return { {}, error_, path_, identity_ };
+        return PictureLoad { {}, error_, path_, identity_ };
     if (!file_)
-        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+        return PictureLoad { {}, QStringLiteral("decoded already"), path_, identity_ };
+    return std::nullopt;
+}
+
+PictureLoad PictureFile::decodeReduced(const QSize& bound, const workers::CancelToken& cancel)
+{
+    if (std::optional<PictureLoad> refused = unusable())
+        return std::move(*refused);
     bmp::Options options;
     options.bound = bound;
     options.readInBands = true;
@@ -305,10 +312,8 @@ PictureLoad PictureFile::decodeReduced(const QSize& bound, const workers::Cancel
 
 PictureLoad PictureFile::decodeCorner(const QSize& size, const workers::CancelToken& cancel)
 {
-    if (!ok())
-        return { {}, error_, path_, identity_ };
-    if (!file_)
-        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    if (std::optional<PictureLoad> refused = unusable())
+        return std::move(*refused);
     bmp::Options options;
     options.corner = size;
     options.cancel = cancel;
@@ -317,10 +322,8 @@ PictureLoad PictureFile::decodeCorner(const QSize& size, const workers::CancelTo
 
 PictureLoad PictureFile::decode(const workers::CancelToken& cancel)
 {
-    if (!ok())
-        return { {}, error_, path_, identity_ };
-    if (!file_)
-        return { {}, QStringLiteral("decoded already"), path_, identity_ };
+    if (std::optional<PictureLoad> refused = unusable())
+        return std::move(*refused);
     if (cancel.cancelled()) {
         file_.reset();
         return cancelledLoad(path_);

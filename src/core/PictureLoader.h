@@ -122,6 +122,9 @@ public:
     bool rowsInPlace() const { return rowsInPlace_; }
 
 private:
+    // What a decode gives when the file was refused or decoded already; nothing when it can be read.
+    std::optional<PictureLoad> unusable() const;
+
     QString path_;
     std::unique_ptr<QFile> file_;
     FileIdentity identity_;
