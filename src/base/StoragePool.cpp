@@ -54,6 +54,8 @@ struct StoragePool::Shared
 
     // Lets a waiting task start, on a thread that waits or a new one, and has the waiting looked at
     // again later, when a running task may have become stuck. Called with the lock held.
+    // One thread is woken, not all: on a busy machine, threads woken for nothing queue for the lock,
+    // and one the system stops while it holds the lock holds up every other.
     void grow()
     {
         if (queue.empty())
@@ -63,8 +65,9 @@ struct StoragePool::Shared
                 ++alive;
                 ++idle; // counted before it runs, so that it is not started twice
                 std::thread([this] { serve(); }).detach();
+            } else {
+                work.notify_one();
             }
-            work.notify_all();
         }
         if (!watching) {
             watching = true;
@@ -100,7 +103,10 @@ struct StoragePool::Shared
             running.erase(began);
             ++idle;
             done.notify_all();
-            work.notify_all();
+            // This thread looks at the queue itself before it waits; a task held back by the bound
+            // may start now beside it.
+            if (queue.size() > 1)
+                work.notify_one();
         }
     }
 
@@ -129,15 +135,22 @@ void StoragePool::start(std::function<void()> task)
 
 bool StoragePool::tryStart(std::function<void()> task)
 {
+    return tryStart(1, task) == 1;
+}
+
+int StoragePool::tryStart(int copies, const std::function<void()>& task)
+{
     Shared& s = *shared_;
     const std::lock_guard<std::mutex> lock(s.mutex);
+    const auto now = Clock::now();
+    int started = 0;
     // Tasks given a moment ago may not have reached their threads yet: they count as running, or a
     // decode that asks for several helpers in a row would get one.
-    if (!s.mayStart(Clock::now(), s.queue.size()))
-        return false;
-    s.queue.push_back(std::move(task));
-    s.grow();
-    return true;
+    for (; started < copies && s.mayStart(now, s.queue.size()); ++started) {
+        s.queue.push_back(task);
+        s.grow();
+    }
+    return started;
 }
 
 bool StoragePool::waitForDone(std::chrono::milliseconds timeout)

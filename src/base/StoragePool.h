@@ -44,6 +44,9 @@ public:
     void start(std::function<void()> task);
     // Runs task only if a thread is free now (none waits); false otherwise, and task is dropped.
     bool tryStart(std::function<void()> task);
+    // Runs up to `copies` of task, as many as threads are free now, under one hold of the pool's lock;
+    // how many.
+    int tryStart(int copies, const std::function<void()>& task);
     // Waits up to timeout for every task given to end: false when some thread is still inside one.
     bool waitForDone(std::chrono::milliseconds timeout);
 

@@ -18,8 +18,8 @@ struct BandPipeline::State
     int bands = 0;
     int ready = 0; // bands that can be made, in order
     int claimed = 0; // bands taken, in order
+    int making = 0; // bands being made now
     int workers = 1; // ids handed out; the calling thread is 0
-    int active = 0; // helpers in the loop
     bool closed = false;
     Work work;
 
@@ -29,24 +29,27 @@ struct BandPipeline::State
         if (claimed >= ready)
             return false;
         const int band = claimed++;
+        ++making;
         lock.unlock();
         work(band, worker);
         lock.lock();
+        --making;
         return true;
     }
 
+    // A helper leaves as soon as every band is taken, and finish() waits only for bands being made: on
+    // a busy machine a helper asleep may take a while to be run again, and nothing needs it to.
     static void help(const std::shared_ptr<State>& s)
     {
         std::unique_lock<std::mutex> lock(s->mutex);
         if (s->closed)
             return;
-        ++s->active;
         const int worker = s->workers++;
-        while (!s->closed)
+        while (!s->closed && s->claimed < s->bands)
             if (!s->makeOne(lock, worker))
                 s->changed.wait(lock);
-        --s->active;
-        s->changed.notify_all();
+        if (s->making == 0)
+            s->changed.notify_all();
     }
 };
 
@@ -54,14 +57,14 @@ void BandPipeline::startHelpers(const std::shared_ptr<State>& state, int helpers
 {
     // Helpers read the file too: on a pool of storage threads, which exit never waits for.
     workers::StoragePool& pool = workers::StoragePool::helpers();
-    for (int i = 0; i < helpers; ++i) {
-        auto task = [state] { State::help(state); };
-        // A forced count queues what the pool cannot run now; those start late and find nothing to do.
-        if (forced)
-            pool.start(task);
-        else if (!pool.tryStart(task))
-            break;
+    const auto task = [state] { State::help(state); };
+    if (!forced) {
+        pool.tryStart(helpers, task);
+        return;
     }
+    // A forced count queues what the pool cannot run now; those start late and find nothing to do.
+    for (int i = 0; i < helpers; ++i)
+        pool.start(task);
 }
 
 BandPipeline::BandPipeline(int bands, int ready, int threads, bool forced, Work work)
@@ -102,7 +105,9 @@ void BandPipeline::finish()
     s.closed = true;
     s.changed.notify_all();
     // Helpers may still be making bands they took.
-    s.changed.wait(lock, [&] { return s.active == 0; });
+    s.changed.wait(lock, [&] { return s.making == 0; });
+    // What the work holds of the caller's goes now, on the caller's thread, not with the last helper.
+    s.work = nullptr;
 }
 
 int threadsFor(int requested, long long pixels, long long minimumPixels, int bands)

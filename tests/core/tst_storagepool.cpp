@@ -1,5 +1,6 @@
 // The storage pools: a task offered with tryStart() runs whenever a thread is free, also when the
-// tasks offered just before it have not reached their threads yet.
+// tasks offered just before it have not reached their threads yet, offered one at a time or several at
+// once.
 #include "base/StoragePool.h"
 
 #include <QtTest>
@@ -17,14 +18,19 @@ private slots:
 void TestStoragePool::tryStartTakesEveryFreeThread_data()
 {
     QTest::addColumn<int>("threads");
-    QTest::newRow("one") << 1;
-    QTest::newRow("two") << 2;
-    QTest::newRow("eight") << 8;
+    QTest::addColumn<bool>("atOnce");
+    for (const bool atOnce : { false, true }) {
+        const char* how = atOnce ? "at once" : "one at a time";
+        QTest::addRow("one, %s", how) << 1 << atOnce;
+        QTest::addRow("two, %s", how) << 2 << atOnce;
+        QTest::addRow("eight, %s", how) << 8 << atOnce;
+    }
 }
 
 void TestStoragePool::tryStartTakesEveryFreeThread()
 {
     QFETCH(int, threads);
+    QFETCH(bool, atOnce);
     workers::StoragePool& pool = workers::StoragePool::helpers();
     pool.setThreads(threads, threads);
     QVERIFY(pool.waitForDone(std::chrono::seconds(10)));
@@ -42,8 +48,12 @@ void TestStoragePool::tryStartTakesEveryFreeThread()
         gate->opened.wait(lock, [&] { return gate->open; });
     };
     int taken = 0;
-    for (int i = 0; i < threads + 2; ++i)
-        taken += pool.tryStart(held) ? 1 : 0;
+    if (atOnce) {
+        taken = pool.tryStart(threads + 2, held);
+    } else {
+        for (int i = 0; i < threads + 2; ++i)
+            taken += pool.tryStart(held) ? 1 : 0;
+    }
     {
         const std::lock_guard<std::mutex> lock(gate->mutex);
         gate->open = true;
