@@ -202,6 +202,7 @@ int runViewer(int argc, char* argv[])
         return *exitCode;
 
     platform::markRunning();
+    platform::prepareFonts();
     platform::useUtf8Locale();
     QApplication app(argc, argv);
     QTranslator qtTranslator;

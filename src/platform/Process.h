@@ -7,6 +7,12 @@ namespace platform {
 // installer and the uninstaller look for it before they change the program's files.
 void markRunning();
 
+// Reads the system's font configuration on a thread of its own, while the main thread makes the
+// application object and the first window: the first text laid out would otherwise wait for it on
+// the main thread (about 5 ms, more on a busy machine). Nothing where the system has no such step.
+// Call once, before the application object is made.
+void prepareFonts();
+
 // Ends the process with the exit code, after flushing the C runtime's output, without running any
 // destructor or library clean-up, and without waiting for any other thread: one may be inside a read
 // that never returns.

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <thread>
 
 // The registry, program start and file test of the adapter outside Windows.
 namespace platform {
@@ -51,6 +53,19 @@ bool Platform::fileExists(const QString& path)
 }
 
 void markRunning() { }
+
+void prepareFonts()
+{
+    // Qt loads fontconfig for its own use; it is looked up rather than linked so that a build without it
+    // (Wayland-only, or fonts Qt bundles) still starts. Fontconfig makes its configuration once and
+    // atomically: should Qt ask for it first, each thread finds the same one.
+    using Init = int (*)();
+    void* symbol = dlsym(RTLD_DEFAULT, "FcInit");
+    if (!symbol)
+        return;
+    // Detached: the process may end before it does, and the thread holds nothing of the program's.
+    std::thread([init = reinterpret_cast<Init>(symbol)] { init(); }).detach();
+}
 
 bool cleanUpAtExitEnds()
 {

@@ -35,6 +35,8 @@ void endProcess(int exitCode)
     win32::endProcess(exitCode);
 }
 
+void prepareFonts() { }
+
 bool cleanUpAtExitEnds()
 {
     return false;
