@@ -20,6 +20,20 @@ constexpr int bandsPerThread = 2;
 constexpr qint64 pieceBytes = qint64(256) << 10;
 // Uncompressed rows wider than this are read and converted on one thread, through the source's buffer.
 constexpr qint64 widestBandRow = qint64(4) << 20;
+// A thread keeps its buffer for pieces up to this size from one decode to the next.
+constexpr size_t keptPieceBytes = size_t(1) << 20;
+
+// The buffer a thread reads its pieces into, of `bytes`: its own, kept from one band and one decode to
+// the next, or, for a piece too large to keep, `once`. Made anew for each decode, every thread's buffer
+// would be mapped and unmapped by the allocator; unmapping interrupts every core the process runs on,
+// and a first decode on every core took twice as long as the next.
+std::vector<uchar>& pieceBuffer(size_t bytes, std::vector<uchar>& once)
+{
+    static thread_local std::vector<uchar> kept;
+    std::vector<uchar>& buffer = bytes <= keptPieceBytes ? kept : once;
+    buffer.resize(bytes);
+    return buffer;
+}
 
 // Run-length rows into the picture, bottom-up: for one band, as a three-byte picture's rows are made in
 // scratch of the band's own. The writer is shared by the bands: made once, on the calling thread.
@@ -81,18 +95,18 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
     const int rows = rowsPerBand(h.height, qint64(image.bytesPerLine()), threads);
     const int bands = int((h.height + rows - 1) / rows);
     const bool forced = options.threads > 0;
-    // A band is read a piece at a time into a buffer of its thread's own, made when the thread first
-    // takes a band and small enough to stay in its cache while the piece is converted.
+    // A band is read a piece at a time into a buffer of its thread's own, small enough to stay in its
+    // cache while the piece is converted.
     SharedDevice shared;
     source.share(shared);
-    std::vector<std::vector<uchar>> buffers(static_cast<size_t>(threads));
     const qint64 pieceRows = std::max<qint64>(1, pieceBytes / h.stride);
     std::atomic<bool> complete { true };
     const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
-    BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int worker) {
+    BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int) {
         const Band b = bandRows(band, rows, h.height);
-        std::vector<uchar>& buffer = buffers[size_t(worker)];
-        buffer.resize(size_t(std::min<qint64>(pieceRows, b.count) * h.stride));
+        std::vector<uchar> once;
+        std::vector<uchar>& buffer
+            = pieceBuffer(size_t(std::min<qint64>(pieceRows, b.count) * h.stride), once);
         for (qint64 r = b.first; r < b.first + b.count && complete && !cancelled(options); r += pieceRows) {
             const qint64 n = std::min(pieceRows, b.first + b.count - r);
             // The last row's padding may be missing.
