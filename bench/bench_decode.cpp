@@ -5,7 +5,7 @@
 //   deliver;
 // - thumbnails (256 x 192) decoded straight against a full decode plus QImage::scaled to the same size,
 //   and a window-sized reduction of a full decode against decoding the file again reduced.
-// Each figure is the median over alternated runs. Prints only.
+// Each figure is the median over alternated runs, after one round that is not counted. Prints only.
 #include "DecodeFloor.h"
 #include "bmpwrite/BmpWriter.h"
 #include "decoder/BmpDecoder.h"
@@ -201,13 +201,28 @@ struct Times
 {
     double median = 0;
     double slowest = 0;
+    std::vector<double> runs; // in the order of the rounds
 };
+
+// Runs of `side` slower than 1.5 times its median in rounds where `other` was not: a slow run both had
+// in the same round is the machine's, not the decoder's.
+int slowAlone(const Times& side, const Times& other)
+{
+    int n = 0;
+    for (size_t r = 0; r < side.runs.size() && r < other.runs.size(); ++r)
+        n += side.runs[r] > 1.5 * side.median && other.runs[r] <= 1.5 * other.median ? 1 : 0;
+    return n;
+}
 
 // Runs the sides in turn, `rounds` times, each round starting with the next side so none is always
 // first after the other; each side's median and slowest run in ms.
 std::vector<Times> alternateTimes(const std::vector<std::function<void()>>& sides, int rounds)
 {
     std::vector<std::vector<double>> times(sides.size());
+    // A first round that is not counted: what a process does once (its threads, the allocator's
+    // arenas, the file in the page cache) is not a decode's time.
+    for (const auto& side : sides)
+        side();
     for (int round = 0; round < rounds; ++round)
         for (size_t i = 0; i < sides.size(); ++i) {
             const size_t side = (i + size_t(round)) % sides.size();
@@ -219,7 +234,7 @@ std::vector<Times> alternateTimes(const std::vector<std::function<void()>>& side
     std::vector<Times> out;
     out.reserve(times.size());
     for (const auto& t : times)
-        out.push_back({ median(t), *std::max_element(t.begin(), t.end()) });
+        out.push_back({ median(t), *std::max_element(t.begin(), t.end()), t });
     return out;
 }
 
@@ -380,11 +395,12 @@ int main(int argc, char** argv)
         "        the decoder's own picture (3 bytes a pixel, red first, palettes applied; RLE8 decoded),\n"
         "        allocated as the decoder allocates its own, built with -march=native; all threads: one\n"
         "        band a thread (RLE8: band starts found by this thread first, bands decoded as found)\n"
-        "ours/floor: medians of %d alternated rounds (goal <= 1.10); slowest/median of the same runs\n"
-        "(goal <= 1.50)\n",
+        "ours/floor: medians of %d alternated rounds after one not counted (goal <= 1.10); slowest/median\n"
+        "of the same runs (goal <= 1.50); ours alone: our runs over 1.5 x our median in a round where the\n"
+        "floor's was not (a slow round for both is the machine's)\n",
         floorRounds);
-    std::printf("%-12s %-8s %9s %9s %10s %12s %12s\n", "kind", "threads", "ours ms", "floor ms", "ours/floor",
-        "ours max/med", "floor max/med");
+    std::printf("%-12s %-8s %9s %9s %10s %12s %12s %10s\n", "kind", "threads", "ours ms", "floor ms",
+        "ours/floor", "ours max/med", "floor max/med", "ours alone");
     for (const Kind& k : kinds) {
         if (!k.floor || reduceOnly)
             continue;
@@ -406,10 +422,10 @@ int main(int argc, char** argv)
         for (size_t side = 0; side < 2; ++side) {
             const Times& o = m[2 * side];
             const Times& f = m[2 * side + 1];
-            std::printf(
-                "%-12s %-8s %9.1f %9.1f %10.2f %12.2f %12.2f   goal ours/floor <= 1.10, max/med <= 1.50\n",
+            std::printf("%-12s %-8s %9.1f %9.1f %10.2f %12.2f %12.2f %10d   goal ours/floor <= 1.10, max/med "
+                        "<= 1.50\n",
                 k.name, side ? "all" : "1", o.median, f.median, o.median / f.median, o.slowest / o.median,
-                f.slowest / f.median);
+                f.slowest / f.median, slowAlone(o, f));
         }
     }
 
