@@ -133,7 +133,7 @@ void StoragePool::start(std::function<void()> task)
     shared_->grow();
 }
 
-bool StoragePool::tryStart(std::function<void()> task)
+bool StoragePool::tryStart(const std::function<void()>& task)
 {
     return tryStart(1, task) == 1;
 }

@@ -43,7 +43,7 @@ public:
     // Runs task once a thread is free, after the tasks given before it.
     void start(std::function<void()> task);
     // Runs task only if a thread is free now (none waits); false otherwise, and task is dropped.
-    bool tryStart(std::function<void()> task);
+    bool tryStart(const std::function<void()>& task);
     // Runs up to `copies` of task, as many as threads are free now, under one hold of the pool's lock;
     // how many.
     int tryStart(int copies, const std::function<void()>& task);
