@@ -19,19 +19,18 @@ struct BandPipeline::State
     int ready = 0; // bands that can be made, in order
     int claimed = 0; // bands taken, in order
     int making = 0; // bands being made now
-    int workers = 1; // ids handed out; the calling thread is 0
     bool closed = false;
     Work work;
 
     // Makes the next ready band, if any; the lock is held on entry and on return.
-    bool makeOne(std::unique_lock<std::mutex>& lock, int worker)
+    bool makeOne(std::unique_lock<std::mutex>& lock)
     {
         if (claimed >= ready)
             return false;
         const int band = claimed++;
         ++making;
         lock.unlock();
-        work(band, worker);
+        work(band);
         lock.lock();
         --making;
         return true;
@@ -44,9 +43,8 @@ struct BandPipeline::State
         std::unique_lock<std::mutex> lock(s->mutex);
         if (s->closed)
             return;
-        const int worker = s->workers++;
         while (!s->closed && s->claimed < s->bands)
-            if (!s->makeOne(lock, worker))
+            if (!s->makeOne(lock))
                 s->changed.wait(lock);
         if (s->making == 0)
             s->changed.notify_all();
@@ -101,7 +99,7 @@ void BandPipeline::finish()
     finished_ = true;
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    while (s.makeOne(lock, 0)) { }
+    while (s.makeOne(lock)) { }
     s.closed = true;
     s.changed.notify_all();
     // Helpers may still be making bands they took.

@@ -16,9 +16,8 @@ namespace bmp {
 class BandPipeline
 {
 public:
-    // work(band, worker): makes one band; worker (0 for the calling thread, below threads) lets a band
-    // use scratch of its thread's own.
-    using Work = std::function<void(int band, int worker)>;
+    // work(band): makes one band, on the calling thread or a helper.
+    using Work = std::function<void(int band)>;
 
     // threads counts the calling thread; ready is how many bands can be made now.
     BandPipeline(int bands, int ready, int threads, bool forced, Work work);

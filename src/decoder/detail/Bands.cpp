@@ -102,7 +102,7 @@ bool decodeRows(const Header& h, Source& source, QImage& image, const Options& o
     const qint64 pieceRows = std::max<qint64>(1, pieceBytes / h.stride);
     std::atomic<bool> complete { true };
     const qint64 rowBytes = (h.width * h.bpp + 7) / 8;
-    BandPipeline pipeline(bands, bands, threads, forced, [&](int band, int) {
+    BandPipeline pipeline(bands, bands, threads, forced, [&](int band) {
         const Band b = bandRows(band, rows, h.height);
         std::vector<uchar> once;
         std::vector<uchar>& buffer
@@ -148,7 +148,7 @@ void decodeRunLengthRows(const Header& h, Source& source, QImage& image, const O
     // one has read already.
     const qint64 bufferBytes = std::min<qint64>(source.capacity(), qint64(64) << 10);
     const Source::Held held = source.held(h.dataOffset, bufferBytes);
-    BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band, int) {
+    BandPipeline pipeline(bands, 0, threads, options.threads > 0, [&](int band) {
         const Band b = bandRows(band, rows, height);
         ImageRows target(writer, height);
         RunWriter out(target, width, int(b.first), int(b.first) + b.count, options.cancel);

@@ -228,7 +228,7 @@ bool reduceRowsInBands(
     const auto& samples = plan.samples();
     const auto storedOf = [&](qint64 y) { return h.topDown ? y : h.height - 1 - y; };
     std::atomic<bool> complete { true };
-    BandPipeline pipeline(bands, bands, threads, options.threads > 0, [&](int band, int) {
+    BandPipeline pipeline(bands, bands, threads, options.threads > 0, [&](int band) {
         const Band b = bandRows(band, rows, dstH);
         std::vector<uchar> stored(static_cast<size_t>(rowBytes));
         std::vector<QRgb> row(size_t(h.width));
@@ -280,7 +280,7 @@ QImage reduceImage(const QImage& image, int dstW, int dstH, int requestedThreads
     const qint64 work = qint64(plan.samples().size()) * image.width();
     const int threads = threadsFor(requestedThreads, work, parallelPixels, dstH);
     const int rows = rowsPerBand(dstH, 0, threads);
-    BandPipeline pipeline((dstH + rows - 1) / rows, dstH, threads, requestedThreads > 0, [&](int band, int) {
+    BandPipeline pipeline((dstH + rows - 1) / rows, dstH, threads, requestedThreads > 0, [&](int band) {
         std::vector<quint64> sums(size_t(dstW) * 4);
         const Band b = bandRows(band, rows, dstH);
         for (int oy = int(b.first); oy < b.first + b.count; ++oy) {
