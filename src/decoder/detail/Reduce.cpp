@@ -36,6 +36,13 @@ public:
                 samples_.push_back({ y0 + (2 * k + 1) * span / (2 * samples), oy });
         }
         firstSample_[size_t(dstH)] = int(samples_.size());
+        // The vector sums only on spans wide enough for them: on narrow ones the scalar loop is faster
+        // (measured).
+        if (srcW >= qint64(minimumVectorSpan) * dstW) {
+            const RowKernels& kernels = rowKernels(rowPath());
+            sumSpans32_ = kernels.sumSpans32;
+            sumSpans888_ = kernels.sumSpans888;
+        }
     }
 
     struct Sample
@@ -52,8 +59,8 @@ public:
     // Adds a source row to an output row's sums (alpha, red, green, blue per output pixel).
     void add(const QRgb* row, quint64* sums) const
     {
-        if (const auto sum = rowKernels(rowPath()).sumSpans32; sum && wideSpans()) {
-            sum(row, colStart_.data(), dstW_, sums);
+        if (sumSpans32_) {
+            sumSpans32_(row, colStart_.data(), dstW_, sums);
             return;
         }
         for (int ox = 0; ox < dstW_; ++ox) {
@@ -75,8 +82,8 @@ public:
     // The same for a row of three-byte pixels, red first, all opaque.
     void add888(const uchar* row, quint64* sums) const
     {
-        if (const auto sum = rowKernels(rowPath()).sumSpans888; sum && wideSpans()) {
-            sum(row, colStart_.back(), colStart_.data(), dstW_, sums);
+        if (sumSpans888_) {
+            sumSpans888_(row, colStart_.back(), colStart_.data(), dstW_, sums);
             return;
         }
         for (int ox = 0; ox < dstW_; ++ox) {
@@ -107,14 +114,14 @@ public:
     }
 
 private:
-    // Spans wide enough for the vector sums: on narrow ones the scalar loop is faster (measured).
-    bool wideSpans() const { return colStart_.back() >= qint64(minimumVectorSpan) * dstW_; }
     static constexpr int minimumVectorSpan = 16;
 
     int dstW_;
     std::vector<int> colStart_;
     std::vector<int> firstSample_;
     std::vector<Sample> samples_;
+    decltype(RowKernels::sumSpans32) sumSpans32_ = nullptr;
+    decltype(RowKernels::sumSpans888) sumSpans888_ = nullptr;
 };
 
 // A reduction fed with rows in one direction (top to bottom or bottom to top); rows that are not
