@@ -80,13 +80,12 @@ PictureLoad loadPicture(const PictureRequest& request)
         failed.cannotRead = opened.cannotRead;
         return failed;
     }
-    const auto unwanted = [&] { return request.cancel.cancelled(); };
-    if (unwanted())
+    if (request.cancel.cancelled())
         return cancelledLoad(request.path);
     const FileIdentity before = identityOf(*opened.file);
     if (std::optional<PictureLoad> shown = reusable(request, before))
         return std::move(*shown);
-    if (unwanted())
+    if (request.cancel.cancelled())
         return cancelledLoad(request.path);
     bmp::Options options;
     options.bound = request.bound;
