@@ -55,23 +55,19 @@ void MainWindow::createMenus()
     addItem(fileMenu, "mnuPrint", QStringLiteral("印刷(&P)"), &MainWindow::onPrintTriggered);
     addSeparator(fileMenu, "mnuSep2");
     // 終了 ends the program at once, whatever waits.
-    QAction* exitItem = fileMenu->addAction(QStringLiteral("終了(&X)"));
-    exitItem->setObjectName(QStringLiteral("mnuEnd"));
+    QAction* exitItem = addNamedItem(fileMenu, "mnuEnd", QStringLiteral("終了(&X)"));
     connect(exitItem, &QAction::triggered, this, &MainWindow::onExitTriggered);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
     // The View items store their setting at the click, even while a load holds the queue, so that
     // 終了 meanwhile keeps every choice the menu shows; only showing the other surface waits its turn.
-    fitToWindowAction_ = viewMenu->addAction(QStringLiteral("フォームサイズに合わせる"));
-    fitToWindowAction_->setObjectName(QStringLiteral("mnuImage"));
+    fitToWindowAction_ = addNamedItem(viewMenu, "mnuImage", QStringLiteral("フォームサイズに合わせる"));
     connect(fitToWindowAction_, &QAction::triggered, this, &MainWindow::onFitToWindowTriggered);
-    actualSizeAction_ = viewMenu->addAction(QStringLiteral("画像サイズに合わせる"));
-    actualSizeAction_->setObjectName(QStringLiteral("mnuPicture"));
+    actualSizeAction_ = addNamedItem(viewMenu, "mnuPicture", QStringLiteral("画像サイズに合わせる"));
     connect(actualSizeAction_, &QAction::triggered, this, &MainWindow::onActualSizeTriggered);
     addSeparator(viewMenu, "mnuSep3");
-    previewAction_ = viewMenu->addAction(QStringLiteral("プレビュー表示"));
-    previewAction_->setObjectName(QStringLiteral("mnuPreview"));
+    previewAction_ = addNamedItem(viewMenu, "mnuPreview", QStringLiteral("プレビュー表示"));
     // Qt flips the check mark at once; the value stored is the one of this click.
     connect(previewAction_, &QAction::triggered, this, &MainWindow::onPreviewTriggered);
     // One display mode is checked at a time, with a check mark: an exclusive group would draw radio
@@ -116,11 +112,17 @@ void MainWindow::createSurfaces()
     connect(stretchedImage_, &ImageControl::dropped, this, later);
 }
 
-QAction* MainWindow::addItem(
-    QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)())
+QAction* MainWindow::addNamedItem(QMenu* menu, const char* name, const QString& caption)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+QAction* MainWindow::addItem(
+    QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)())
+{
+    QAction* item = addNamedItem(menu, name, caption);
     connect(item, &QAction::triggered, this, [this, handler] { whenIdle(handler); });
     return item;
 }

@@ -80,6 +80,9 @@ private:
 
     void createMenus();
     void createSurfaces();
+    // An item, named; its handler is the caller's to connect (it then runs at the click).
+    QAction* addNamedItem(QMenu* menu, const char* name, const QString& caption);
+    // An item whose handler runs in turn, after the commands that wait.
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
 
